@@ -1,0 +1,27 @@
+# Build switches shared by every target.
+option(PIVREL_BUILD_TESTS "Build the tests" ON)
+option(PIVREL_BUILD_BENCH "Build the benchmarks" OFF)
+option(PIVREL_WERROR "Treat warnings as errors" OFF)
+set(PIVREL_SANITIZE "" CACHE STRING "Sanitizers to build with: address,undefined or thread")
+
+if(NOT CMAKE_BUILD_TYPE AND NOT CMAKE_CONFIGURATION_TYPES)
+  set(CMAKE_BUILD_TYPE RelWithDebInfo CACHE STRING "" FORCE)
+endif()
+
+find_program(CCACHE_PROGRAM ccache)
+if(CCACHE_PROGRAM)
+  set(CMAKE_C_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
+endif()
+
+add_compile_options(-Wall -Wextra -Wpedantic -Wshadow=local -Wno-missing-field-initializers)
+if(PIVREL_WERROR)
+  add_compile_options(-Werror)
+endif()
+if(PIVREL_SANITIZE)
+  add_compile_options(-fsanitize=${PIVREL_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
+  add_link_options(-fsanitize=${PIVREL_SANITIZE})
+endif()
+
+# Keep Qt honest: no bare keywords, no implicit conversions from char*.
+add_compile_definitions(QT_NO_KEYWORDS QT_NO_CAST_FROM_ASCII QT_NO_CAST_TO_ASCII QT_NO_CONTEXTLESS_CONNECT)

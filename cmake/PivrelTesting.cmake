@@ -1,0 +1,18 @@
+include(GoogleTest)
+
+# pivrel_add_gtest(<name> SOURCES <files> [LIBS <targets>] [LABELS <labels>] [TIMEOUT <seconds>])
+# One test program; each of its test cases becomes a ctest test with the given
+# labels and time limit, so ctest runs them in parallel and bounds each.
+function(pivrel_add_gtest name)
+  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 60)
+  endif()
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT ${ARG_TIMEOUT}
+               ENVIRONMENT "QT_QPA_PLATFORM=offscreen;PIVREL_BUILD_DIR=${PROJECT_BINARY_DIR};PIVREL_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+endfunction()

@@ -1,0 +1,106 @@
+#include "platform/threading/WorkerPool.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <set>
+
+using namespace pivrel;
+using namespace std::chrono;
+using namespace std::chrono_literals;
+
+namespace {
+// Counts events and lets the test wait for a number of them, with a bound.
+struct Counter {
+    std::mutex mutex;
+    std::condition_variable changed;
+    int count = 0;
+    void Add()
+    {
+        std::lock_guard lock(mutex);
+        ++count;
+        changed.notify_all();
+    }
+    bool WaitFor(int n, milliseconds bound = 5s)
+    {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, bound, [&] { return count >= n; });
+    }
+};
+} // namespace
+
+TEST(WorkerPool, NeverRunsMoreJobsAtOnceThanItsMaximum)
+{
+    TWorkerPool pool(3);
+    std::atomic<int> inFlight{0}, peak{0};
+    Counter done;
+    for (int i = 0; i < 12; ++i)
+        pool.Post([&] {
+            const int now = ++inFlight;
+            int seen = peak.load();
+            while (now > seen && !peak.compare_exchange_weak(seen, now)) {
+            }
+            std::this_thread::sleep_for(5ms); // hold the worker so the others pile up
+            --inFlight;
+            done.Add();
+        });
+    ASSERT_TRUE(done.WaitFor(12));
+    EXPECT_LE(peak.load(), 3);
+    EXPECT_GE(peak.load(), 2);
+}
+
+TEST(WorkerPool, RepeatingJobFirstRunsOneIntervalAfterPosting)
+{
+    TWorkerPool pool(2);
+    Counter runs;
+    const auto posted = steady_clock::now();
+    std::atomic<steady_clock::rep> firstTicks{0};
+    pool.PostRepeating(80ms, [&] {
+        steady_clock::rep none = 0;
+        firstTicks.compare_exchange_strong(none, steady_clock::now().time_since_epoch().count());
+        runs.Add();
+    });
+    ASSERT_TRUE(runs.WaitFor(3));
+    EXPECT_GE(steady_clock::time_point(steady_clock::duration(firstTicks.load())) - posted, 75ms);
+}
+
+TEST(WorkerPool, RunsOfOneRepeatingJobNeverOverlap)
+{
+    TWorkerPool pool(4);
+    std::atomic<int> inside{0};
+    std::atomic<bool> overlapped{false};
+    Counter runs;
+    pool.PostRepeating(2ms, [&] {
+        if (++inside > 1)
+            overlapped = true;
+        std::this_thread::sleep_for(10ms); // longer than the interval on purpose
+        --inside;
+        runs.Add();
+    });
+    ASSERT_TRUE(runs.WaitFor(5));
+    EXPECT_FALSE(overlapped);
+}
+
+TEST(WorkerPool, CancelledRepeatingJobStops)
+{
+    TWorkerPool pool(1);
+    Counter runs;
+    const auto id = pool.PostRepeating(5ms, [&] { runs.Add(); });
+    ASSERT_TRUE(runs.WaitFor(2));
+    pool.Cancel(id);
+    Counter marker;
+    pool.Post([&] { marker.Add(); });
+    ASSERT_TRUE(marker.WaitFor(1));
+    int after;
+    {
+        std::lock_guard lock(runs.mutex);
+        after = runs.count;
+    }
+    Counter later;
+    pool.PostRepeating(30ms, [&] { later.Add(); });
+    ASSERT_TRUE(later.WaitFor(1));
+    std::lock_guard lock(runs.mutex);
+    EXPECT_LE(runs.count, after + 1);
+}
