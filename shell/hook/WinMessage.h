@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QEvent>
+
+#include <cstdint>
+
+class QObject;
+
+namespace pivrel {
+
+// A message of the main window: number, two arguments and the answer.
+// Messages travel as WinMessageEvent through the owner's event queue.
+struct TMessage {
+  std::uint32_t Msg = 0;
+  std::uintptr_t WParam = 0;
+  std::intptr_t LParam = 0;
+  std::intptr_t Result = 0;
+};
+
+constexpr std::uint32_t WM_USER = 0x400;
+// The client's own messages.
+constexpr std::uint32_t WM_TRAY_CALLBACK = WM_USER + 0x01;
+constexpr std::uint32_t WM_SHOW_CLIENT = WM_USER + 0x02;
+constexpr std::uint32_t WM_QUIT_CLIENT = WM_USER + 0x03;
+// USB arrival or removal, posted by the device monitor.
+constexpr std::uint32_t WM_DEVICECHANGE = 0x219;
+
+// Carries one message to a widget. The receiver (a hook or the widget's own
+// event()) writes its answer into Message().Result.
+class WinMessageEvent : public QEvent {
+public:
+  explicit WinMessageEvent(const TMessage &message);
+  static QEvent::Type EventType();
+
+  TMessage &Message() { return message_; }
+  const TMessage &Message() const { return message_; }
+
+private:
+  TMessage message_;
+};
+
+// Delivers the message at once, on the receiver's thread (the caller's), and
+// returns the answer, as a synchronous send does.
+std::intptr_t SendWinMessage(QObject *receiver, std::uint32_t msg, std::uintptr_t wParam = 0,
+                             std::intptr_t lParam = 0);
+// Queues the message to the receiver's thread and returns at once; the answer is dropped.
+void PostWinMessage(QObject *receiver, std::uint32_t msg, std::uintptr_t wParam = 0, std::intptr_t lParam = 0);
+
+} // namespace pivrel
