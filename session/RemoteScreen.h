@@ -1,0 +1,261 @@
+#pragma once
+
+#include "platform/threading/Monitor.h"
+#include "platform/threading/TaskPool.h"
+#include "session/ClipboardService.h"
+#include "session/ShiftState.h"
+#include "session/input/FrameMapping.h"
+#include "session/input/TouchRecord.h"
+#include "session/protocol/AndroidInput.h"
+#include "session/protocol/ControlMsg.h"
+#include "session/protocol/ControlMsgQueue.h"
+#include "session/protocol/DeviceMsg.h"
+#include "session/protocol/DisconnectType.h"
+#include "session/ui/RemoteCanvas.h"
+#include "session/video/FfmpegHandles.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <string>
+
+class QWidget;
+
+namespace pivrel {
+
+class TNavigationButtonGroup;
+class TProcessHandle;
+class TTcpConnection;
+class TTcpListener;
+
+// First port of the tunnel walk, and the last one tried.
+inline constexpr std::uint16_t kFirstTunnelPort = 27183;
+inline constexpr std::uint16_t kLastTunnelPort = 27199;
+
+// Values of one accepted Open, shared by the session task, the tasks it starts
+// and the notifications it queues; lives until the last of them is done.
+struct TSessionContext {
+    bool KeepTurnOff = false;
+    std::int32_t Quality = 0;
+    std::int32_t Seq = 0;   // FSessionSeq of this session
+    std::string DeviceName; // session task writes it before NotifyConnected is queued
+    std::string IP;         // likewise; empty when the phone has no Wi-Fi route
+};
+
+// Shared by the render task and the painting steps it queues.
+struct TPaintContext {
+    std::int32_t Seq = 0;
+    bool change_size = false; // render task writes it before queueing PaintFrame
+};
+
+// One mirroring session with one phone at a time, reused for every session:
+// opens the tunnel and the device-side server through adb, decodes and paints
+// the video stream, and carries control messages and clipboard texts both ways.
+//
+// Threads: the user-interface thread calls every public operation (but
+// UIAvaliable, which any thread may call). A private pool of 5 workers runs
+// the session's five tasks. Notifications reach the user-interface thread only
+// through the queue (QueueToUi), never synchronously, since that thread may be
+// waiting in Stop for the session task.
+class TRemote {
+public:
+    using TConnectedEvent = std::function<void(const std::string &DeviceName, const std::string &IP)>;
+    using TDisconnectedEvent = std::function<void(TDisconnectType Error)>;
+    using TScreenChangedEvent = std::function<void()>;
+    using TTrimScreenEvent = std::function<void(float width)>;
+
+    TRemote();
+    // Stops a running session; a notification of it still queued then does nothing.
+    virtual ~TRemote();
+    TRemote(const TRemote &) = delete;
+    TRemote &operator=(const TRemote &) = delete;
+
+    // Starts a session; returns at once. Ignored while AlreadyOpen. Returns
+    // false, changing nothing, when a user-interface reference is missing
+    // ("Missing UI Elements").
+    bool Open(const std::string &Device, bool KeepTurnOff, std::int32_t Quality, bool IsWiFi);
+    // Ends the session and returns once its task has torn it down; its
+    // OnDisconnected follows through the queue. Returns at once without a session.
+    void Stop();
+    // The device information has arrived and the shell has not paused rendering.
+    bool UIAvaliable() const;
+
+    // Device commands (nothing while UIAvaliable is false, but Screenshot).
+    void SendKeyCode(Tandroid_keycode keycode);
+    void RotateScreen();
+    void TurnOffScreen();
+    void PowerPress();
+    void Screenshot();
+    void PasteText(const std::string &text);
+
+    // Input entry points of the main window.
+    bool SendTouch(std::span<const TTouchRecord> records);
+    void KeyAction(bool down, std::uint16_t Key, char16_t KeyChar, TShiftState Shift);
+    void ResizeNavigationBar();
+
+    // Properties.
+    std::uintptr_t FormHwnd() const { return FHwnd; }
+    bool AlreadyOpen() const { return FAlreadyOpen.load(); }
+    bool IsWiFiDevice() const { return FWiFiDevice.load(); }
+    std::string Serial();
+    void SetSerial(const std::string &value);
+    std::int32_t SessionSeq() const { return FSessionSeq.load(); }
+    void SetPauseRender(bool value) { FPauseRender.store(value); }
+    void SetShowNavigationBar(bool value) { FShowNavigationBar = value; }
+    void SetForm(QWidget *value);
+    void SetRemoteCanvas(TRemoteCanvas *value);
+    void SetRemotePanel(QWidget *value) { FRemotePanel = value; }
+    void SetFootPanel(QWidget *value) { FFootPanel = value; }
+    void SetArmPanel(QWidget *value) { FArmPanel = value; }
+    void SetHorizonAction(TNavigationButtonGroup *value) { FHorizonAction = value; }
+    void SetVerticalAction(TNavigationButtonGroup *value) { FVerticalAction = value; }
+    // Frame size in phone pixels (device information first, then the last painted frame).
+    std::int32_t DeviceWidth() const { return FDeviceWidth.load(); }
+    std::int32_t DeviceHeight() const { return FDeviceHeight.load(); }
+    // Local TCP port of the tunnel; carries over from session to session.
+    std::uint16_t TunnelPort() const { return Port.load(); }
+
+    // Events, fired on the user-interface thread, each only when assigned.
+    TConnectedEvent OnConnected;
+    TDisconnectedEvent OnDisconnected;
+    TScreenChangedEvent OnScreenChanged;
+    TTrimScreenEvent OnTrimScreen;
+
+private:
+    // Life cycle (RemoteSession.cpp).
+    bool NextPort();
+    void CloseSockets();
+    void SessionTask(std::shared_ptr<TSessionContext> context);
+    bool SetUpReverseTunnel(TDisconnectType &err);
+    bool SetUpForwardTunnel(TDisconnectType &err);
+    void StartServer(const std::shared_ptr<TSessionContext> &context);
+    bool ConnectForward(TDisconnectType &err);
+    bool AcceptReverse(TDisconnectType &err);
+    void WaitServerProcess(std::shared_ptr<TProcessHandle> process);
+    void TerminateServerProcess();
+    void AfterDisconnect(TDisconnectType err);
+    void NotifyConnected(const std::shared_ptr<TSessionContext> &context);
+    void NotifyDisconnected(TDisconnectType err);
+    // Runs "adb -s <serial><tail>" in the program folder; the exit code.
+    std::uint32_t RunAdb(const std::string &tail, std::string *output = nullptr);
+    std::shared_ptr<TTcpConnection> CurrentVideoSocket();
+    std::shared_ptr<TTcpConnection> CurrentControlSocket();
+
+    // Video (RemoteVideo.cpp).
+    void InitSession();
+    bool ReadDeviceInfo(TSessionContext &context);
+    bool ReceivePacket(AVPacket &Packet);
+    bool PushPacket(AVPacket &Packet);
+    bool ParsePacket(AVPacket &Packet);
+    bool DecodePacket(AVPacket &Packet);
+    void SwapFrames();
+    void RenderLoop(std::int32_t seq);
+    bool ConvertRenderingFrame(TPaintContext &paint);
+    void PaintFrame(const std::shared_ptr<TPaintContext> &paint);
+    void ReleaseDecoder();
+
+    // Control (RemoteControl.cpp).
+    bool PushControlMsg(Tcontrol_msg msg);
+    void ControlSendLoop();
+    void DeviceMsgReceiveLoop();
+    void ProcessDeviceMsg(Tdevice_msg msg);
+    void DrainQueue();
+
+    // Input (RemoteInput.cpp) and navigation bar (RemoteNavigation.cpp).
+    bool MapToFrame(float x, float y, TDevicePoint &DevicePoint, TFrameSize &FrameSize);
+    bool SendMouseTouch(bool Down, float X, float Y);
+    void RemoteCanvasMouseWheel(TShiftState Shift, int WheelDelta, bool &Handled);
+    void RemoteCanvasMouseDown(TMouseButton Button, TShiftState Shift, float X, float Y);
+    void RemoteCanvasMouseUp(TMouseButton Button, TShiftState Shift, float X, float Y);
+    void RemoteCanvasMouseMove(TShiftState Shift, float X, float Y);
+    void RemoteCanvasMouseLeave();
+    bool GetTrimWidth(float &Width);
+
+    // Decoder side: created by InitSession (user-interface thread, before the
+    // session task starts), used by the session task, freed by AfterDisconnect
+    // after the render task has ended.
+    const AVCodec *codec = nullptr;
+    CodecContextPtr codec_ctx;         // session task
+    CodecContextPtr decoder_codec_ctx; // session task
+    ParserPtr parser;                  // session task
+    bool has_pending = false;          // session task
+    PacketPtr pending;                 // session task; owns its data while has_pending
+    FramePtr decoding_frame;           // session task
+    FramePtr rendering_frame;          // PicObj
+    // The render task owns these while rendering_frame_consumed is true; the
+    // painting step reads frame_rgba while it is false, under FrameRgbaLock,
+    // which the teardown also takes to free them.
+    ScalerPtr scale_ctx;
+    FramePtr frame_rgba;
+    std::atomic<bool> rendering_frame_consumed{true};
+    std::mutex FrameRgbaLock;
+
+    Tcontrol_msg_queue queue; // MsgObj
+
+    TMonitor PicObj;    // frame hand-over between decoder and render task
+    TMonitor MsgObj;    // queue
+    TMonitor SerialObj; // FSerial
+
+    // Task references: written by Open (DecodeTh) and the session task (the
+    // rest); read by Stop (DecodeTh) and the session task's teardown.
+    TTaskRef DecodeTh;
+    TTaskRef RenderTh;
+    TTaskRef MessageTh;
+    TTaskRef ControlTh;
+    TTaskRef ProcessTh;
+    std::unique_ptr<TTaskPool> ThreadPool; // exactly 5 workers
+
+    std::atomic<bool> FAlreadyOpen{false};
+    std::atomic<bool> FRunning{false};
+    std::atomic<bool> FConnected{false};
+    std::atomic<std::int32_t> StartServerPid{0};
+    std::atomic<std::uint16_t> Port{kFirstTunnelPort};
+    std::atomic<bool> TunnelForward{false};
+
+    // Listening socket of the reverse tunnel; session task only.
+    std::unique_ptr<TTcpListener> SocketServer;
+    // Connections and the server launch process. Users take a reference under
+    // ConnectionLock; CloseSockets unsets the fields and closes the objects,
+    // which ends every blocked read, and the last reference frees each.
+    std::mutex ConnectionLock;
+    std::shared_ptr<TTcpConnection> VideoSocket;        // ConnectionLock
+    std::shared_ptr<TTcpConnection> ControlSocket;      // ConnectionLock
+    std::shared_ptr<TProcessHandle> ServerProcess;  // ConnectionLock
+
+    std::unique_ptr<TClipboardService> ClipboardService; // user-interface thread only
+
+    std::string FSerial;         // SerialObj
+    std::string FDeviceName;     // SerialObj; written by ReadDeviceInfo
+    std::atomic<std::int32_t> FSessionSeq{0};
+    std::atomic<bool> FWiFiDevice{false};
+    std::atomic<bool> FPauseRender{false};
+    std::atomic<std::int32_t> FDeviceWidth{0};
+    std::atomic<std::int32_t> FDeviceHeight{0};
+
+    // Input state; user-interface thread only.
+    bool CSAState = false;
+    bool vfinger_down = false;
+    std::map<std::uint64_t, TDevicePoint> TouchPoints;
+    TDevicePoint MousePoint;
+    bool HasMousePoint = false;
+    bool FShowNavigationBar = false;
+
+    // User-interface references; not owned; user-interface thread only.
+    std::uintptr_t FHwnd = 0;
+    QWidget *FForm = nullptr;
+    TRemoteCanvas *FRemoteCanvas = nullptr;
+    QWidget *FRemotePanel = nullptr;
+    QWidget *FFootPanel = nullptr;
+    QWidget *FArmPanel = nullptr;
+    TNavigationButtonGroup *FHorizonAction = nullptr;
+    TNavigationButtonGroup *FVerticalAction = nullptr;
+
+    // Queued notifications hold it weakly and do nothing once the object is gone.
+    std::shared_ptr<TRemote *> AliveToken;
+};
+
+} // namespace pivrel

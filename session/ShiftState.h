@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+
+namespace pivrel {
+
+// Mouse button of a press or release on the image control.
+enum class TMouseButton { mbLeft, mbRight, mbMiddle };
+
+// Modifier keys, held buttons and event kinds that come with an input event.
+enum TShiftFlag : std::uint16_t {
+    ssShift = 1 << 0,
+    ssAlt = 1 << 1,
+    ssCtrl = 1 << 2,
+    ssLeft = 1 << 3,
+    ssRight = 1 << 4,
+    ssMiddle = 1 << 5,
+    ssDouble = 1 << 6, // second press of a double click
+    ssTouch = 1 << 7,  // a mouse event the platform made from a touch contact
+};
+
+// A set of TShiftFlag values.
+struct TShiftState {
+    std::uint16_t Bits = 0;
+    bool Contains(TShiftFlag flag) const { return (Bits & flag) != 0; }
+    TShiftState &operator|=(TShiftFlag flag)
+    {
+        Bits = static_cast<std::uint16_t>(Bits | flag);
+        return *this;
+    }
+};
+
+} // namespace pivrel

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "session/ShiftState.h"
+
+#include <QImage>
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+
+namespace pivrel {
+
+// The image control that shows the phone's screen: its bitmap (32-bit BGRA in
+// memory, QImage::Format_RGB32) drawn scaled to fit, centred, aspect kept.
+// Mouse input is handed to the hooks in the control's local coordinates.
+// User-interface thread only.
+class TRemoteCanvas : public QWidget {
+    Q_OBJECT
+public:
+    explicit TRemoteCanvas(QWidget *parent = nullptr);
+
+    const QImage &Bitmap() const { return bitmap_; }
+    // Resizes the bitmap; its content is cleared.
+    void SetBitmapSize(int width, int height);
+    // Fills the bitmap with black (the format has no alpha to clear).
+    void ClearBitmap();
+    // Copies a BGRA picture of the bitmap's size row by row; linesize is the
+    // source's distance between rows, at least width × 4. Repaints once.
+    void PaintRows(const std::uint8_t *data, int linesize);
+    // Where the bitmap is drawn, in local coordinates.
+    QRectF PictureRect() const;
+
+    // Input hooks, fired only when assigned.
+    std::function<void(TMouseButton button, TShiftState shift, float x, float y)> OnMouseDown;
+    std::function<void(TMouseButton button, TShiftState shift, float x, float y)> OnMouseUp;
+    std::function<void(TShiftState shift, float x, float y)> OnMouseMove;
+    std::function<void()> OnMouseLeave;
+    std::function<void(TShiftState shift, int wheelDelta, bool &handled)> OnMouseWheel;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+
+private:
+    void HandlePress(QMouseEvent *event, bool isDouble);
+
+    QImage bitmap_;
+};
+
+} // namespace pivrel

@@ -1,0 +1,46 @@
+#include "RemotePanel.h"
+
+#include "session/ui/NavigationButtonGroup.h"
+#include "session/ui/RemoteCanvas.h"
+
+#include <QBoxLayout>
+
+namespace pivrel {
+
+TRemotePanel::TRemotePanel(QWidget *parent)
+    : QWidget(parent), canvas_(new TRemoteCanvas(this)), footPanel_(new QWidget(this)),
+      armPanel_(new QWidget(this)),
+      horizonAction_(new TNavigationButtonGroup(Qt::Horizontal, kBarThickness, this)),
+      verticalAction_(new TNavigationButtonGroup(Qt::Vertical, kBarThickness, this))
+{
+    canvas_->setObjectName(QStringLiteral("RemoteCanvas"));
+    footPanel_->setObjectName(QStringLiteral("FootPanel"));
+    armPanel_->setObjectName(QStringLiteral("ArmPanel"));
+    horizonAction_->setObjectName(QStringLiteral("HorizonAction"));
+    verticalAction_->setObjectName(QStringLiteral("VerticalAction"));
+
+    footPanel_->setFixedHeight(kBarThickness);
+    armPanel_->setFixedWidth(kBarThickness);
+
+    // Fillers at the right and bottom shrink the image control's area; the bars
+    // are not in the layout and sit above the image control.
+    auto *row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    row->addWidget(canvas_, 1);
+    row->addWidget(armPanel_);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addLayout(row, 1);
+    column->addWidget(footPanel_);
+
+    footPanel_->hide();
+    armPanel_->hide();
+    horizonAction_->hide();
+    verticalAction_->hide();
+    horizonAction_->raise();
+    verticalAction_->raise();
+}
+
+} // namespace pivrel

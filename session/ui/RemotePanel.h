@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QWidget>
+
+namespace pivrel {
+
+class TRemoteCanvas;
+class TNavigationButtonGroup;
+
+// The area of the phone's picture: the image control filling what the two
+// filler panels (right, bottom) leave, and the two navigation bars placed
+// freely above it. All start hidden but the image control; the session's
+// navigation layout shows, moves and sizes them. User-interface thread only.
+class TRemotePanel : public QWidget {
+    Q_OBJECT
+public:
+    // Thickness of the bars and the fillers' starting size, in pixels.
+    static constexpr int kBarThickness = 28;
+
+    explicit TRemotePanel(QWidget *parent = nullptr);
+
+    TRemoteCanvas *Canvas() const { return canvas_; }
+    QWidget *FootPanel() const { return footPanel_; }
+    QWidget *ArmPanel() const { return armPanel_; }
+    TNavigationButtonGroup *HorizonAction() const { return horizonAction_; }
+    TNavigationButtonGroup *VerticalAction() const { return verticalAction_; }
+
+private:
+    TRemoteCanvas *canvas_;                  // child
+    QWidget *footPanel_;                     // child
+    QWidget *armPanel_;                      // child
+    TNavigationButtonGroup *horizonAction_;  // child
+    TNavigationButtonGroup *verticalAction_; // child
+};
+
+} // namespace pivrel

@@ -1,0 +1,74 @@
+#include "VideoStreamFormat.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+}
+
+#include <algorithm>
+#include <array>
+
+namespace pivrel {
+
+namespace {
+std::uint64_t BigEndian(const std::uint8_t *bytes, std::size_t count)
+{
+    std::uint64_t value = 0;
+    for (std::size_t i = 0; i < count; ++i)
+        value = (value << 8) | bytes[i];
+    return value;
+}
+} // namespace
+
+TDeviceInfo ParseDeviceInfo(std::span<const std::uint8_t, kDeviceInfoSize> bytes)
+{
+    // Byte 63 always ends the name, even when the phone filled all 64.
+    const auto nameEnd = std::find(bytes.begin(), bytes.begin() + 63, std::uint8_t{0});
+    TDeviceInfo info;
+    info.Name.assign(bytes.begin(), nameEnd);
+    info.Width = static_cast<int>(BigEndian(bytes.data() + 64, 2));
+    info.Height = static_cast<int>(BigEndian(bytes.data() + 66, 2));
+    return info;
+}
+
+std::optional<TPacketHeader> ParsePacketHeader(std::span<const std::uint8_t, kPacketHeaderSize> bytes)
+{
+    TPacketHeader header;
+    header.Pts = BigEndian(bytes.data(), 8);
+    header.Length = static_cast<std::uint32_t>(BigEndian(bytes.data() + 8, 4));
+    const bool ptsValid = header.Pts == kConfigPts || (header.Pts >> 63) == 0;
+    if (!ptsValid || header.Length == 0 || header.Length > kMaxPacketLength)
+        return std::nullopt;
+    return header;
+}
+
+bool ReadExactly(const TByteReader &read, std::uint8_t *data, std::size_t size)
+{
+    std::size_t done = 0;
+    while (done < size) {
+        const std::ptrdiff_t got = read(data + done, size - done);
+        if (got <= 0)
+            return false;
+        done += static_cast<std::size_t>(got);
+    }
+    return true;
+}
+
+bool ReadVideoPacket(const TByteReader &read, AVPacket &packet)
+{
+    std::array<std::uint8_t, kPacketHeaderSize> headerBytes{};
+    if (!ReadExactly(read, headerBytes.data(), headerBytes.size()))
+        return false;
+    const std::optional<TPacketHeader> header = ParsePacketHeader(headerBytes);
+    if (!header)
+        return false;
+    if (av_new_packet(&packet, static_cast<int>(header->Length)) != 0)
+        return false;
+    if (!ReadExactly(read, packet.data, header->Length)) {
+        av_packet_unref(&packet);
+        return false;
+    }
+    packet.pts = header->Pts == kConfigPts ? AV_NOPTS_VALUE : static_cast<std::int64_t>(header->Pts);
+    return true;
+}
+
+} // namespace pivrel
