@@ -1,0 +1,72 @@
+#include "tools/simphone/CommandReader.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+
+namespace pivrel::simphone {
+
+CommandReader::~CommandReader() { stop(); }
+
+bool CommandReader::start(const std::string& path, Handler handler, std::string& error)
+{
+    if (::mkfifo(path.c_str(), 0600) < 0 && errno != EEXIST) {
+        error = "cannot create " + path;
+        return false;
+    }
+    // Read-write keeps the pipe open between writers, so a writer closing never ends the reader.
+    fifo_.reset(::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC));
+    int wake[2];
+    if (!fifo_.valid() || ::pipe2(wake, O_CLOEXEC) < 0) {
+        error = "cannot open " + path;
+        return false;
+    }
+    wakeRead_.reset(wake[0]);
+    wakeWrite_.reset(wake[1]);
+    handler_ = std::move(handler);
+    thread_ = std::thread([this] { run(); });
+    return true;
+}
+
+void CommandReader::stop()
+{
+    if (!thread_.joinable())
+        return;
+    const char byte = 0;
+    [[maybe_unused]] auto n = ::write(wakeWrite_.get(), &byte, 1);
+    thread_.join();
+}
+
+void CommandReader::run()
+{
+    std::string pending;
+    for (;;) {
+        pollfd fds[2] = {{fifo_.get(), POLLIN, 0}, {wakeRead_.get(), POLLIN, 0}};
+        if (::poll(fds, 2, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            return;
+        }
+        if (fds[1].revents)
+            return;
+        char buffer[4096];
+        const ssize_t n = ::read(fifo_.get(), buffer, sizeof buffer);
+        if (n <= 0)
+            continue;
+        pending.append(buffer, static_cast<size_t>(n));
+        size_t eol;
+        while ((eol = pending.find('\n')) != std::string::npos) {
+            const std::string line = pending.substr(0, eol);
+            pending.erase(0, eol + 1);
+            if (line.find_first_not_of(" \t\r") == std::string::npos)
+                continue;
+            auto command = nlohmann::json::parse(line, nullptr, false);
+            if (command.is_discarded() || !command.is_object())
+                command = nlohmann::json{{"bad_command", line}};
+            handler_(command);
+        }
+    }
+}
+
+} // namespace pivrel::simphone

@@ -1,0 +1,197 @@
+#include "tools/simphone/ServerConfig.h"
+
+#include <algorithm>
+#include <charconv>
+#include <sstream>
+
+namespace pivrel::simphone {
+
+namespace {
+
+const char kMainClass[] = "lab.pivrel.Server";
+
+template <typename T>
+bool parseNumber(const std::string& text, T& out)
+{
+    const char* end = text.data() + text.size();
+    auto [p, ec] = std::from_chars(text.data(), end, out);
+    return ec == std::errc{} && p == end;
+}
+
+bool parseTruth(const std::string& text, bool& out)
+{
+    if (text == "true" || text == "false") {
+        out = text == "true";
+        return true;
+    }
+    return false;
+}
+
+std::vector<std::string> splitWords(const std::vector<std::string>& words)
+{
+    std::vector<std::string> out;
+    for (const auto& w : words) {
+        std::istringstream in(w);
+        std::string piece;
+        while (in >> piece)
+            out.push_back(piece);
+    }
+    return out;
+}
+
+} // namespace
+
+FrameSize ServerConfig::frameSize() const
+{
+    return exactSize ? *exactSize : scaleToMaxSize(screen, maxSize);
+}
+
+FrameSize scaleToMaxSize(FrameSize screen, int maxSize)
+{
+    const int major = std::max(screen.width, screen.height);
+    if (maxSize <= 0 || major <= maxSize)
+        return {screen.width & ~1, screen.height & ~1};
+    auto scale = [&](int side) { return static_cast<int>(int64_t{side} * maxSize / major) & ~7; };
+    return {std::max(8, scale(screen.width)), std::max(8, scale(screen.height))};
+}
+
+bool parseLaunchWords(const std::vector<std::string>& words, ServerConfig& config, std::string& error)
+{
+    const std::vector<std::string> all = splitWords(words);
+    size_t i = 0;
+    while (i < all.size() && all[i] != kMainClass)
+        ++i;
+    if (i == all.size()) {
+        error = std::string("no ") + kMainClass + " in the command";
+        return false;
+    }
+    config.launchWords.assign(all.begin() + static_cast<long>(i) + 1, all.end());
+    config.launchFound = true;
+    const auto& w = config.launchWords;
+    if (w.size() > 0 && !parseNumber(w[0], config.maxSize)) {
+        error = "max size is not a number: " + w[0];
+        return false;
+    }
+    if (w.size() > 1 && !parseNumber(w[1], config.bitRate)) {
+        error = "bit rate is not a number: " + w[1];
+        return false;
+    }
+    if (w.size() > 2 && !parseNumber(w[2], config.fps)) {
+        error = "frame rate is not a number: " + w[2];
+        return false;
+    }
+    if (w.size() > 3 && !parseTruth(w[3], config.forward)) {
+        error = "forward flag is not true or false: " + w[3];
+        return false;
+    }
+    return true;
+}
+
+std::optional<FrameSize> parseFrameSize(const std::string& text)
+{
+    const auto x = text.find('x');
+    if (x == std::string::npos)
+        return std::nullopt;
+    FrameSize size;
+    if (!parseNumber(text.substr(0, x), size.width) || !parseNumber(text.substr(x + 1), size.height))
+        return std::nullopt;
+    auto ok = [](int side) { return side >= 2 && side <= 8192 && side % 2 == 0; };
+    if (!ok(size.width) || !ok(size.height))
+        return std::nullopt;
+    return size;
+}
+
+std::optional<ServerFault> parseFault(const std::string& text)
+{
+    static const std::pair<const char*, ServerFault> table[] = {
+        {"none", ServerFault::None},
+        {"no-connect", ServerFault::NoConnect},
+        {"video-only", ServerFault::VideoOnly},
+        {"close-before-ready", ServerFault::CloseBeforeReady},
+        {"short-info", ServerFault::ShortInfo},
+        {"exit-at-once", ServerFault::ExitAtOnce},
+        {"garbage-after-info", ServerFault::GarbageAfterInfo},
+        {"zero-length", ServerFault::ZeroLength},
+        {"cut-payload", ServerFault::CutPayload},
+    };
+    for (const auto& [name, fault] : table)
+        if (text == name)
+            return fault;
+    return std::nullopt;
+}
+
+bool parseServerCommandLine(const std::vector<std::string>& args, ServerConfig& config, std::string& error)
+{
+    size_t i = 0;
+    auto value = [&](std::string& out) {
+        if (i + 1 >= args.size()) {
+            error = args[i] + " needs a value";
+            return false;
+        }
+        out = args[++i];
+        return true;
+    };
+    for (; i < args.size() && args[i] != "--"; ++i) {
+        const std::string& opt = args[i];
+        std::string v;
+        if (opt == "--port") {
+            if (!value(v) || !parseNumber(v, config.port) || config.port == 0) {
+                error = "bad --port";
+                return false;
+            }
+        } else if (opt == "--tunnel") {
+            if (!value(v) || (v != "reverse" && v != "forward")) {
+                error = "--tunnel takes reverse or forward";
+                return false;
+            }
+            config.tunnelForward = v == "forward";
+        } else if (opt == "--size" || opt == "--screen") {
+            std::optional<FrameSize> size;
+            if (!value(v) || !(size = parseFrameSize(v))) {
+                error = opt + " takes WxH with even sides";
+                return false;
+            }
+            if (opt == "--size")
+                config.exactSize = size;
+            else
+                config.screen = *size;
+        } else if (opt == "--fps") {
+            if (!value(v) || !parseNumber(v, config.fpsOverride) || config.fpsOverride <= 0 ||
+                config.fpsOverride > 240) {
+                error = "bad --fps";
+                return false;
+            }
+        } else if (opt == "--name") {
+            if (!value(config.name))
+                return false;
+        } else if (opt == "--log") {
+            if (!value(config.logPath))
+                return false;
+        } else if (opt == "--commands") {
+            if (!value(config.commandsPath))
+                return false;
+        } else if (opt == "--fault") {
+            std::optional<ServerFault> fault;
+            if (!value(v) || !(fault = parseFault(v))) {
+                error = "unknown --fault " + v;
+                return false;
+            }
+            config.fault = *fault;
+        } else {
+            error = "unknown option " + opt;
+            return false;
+        }
+    }
+    if (i < args.size()) {
+        std::vector<std::string> rest(args.begin() + static_cast<long>(i) + 1, args.end());
+        if (!parseLaunchWords(rest, config, error))
+            return false;
+    }
+    if (config.port == 0 && config.fault != ServerFault::ExitAtOnce) {
+        error = "--port is required";
+        return false;
+    }
+    return true;
+}
+
+} // namespace pivrel::simphone

@@ -1,0 +1,41 @@
+#pragma once
+// How the device-side server reaches the computer: over the reverse tunnel it opens
+// connections, over the forward tunnel it accepts them. A standalone server does this on
+// loopback TCP; the simulated phone does it through its adb streams.
+
+#include "tools/simphone/UniqueFd.h"
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+namespace pivrel::simphone {
+
+class ServerLink {
+public:
+    virtual ~ServerLink() = default;
+    // Reverse: one new connection to the computer; invalid on failure.
+    virtual UniqueFd connect() = 0;
+    // Forward: starts taking connections; false when that is impossible.
+    virtual bool listen() = 0;
+    // Forward: the next connection, or invalid after `timeout`.
+    virtual UniqueFd accept(std::chrono::milliseconds timeout) = 0;
+    virtual void stopListening() = 0;
+};
+
+// Loopback TCP on one port: what the adb tunnel looks like from the computer's side.
+class TcpServerLink : public ServerLink {
+public:
+    TcpServerLink(std::string host, uint16_t port) : host_(std::move(host)), port_(port) {}
+    UniqueFd connect() override;
+    bool listen() override;
+    UniqueFd accept(std::chrono::milliseconds timeout) override;
+    void stopListening() override { listener_.reset(); }
+
+private:
+    std::string host_;
+    uint16_t port_;
+    UniqueFd listener_; // used by the server's own thread only
+};
+
+} // namespace pivrel::simphone

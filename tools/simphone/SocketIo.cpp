@@ -1,0 +1,146 @@
+#include "tools/simphone/SocketIo.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+
+namespace pivrel::simphone {
+
+namespace {
+
+bool fillAddress(const std::string& host, uint16_t port, sockaddr_in& addr)
+{
+    addr = {};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(port);
+    // Only loopback: the simulated phone never reaches a real network.
+    if (inet_pton(AF_INET, host.c_str(), &addr.sin_addr) != 1)
+        return false;
+    return (ntohl(addr.sin_addr.s_addr) >> 24) == 127;
+}
+
+void setNoDelay(int fd)
+{
+    int one = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+}
+
+} // namespace
+
+UniqueFd connectTcp(const std::string& host, uint16_t port)
+{
+    sockaddr_in addr;
+    if (!fillAddress(host, port, addr))
+        return {};
+    UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (!fd.valid())
+        return {};
+    int r;
+    do {
+        r = ::connect(fd.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    } while (r < 0 && errno == EINTR);
+    if (r < 0)
+        return {};
+    setNoDelay(fd.get());
+    return fd;
+}
+
+UniqueFd listenTcp(const std::string& host, uint16_t port, int backlog)
+{
+    sockaddr_in addr;
+    if (!fillAddress(host, port, addr))
+        return {};
+    UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (!fd.valid())
+        return {};
+    int one = 1;
+    ::setsockopt(fd.get(), SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    if (::bind(fd.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) < 0)
+        return {};
+    if (::listen(fd.get(), backlog) < 0)
+        return {};
+    return fd;
+}
+
+uint16_t localPort(int fd)
+{
+    sockaddr_in addr{};
+    socklen_t len = sizeof addr;
+    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) < 0)
+        return 0;
+    return ntohs(addr.sin_port);
+}
+
+UniqueFd acceptWithin(int listenFd, std::chrono::milliseconds timeout)
+{
+    if (!waitReadable(listenFd, timeout))
+        return {};
+    UniqueFd fd(::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC));
+    if (fd.valid())
+        setNoDelay(fd.get());
+    return fd;
+}
+
+bool makeSocketPair(UniqueFd& a, UniqueFd& b)
+{
+    int fds[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) < 0)
+        return false;
+    a.reset(fds[0]);
+    b.reset(fds[1]);
+    return true;
+}
+
+bool writeAll(int fd, const void* data, size_t size)
+{
+    auto* p = static_cast<const char*>(data);
+    while (size > 0) {
+        ssize_t n = ::send(fd, p, size, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        p += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+long readSome(int fd, void* data, size_t size)
+{
+    for (;;) {
+        ssize_t n = ::recv(fd, data, size, 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        return n < 0 ? -1 : static_cast<long>(n);
+    }
+}
+
+bool readExact(int fd, void* data, size_t size)
+{
+    auto* p = static_cast<char*>(data);
+    while (size > 0) {
+        long n = readSome(fd, p, size);
+        if (n <= 0)
+            return false;
+        p += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool waitReadable(int fd, std::chrono::milliseconds timeout)
+{
+    pollfd p{fd, POLLIN, 0};
+    int r;
+    do {
+        r = ::poll(&p, 1, static_cast<int>(timeout.count()));
+    } while (r < 0 && errno == EINTR);
+    return r > 0;
+}
+
+} // namespace pivrel::simphone

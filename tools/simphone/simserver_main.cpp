@@ -1,0 +1,45 @@
+// pivrel-simserver: the simulated device-side server as a process of its own, started by the
+// scripted adb stand-in in place of the phone's app_process. See README.md.
+
+#include "tools/simphone/CommandReader.h"
+#include "tools/simphone/DeviceServer.h"
+#include "tools/simphone/EventLog.h"
+#include "tools/simphone/ServerConfig.h"
+#include "tools/simphone/ServerLink.h"
+
+#include <csignal>
+#include <iostream>
+
+extern "C" {
+#include <libavutil/log.h>
+}
+
+using namespace pivrel::simphone;
+
+int main(int argc, char** argv)
+{
+    std::signal(SIGPIPE, SIG_IGN);
+    av_log_set_level(AV_LOG_ERROR);
+    ServerConfig config;
+    std::string error;
+    if (!parseServerCommandLine(std::vector<std::string>(argv + 1, argv + argc), config, error)) {
+        std::cerr << "pivrel-simserver: " << error << '\n';
+        return 2;
+    }
+    EventLog log(config.logPath);
+    if (config.fault == ServerFault::ExitAtOnce) {
+        log.event("exit-at-once");
+        return 0;
+    }
+    TcpServerLink link(config.host, config.port);
+    DeviceServer server(config, link, log);
+    CommandReader commands;
+    if (!config.commandsPath.empty() &&
+        !commands.start(config.commandsPath, [&server](const nlohmann::json& cmd) { server.command(cmd); }, error)) {
+        std::cerr << "pivrel-simserver: " << error << '\n';
+        return 2;
+    }
+    const int code = server.run();
+    commands.stop();
+    return code;
+}
