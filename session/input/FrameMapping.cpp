@@ -1,0 +1,51 @@
+#include "session/input/FrameMapping.h"
+
+#include "session/input/Rounding.h"
+
+namespace pivrel {
+
+bool MapPointToFrame(double controlWidth, double controlHeight, TFrameSize frame, double px, double py,
+                     TDevicePoint &point, TFrameSize &frameSize)
+{
+    // A frame without area has no inside; dividing by it would make the point meaningless.
+    if (controlWidth <= 0 || controlHeight <= 0 || frame.width <= 0 || frame.height <= 0)
+        return false;
+    const double w = frame.width;
+    const double h = frame.height;
+    const double aspect = w / h;
+    const double controlAspect = controlWidth / controlHeight;
+    frameSize = frame;
+    bool inside = false;
+    if (aspect >= controlAspect) {
+        // Frame fills the width; bands above and below.
+        const double shown = controlWidth / aspect;
+        const double band = (controlHeight - shown) / 2;
+        point.x = RoundHalfEven(w * px / controlWidth);
+        point.y = RoundHalfEven((py - band) * h / shown);
+        inside = point.y >= 0 && point.y <= frame.height;
+    } else {
+        // Frame fills the height; bands left and right.
+        const double shown = aspect * controlHeight;
+        const double band = (controlWidth - shown) / 2;
+        point.x = RoundHalfEven((px - band) * w / shown);
+        point.y = RoundHalfEven(h * py / controlHeight);
+        inside = point.x >= 0 && point.x <= frame.width;
+    }
+    return inside;
+}
+
+bool TrimWidth(const TTrimInputs &in, float &width)
+{
+    if (in.frame.height <= 0 || !in.windowNormal)
+        return false;
+    double panel = in.panelHeight;
+    if (in.horizonVisible)
+        panel -= in.horizonHeight;
+    float result = static_cast<float>(static_cast<double>(in.frame.width) / in.frame.height * panel);
+    if (in.verticalVisible)
+        result += static_cast<float>(in.verticalWidth);
+    width = result;
+    return true;
+}
+
+} // namespace pivrel

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+
+namespace pivrel {
+
+// Frame size in phone pixels.
+struct TFrameSize {
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+};
+
+// A point in phone pixels.
+struct TDevicePoint {
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+};
+
+// Maps a point (px, py) of a control of controlWidth x controlHeight, which
+// shows the frame fitted and centred with its aspect ratio kept, to phone
+// pixels. Only the axis along which bands lie is tested, so a drag past the
+// other edge still maps.
+// Returns false and writes nothing for a control or frame without area.
+// Otherwise writes frameSize and point (also when the point is off the frame)
+// and returns whether it lies on the frame.
+bool MapPointToFrame(double controlWidth, double controlHeight, TFrameSize frame, double px, double py,
+                     TDevicePoint &point, TFrameSize &frameSize);
+
+// What the trim width depends on: the frame, the window state and the sizes of
+// the picture's panel and the two navigation bars.
+struct TTrimInputs {
+    TFrameSize frame;
+    bool windowNormal = true;
+    double panelHeight = 0;
+    bool horizonVisible = false;
+    double horizonHeight = 0;
+    bool verticalVisible = false;
+    double verticalWidth = 0;
+};
+
+// The panel width at which the frame, at the panel's present height, fills it
+// beside or above the navigation bar. False for a frame without height or a
+// maximised or minimised window.
+bool TrimWidth(const TTrimInputs &in, float &width);
+
+} // namespace pivrel

@@ -1,0 +1,38 @@
+#include "session/input/QtTouchAdapter.h"
+
+#include "session/input/Rounding.h"
+
+#include <QtGui/QTouchEvent>
+
+namespace pivrel {
+
+namespace {
+
+TTouchPhase PhaseOf(QEventPoint::State state, bool cancelled)
+{
+    if (cancelled)
+        return TTouchPhase::Up;
+    switch (state) {
+    case QEventPoint::State::Pressed: return TTouchPhase::Down;
+    case QEventPoint::State::Released: return TTouchPhase::Up;
+    case QEventPoint::State::Updated:
+    case QEventPoint::State::Stationary: return TTouchPhase::Move;
+    default: return TTouchPhase::Other;
+    }
+}
+
+} // namespace
+
+std::vector<TTouchRecord> TouchRecordsOf(const QTouchEvent &event)
+{
+    std::vector<TTouchRecord> records;
+    const bool cancelled = event.type() == QEvent::TouchCancel;
+    for (const QEventPoint &point : event.points()) {
+        const QPointF global = point.globalPosition();
+        records.push_back({static_cast<std::uint32_t>(point.id()), PhaseOf(point.state(), cancelled),
+                           RoundHalfEven(global.x() * 100), RoundHalfEven(global.y() * 100)});
+    }
+    return records;
+}
+
+} // namespace pivrel

@@ -1,0 +1,19 @@
+#include "session/input/WheelSteps.h"
+
+#include "session/input/Rounding.h"
+
+namespace pivrel {
+
+namespace {
+constexpr std::int64_t kNotch = 120;
+} // namespace
+
+std::int32_t TWheelSteps::Take(std::int32_t delta)
+{
+    const std::int64_t total = FPending + delta;
+    const std::int32_t steps = RoundHalfEven(static_cast<double>(total) / kNotch);
+    FPending = total - static_cast<std::int64_t>(steps) * kNotch;
+    return steps;
+}
+
+} // namespace pivrel
