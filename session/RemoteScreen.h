@@ -6,6 +6,7 @@
 #include "session/ShiftState.h"
 #include "session/input/FrameMapping.h"
 #include "session/input/TouchRecord.h"
+#include "session/input/WheelSteps.h"
 #include "session/protocol/AndroidInput.h"
 #include "session/protocol/ControlMsg.h"
 #include "session/protocol/ControlMsgQueue.h"
@@ -62,6 +63,8 @@ struct TPaintContext {
 // through the queue (QueueToUi), never synchronously, since that thread may be
 // waiting in Stop for the session task.
 class TRemote {
+    friend class TRemoteTestAccess; // tests drive the input state and read the queue
+
 public:
     using TConnectedEvent = std::function<void(const std::string &DeviceName, const std::string &IP)>;
     using TDisconnectedEvent = std::function<void(TDisconnectType Error)>;
@@ -94,7 +97,8 @@ public:
 
     // Input entry points of the main window.
     bool SendTouch(std::span<const TTouchRecord> records);
-    void KeyAction(bool down, std::uint16_t Key, char16_t KeyChar, TShiftState Shift);
+    // KeyChar is a whole code point, so characters beyond 16 bits reach the phone intact.
+    void KeyAction(bool down, std::uint16_t Key, char32_t KeyChar, TShiftState Shift);
     void ResizeNavigationBar();
 
     // Properties.
@@ -242,6 +246,7 @@ private:
     std::map<std::uint64_t, TDevicePoint> TouchPoints;
     TDevicePoint MousePoint;
     bool HasMousePoint = false;
+    TWheelSteps WheelSteps; // wheel delta not yet sent as scroll steps
     bool FShowNavigationBar = false;
 
     // User-interface references; not owned; user-interface thread only.
