@@ -1,0 +1,196 @@
+#include "Devices.h"
+
+#include "bridge/ProcessRoutines.h"
+#include "platform/usb/UsbMonitor.h"
+
+#include <algorithm>
+
+namespace pivrel {
+
+namespace {
+
+constexpr int kMaxPasses = 10;
+
+TPhoneList ListDevices()
+{
+    std::uint32_t exitCode = 0; // not used: an empty or failed listing just lists nothing
+    return ParseDeviceList(RunCommand("adb devices -l", exitCode, AppPath()));
+}
+
+template <typename Event, typename... Args>
+void Fire(const Event &event, const Args &...args)
+{
+    if (event)
+        event(args...);
+}
+
+} // namespace
+
+// Counts a posted job from Post until its closure is destroyed, whether it ran
+// or the pool dropped it, so the tracker's destructor knows when it is alone.
+class TDevices::TJobToken {
+public:
+    explicit TJobToken(TDevices &owner) : owner_(owner) {}
+    ~TJobToken()
+    {
+        std::lock_guard lock(owner_.jobsMutex_);
+        --owner_.runningJobs_;
+        owner_.jobsChanged_.notify_all();
+    }
+    TJobToken(const TJobToken &) = delete;
+    TJobToken &operator=(const TJobToken &) = delete;
+
+private:
+    TDevices &owner_;
+};
+
+TDevices::TDevices(TWorkerPool &workers, std::chrono::milliseconds passPause)
+    : workers_(workers), passPause_(passPause)
+{
+}
+
+TDevices::~TDevices()
+{
+    std::unique_lock lock(jobsMutex_);
+    destroying_ = true;
+    jobsChanged_.notify_all();
+    jobsChanged_.wait(lock, [this] { return runningJobs_ == 0; });
+}
+
+std::shared_ptr<TDevices::TJobToken> TDevices::NewJobToken()
+{
+    {
+        std::lock_guard lock(jobsMutex_);
+        ++runningJobs_;
+    }
+    return std::make_shared<TJobToken>(*this);
+}
+
+std::string TDevices::SelectedDevice()
+{
+    TMonitorGuard guard(SelectedDeviceObj);
+    return FSelectedDevice;
+}
+
+void TDevices::SetSelectedDevice(const std::string &value)
+{
+    TMonitorGuard guard(SelectedDeviceObj);
+    FSelectedDevice = value;
+}
+
+std::string TDevices::SingleDevice()
+{
+    TMonitorGuard guard(SingleDeviceObj);
+    return FSingleDevice;
+}
+
+void TDevices::SetSingleDevice(const std::string &value)
+{
+    TMonitorGuard guard(SingleDeviceObj);
+    FSingleDevice = value;
+}
+
+void TDevices::Detect()
+{
+    RetryCount.store(0);
+    std::lock_guard lock(scanMutex_);
+    if (FHasConnection.load() || IsScaning.load())
+        return;
+    IsScaning.store(true);
+    workers_.Post([this, token = NewJobToken()] { DetectionJob(); });
+}
+
+void TDevices::RefreshWiFi()
+{
+    workers_.Post([this, token = NewJobToken()] {
+        const TPhoneList phones = ListDevices();
+        Fire(FOnWiFiDeviceChanged, phones);
+    });
+}
+
+void TDevices::HandleMsg(std::uintptr_t wParam, std::intptr_t lParam)
+{
+    if (FHasConnection.load() || (wParam != DBT_DEVICEARRIVAL && wParam != DBT_DEVICEREMOVECOMPLETE))
+        return;
+    const auto *header = reinterpret_cast<const TDevBroadcastHeader *>(lParam);
+    if (header && header->dbch_devicetype == DBT_DEVTYP_DEVICEINTERFACE)
+        Detect();
+}
+
+void TDevices::RegisterMsg(TDeviceChangeSink sink) { NotificationHandle = TUsbMonitor::Create(std::move(sink)); }
+
+void TDevices::UnregisterMsg() { NotificationHandle.reset(); }
+
+void TDevices::DetectionJob()
+{
+    while (ContinueScanning(true)) {
+        if (DetectionPass() == TPassResult::Connect || !PauseBetweenPasses()) {
+            ContinueScanning(false);
+            return;
+        }
+    }
+}
+
+bool TDevices::ContinueScanning(bool wanted)
+{
+    std::lock_guard lock(scanMutex_);
+    bool goOn = wanted && !FHasConnection.load() && RetryCount.load() < kMaxPasses;
+    if (goOn) {
+        std::lock_guard jobsLock(jobsMutex_);
+        goOn = !destroying_;
+    }
+    if (!goOn)
+        IsScaning.store(false);
+    return goOn;
+}
+
+bool TDevices::PauseBetweenPasses()
+{
+    std::unique_lock lock(jobsMutex_);
+    return !jobsChanged_.wait_for(lock, passPause_, [this] { return destroying_; });
+}
+
+TDevices::TPassResult TDevices::DetectionPass()
+{
+    ++RetryCount;
+    const TPhoneList phones = ListDevices();
+    const bool waitingForAuth =
+        std::any_of(phones.begin(), phones.end(), [](const TPhone &phone) { return phone.Status == kUnauthorized; });
+
+    const std::string selected = SelectedDevice();
+    if (!selected.empty()) {
+        const auto chosen =
+            std::find_if(phones.begin(), phones.end(), [&](const TPhone &phone) { return phone.ID == selected; });
+        if (chosen == phones.end()) {
+            SetSelectedDevice({});
+            Fire(FOnDeviceNotFound);
+        } else if (chosen->Status != kUnauthorized) {
+            SetSelectedDevice({});
+            Fire(FOnConnectDevice, chosen->ID, chosen->Name);
+            return TPassResult::Connect;
+        } else {
+            RetryCount.store(0); // the chosen phone still waits: keep polling
+        }
+    }
+
+    if (!SelectedDevice().empty())
+        return TPassResult::Continue;
+    if (phones.size() >= 2) {
+        if (waitingForAuth)
+            RetryCount.store(0);
+        Fire(FOnMultiDevices, phones);
+    } else if (phones.size() == 1 && phones.front().Status == kUnauthorized) {
+        RetryCount.store(0);
+        SetSingleDevice(phones.front().ID);
+        Fire(FOnAuthDevice);
+    } else if (phones.size() == 1) {
+        SetSingleDevice({});
+        Fire(FOnConnectDevice, phones.front().ID, phones.front().Name);
+        return TPassResult::Connect;
+    } else {
+        Fire(FOnWaitDevice);
+    }
+    return TPassResult::Continue;
+}
+
+} // namespace pivrel

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace pivrel {
+
+// A pipe that collects a child's output. Both ends are close-on-exec; the read
+// end never blocks. Used by one thread at a time.
+class TOutputPipe {
+public:
+    TOutputPipe();
+    ~TOutputPipe();
+    TOutputPipe(const TOutputPipe &) = delete;
+    TOutputPipe &operator=(const TOutputPipe &) = delete;
+
+    // False when the system could not create the pipe.
+    bool Valid() const { return readFd_ >= 0; }
+    // The end handed to the child; -1 once closed.
+    int WriteFd() const { return writeFd_; }
+    void CloseWriteEnd();
+
+    // Appends exactly the bytes the pipe holds now, in reads of at most
+    // maxChunk bytes, and never waits for more. A pipe whose writers are all
+    // gone, or that reports an error, counts as empty.
+    void ReadAvailable(std::string &buffer, std::size_t maxChunk);
+
+private:
+    int readFd_ = -1;
+    int writeFd_ = -1;
+};
+
+} // namespace pivrel

@@ -1,0 +1,108 @@
+#include "ProcessKill.h"
+
+#include <dirent.h>
+#include <signal.h>
+// Debian 12's glibc header lacks C linkage for C++.
+extern "C" {
+#include <sys/pidfd.h>
+}
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+
+namespace pivrel {
+
+namespace {
+
+struct DirCloser {
+    void operator()(DIR *dir) const { closedir(dir); }
+};
+
+struct TPidFd {
+    explicit TPidFd(pid_t pid) : fd(pidfd_open(pid, 0)), unsupported(fd < 0 && errno == ENOSYS) {}
+    ~TPidFd()
+    {
+        if (fd >= 0)
+            close(fd);
+    }
+    TPidFd(const TPidFd &) = delete;
+    TPidFd &operator=(const TPidFd &) = delete;
+    const int fd;
+    const bool unsupported; // kernels without pidfds
+};
+
+pid_t ParsePid(const char *name)
+{
+    char *end = nullptr;
+    const long value = std::strtol(name, &end, 10);
+    if (end == name || *end != '\0' || value <= 0 || value > INT_MAX)
+        return 0;
+    return static_cast<pid_t>(value);
+}
+
+std::string ProgramPathOf(pid_t pid)
+{
+    char target[PATH_MAX];
+    const std::string link = "/proc/" + std::to_string(pid) + "/exe";
+    const ssize_t length = readlink(link.c_str(), target, sizeof target);
+    if (length <= 0 || static_cast<size_t>(length) >= sizeof target)
+        return {};
+    return std::string(target, static_cast<size_t>(length));
+}
+
+// The process is pinned by a pidfd before its program file is read, so a pid
+// reused in between gets the signal refused (the pidfd names the old process).
+void KillMatching(const std::function<bool(const std::string &programPath)> &matches)
+{
+    const std::unique_ptr<DIR, DirCloser> proc(opendir("/proc"));
+    if (!proc)
+        return;
+    const pid_t self = getpid();
+    const uid_t user = getuid();
+    while (const dirent *entry = readdir(proc.get())) {
+        const pid_t pid = ParsePid(entry->d_name);
+        if (pid == 0 || pid == self)
+            continue;
+        struct stat info{};
+        if (stat(("/proc/" + std::string(entry->d_name)).c_str(), &info) != 0 || info.st_uid != user)
+            continue;
+        const TPidFd pinned(pid);
+        if (pinned.fd < 0 && !pinned.unsupported)
+            continue; // gone already
+        const std::string path = ProgramPathOf(pid);
+        if (path.empty() || !matches(path))
+            continue;
+        if (pinned.fd >= 0)
+            pidfd_send_signal(pinned.fd, SIGKILL, nullptr, 0);
+        else
+            kill(pid, SIGKILL);
+    }
+}
+
+} // namespace
+
+void KillProcessesByProgramPath(const std::string &fullPath)
+{
+    if (fullPath.empty())
+        return;
+    std::unique_ptr<char, decltype(&std::free)> resolved(realpath(fullPath.c_str(), nullptr), &std::free);
+    const std::string canonical = resolved ? std::string(resolved.get()) : fullPath;
+    KillMatching([&](const std::string &programPath) { return programPath == canonical; });
+}
+
+void KillProcessesByProgramName(const std::string &programName)
+{
+    if (programName.empty() || programName.find('/') != std::string::npos)
+        return;
+    KillMatching([&](const std::string &programPath) {
+        const std::string::size_type slash = programPath.rfind('/');
+        return programPath.compare(slash + 1, std::string::npos, programName) == 0;
+    });
+}
+
+} // namespace pivrel

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "platform/usb/DeviceChange.h"
+
+#include <memory>
+
+struct udev;
+struct udev_monitor;
+class QSocketNotifier;
+
+namespace pivrel {
+
+// Watches USB devices being plugged in and out (udev subsystem "usb", device
+// type "usb_device") and sends each arrival and removal to a sink as a
+// device-change message. Lives on the thread that creates it, which needs a
+// running Qt event loop; the sink is called there.
+class TUsbMonitor {
+public:
+    // Null when udev or its monitor cannot be set up (no udev, no netlink):
+    // the client then simply gets no notifications.
+    static std::unique_ptr<TUsbMonitor> Create(TDeviceChangeSink sink);
+    ~TUsbMonitor();
+    TUsbMonitor(const TUsbMonitor &) = delete;
+    TUsbMonitor &operator=(const TUsbMonitor &) = delete;
+
+private:
+    TUsbMonitor(udev *context, udev_monitor *monitor, TDeviceChangeSink sink);
+    void ReceiveDevice();
+
+    udev *context_;
+    udev_monitor *monitor_;
+    TDeviceChangeSink sink_;
+    std::unique_ptr<QSocketNotifier> notifier_;
+};
+
+} // namespace pivrel

@@ -1,0 +1,150 @@
+#include "bridge/ProcessRoutines.h"
+#include "tests/platform/process/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <chrono>
+#include <future>
+
+using namespace pivrel;
+using pivrel::test::TempFolder;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+struct Result {
+    std::string text;
+    std::uint32_t exitCode;
+    Clock::duration took;
+};
+
+Result RunTimed(const std::string &cmdLine, const std::string &workDir = {})
+{
+    std::uint32_t exitCode = 0xDEAD;
+    const auto start = Clock::now();
+    std::string text = RunCommand(cmdLine, exitCode, workDir);
+    return {std::move(text), exitCode, Clock::now() - start};
+}
+
+} // namespace
+
+// Each test may point AppPath elsewhere; it starts and ends empty.
+class ProcessRoutines : public testing::Test {
+protected:
+    void TearDown() override { SetAppPath({}); }
+};
+
+TEST_F(ProcessRoutines, OutputLargerThanThePipeBufferArrivesWholeAndInOrder)
+{
+    std::string expected;
+    for (int i = 1; i <= 40000; ++i)
+        expected += std::to_string(i) + "\n"; // about 230 KB, several pipe buffers
+    const Result run = RunTimed("seq 1 40000");
+    EXPECT_EQ(run.exitCode, 0u);
+    EXPECT_EQ(run.text.size(), expected.size());
+    EXPECT_TRUE(run.text == expected);
+}
+
+class ReadChunks : public ProcessRoutines, public testing::WithParamInterface<int> {};
+
+TEST_P(ReadChunks, OutputOfWholeReadSizesIsReturnedWholeAndAtOnce)
+{
+    const int size = 2400 * GetParam();
+    const Result run = RunTimed("sh -c \"head -c " + std::to_string(size) + " /dev/zero | tr '\\0' x\"");
+    EXPECT_EQ(run.text, std::string(size, 'x'));
+    EXPECT_EQ(run.exitCode, 0u);
+    EXPECT_LT(run.took, 3s);
+}
+
+INSTANTIATE_TEST_SUITE_P(Multiples, ReadChunks, testing::Values(1, 2, 28, 60));
+
+TEST_F(ProcessRoutines, StandardErrorIsInterleavedInTheOrderWritten)
+{
+    const Result run = RunTimed(R"(sh -c "echo out1; echo err1 >&2; echo out2; echo err2 >&2; exit 3")");
+    EXPECT_EQ(run.text, "out1\nerr1\nout2\nerr2\n");
+    EXPECT_EQ(run.exitCode, 3u);
+}
+
+TEST_F(ProcessRoutines, ProgramThatCannotStartGivesEmptyTextAtOnce)
+{
+    TempFolder folder;
+    const std::pair<std::string, std::string> commands[] = {
+        {"/nonexistent/adb devices -l", {}},
+        {"pivrel-no-such-program", {}},
+        {"", {}},
+        {"   ", {}},
+        {"true", folder / "missing-folder"},
+    };
+    for (const auto &[cmdLine, workDir] : commands) {
+        const Result run = RunTimed(cmdLine, workDir);
+        EXPECT_EQ(run.text, "") << cmdLine;
+        EXPECT_EQ(run.exitCode, kNotStartedExitCode) << cmdLine;
+        EXPECT_LT(run.took, 500ms) << cmdLine;
+    }
+}
+
+TEST_F(ProcessRoutines, BackgroundChildHoldingThePipeDoesNotHoldTheCall)
+{
+    // Like an adb client that starts the adb server: the server keeps the pipe.
+    const Result run = RunTimed(R"(sh -c "sleep 5 & echo started; exit 4")");
+    EXPECT_EQ(run.text, "started\n");
+    EXPECT_EQ(run.exitCode, 4u);
+    EXPECT_LT(run.took, 3s);
+}
+
+TEST_F(ProcessRoutines, ArgumentsReachTheProgramLiterally)
+{
+    const Result run = RunTimed(R"(printf [%s] "a b \"c\"" ";rm -rf x" $(id) `id` "a|b>out")");
+    EXPECT_EQ(run.text, R"([a b "c"][;rm -rf x][$(id)][`id`][a|b>out])");
+}
+
+TEST_F(ProcessRoutines, RunsInTheWorkingFolderAndReportsTheExitCode)
+{
+    TempFolder folder;
+    const Result run = RunTimed(R"(sh -c "pwd; exit 7")", folder.Path());
+    EXPECT_EQ(run.text, folder.Path() + "\n");
+    EXPECT_EQ(run.exitCode, 7u);
+}
+
+TEST_F(ProcessRoutines, BareProgramNameIsTakenFromAppPathFirstThenFromPath)
+{
+    TempFolder folder;
+    folder.AddScript("adb", "#!/bin/sh\necho program-folder \"$@\"\n");
+    SetAppPath(folder.Path() + "/");
+    EXPECT_EQ(RunTimed("adb devices -l").text, "program-folder devices -l\n");
+    EXPECT_EQ(RunTimed("printf on-path").text, "on-path"); // not in the program folder
+    SetAppPath({});
+    EXPECT_EQ(RunTimed("sh -c \"echo on-path\"").text, "on-path\n");
+}
+
+TEST_F(ProcessRoutines, SeveralCommandsRunAtOnceEachWithItsOwnOutput)
+{
+    std::vector<std::future<Result>> runs;
+    for (int i = 0; i < 8; ++i)
+        runs.push_back(std::async(std::launch::async, [i] {
+            return RunTimed("sh -c \"sleep 0.1; echo " + std::to_string(i) + "\"");
+        }));
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(runs[i].get().text, std::to_string(i) + "\n");
+}
+
+TEST_F(ProcessRoutines, StartProcessHandsOverAProcessTheCallerCanEnd)
+{
+    TProcessHandle process;
+    const std::uint32_t pid = StartProcess("sleep 30", process, {});
+    ASSERT_NE(pid, 0u);
+    EXPECT_EQ(static_cast<pid_t>(pid), process.Pid());
+    EXPECT_FALSE(process.WaitFor(0));
+    process.Terminate();
+    EXPECT_EQ(process.Wait(), 128u + SIGKILL);
+}
+
+TEST_F(ProcessRoutines, StartProcessOfAMissingProgramGivesZeroAndNoHandle)
+{
+    TProcessHandle process;
+    EXPECT_EQ(StartProcess("/nonexistent/adb shell", process, {}), 0u);
+    EXPECT_FALSE(process.Valid());
+}
