@@ -1,0 +1,171 @@
+#include "tests/tools/support/ChildProcess.h"
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+
+extern char** environ;
+
+namespace pivrel::testing {
+
+using Clock = std::chrono::steady_clock;
+
+ChildProcess::~ChildProcess()
+{
+    terminate(std::chrono::milliseconds(1000));
+    if (outFd_ >= 0)
+        ::close(outFd_);
+}
+
+bool ChildProcess::start(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env)
+{
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) < 0)
+        return false;
+    std::map<std::string, std::string> all;
+    for (char** e = environ; *e; ++e) {
+        const char* eq = std::strchr(*e, '=');
+        if (eq)
+            all[std::string(*e, static_cast<size_t>(eq - *e))] = eq + 1;
+    }
+    for (const auto& [k, v] : env)
+        all[k] = v;
+    std::vector<std::string> envText;
+    for (const auto& [k, v] : all)
+        envText.push_back(k + "=" + v);
+    std::vector<char*> envp, args;
+    for (auto& s : envText)
+        envp.push_back(s.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> argCopy = argv;
+    for (auto& s : argCopy)
+        args.push_back(s.data());
+    args.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    const int r = ::posix_spawnp(&pid_, args[0], &actions, nullptr, args.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(fds[1]);
+    if (r != 0) {
+        ::close(fds[0]);
+        pid_ = -1;
+        return false;
+    }
+    outFd_ = fds[0];
+    exitCode_.reset();
+    return true;
+}
+
+bool ChildProcess::running()
+{
+    if (pid_ < 0 || exitCode_)
+        return false;
+    int status;
+    if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+        exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        return false;
+    }
+    return true;
+}
+
+std::optional<int> ChildProcess::wait(std::chrono::milliseconds timeout)
+{
+    const auto until = Clock::now() + timeout;
+    while (running()) {
+        if (Clock::now() >= until)
+            return std::nullopt;
+        drain(10);
+    }
+    return exitCode_;
+}
+
+void ChildProcess::terminate(std::chrono::milliseconds grace)
+{
+    if (!running())
+        return;
+    ::kill(pid_, SIGTERM);
+    if (!wait(grace))
+        kill();
+}
+
+void ChildProcess::kill()
+{
+    if (!running())
+        return;
+    ::kill(pid_, SIGKILL);
+    wait(std::chrono::milliseconds(5000));
+}
+
+void ChildProcess::drain(int timeoutMs)
+{
+    if (outFd_ < 0) {
+        if (timeoutMs > 0)
+            ::poll(nullptr, 0, timeoutMs);
+        return;
+    }
+    pollfd p{outFd_, POLLIN, 0};
+    if (::poll(&p, 1, timeoutMs) <= 0)
+        return;
+    char buffer[4096];
+    const ssize_t n = ::read(outFd_, buffer, sizeof buffer);
+    if (n > 0) {
+        output_.append(buffer, static_cast<size_t>(n));
+    } else {
+        ::close(outFd_);
+        outFd_ = -1;
+    }
+}
+
+bool ChildProcess::waitForOutput(const std::string& needle, std::chrono::milliseconds timeout)
+{
+    const auto until = Clock::now() + timeout;
+    while (output_.find(needle) == std::string::npos) {
+        if (Clock::now() >= until)
+            return false;
+        drain(10);
+    }
+    return true;
+}
+
+void ChildProcess::readToEnd(std::chrono::milliseconds timeout)
+{
+    const auto until = Clock::now() + timeout;
+    while (outFd_ >= 0 && Clock::now() < until)
+        drain(10);
+}
+
+const std::string& ChildProcess::output()
+{
+    drain(0);
+    return output_;
+}
+
+CommandResult runCommand(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
+                         std::chrono::milliseconds timeout)
+{
+    ChildProcess child;
+    CommandResult result;
+    if (!child.start(argv, env))
+        return result;
+    const auto code = child.wait(timeout);
+    if (code) {
+        child.readToEnd(std::chrono::milliseconds(2000));
+        result.exitCode = *code;
+    } else {
+        child.kill();
+    }
+    result.output = child.output();
+    return result;
+}
+
+} // namespace pivrel::testing

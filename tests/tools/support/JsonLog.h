@@ -1,0 +1,54 @@
+#pragma once
+// Reads the simulated phone's JSON-lines log and waits, bounded, for a line that matches.
+
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace pivrel::testing {
+
+inline std::vector<nlohmann::json> readJsonLines(const std::string& path)
+{
+    std::vector<nlohmann::json> out;
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+        auto j = nlohmann::json::parse(line, nullptr, false);
+        if (!j.is_discarded())
+            out.push_back(std::move(j));
+    }
+    return out;
+}
+
+// The first line for which `match` is true, or null after `timeout`. The log is a file that
+// another process appends to, so it is read again every few milliseconds until the deadline.
+inline nlohmann::json waitForJsonLine(const std::string& path, const std::function<bool(const nlohmann::json&)>& match,
+                                      std::chrono::milliseconds timeout)
+{
+    const auto until = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        for (const auto& j : readJsonLines(path))
+            if (match(j))
+                return j;
+        if (std::chrono::steady_clock::now() >= until)
+            return nullptr;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+inline std::function<bool(const nlohmann::json&)> isEvent(const std::string& name)
+{
+    return [name](const nlohmann::json& j) { return j.value("event", "") == name; };
+}
+
+inline std::function<bool(const nlohmann::json&)> isMessage(const std::string& name)
+{
+    return [name](const nlohmann::json& j) { return j.value("msg", "") == name; };
+}
+
+} // namespace pivrel::testing
