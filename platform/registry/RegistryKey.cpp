@@ -1,0 +1,105 @@
+#include "RegistryKey.h"
+
+#include "platform/files/FileIo.h"
+#include "platform/folders/UserFolders.h"
+
+#include <nlohmann/json.hpp>
+
+#include <unistd.h>
+
+namespace pivrel {
+
+namespace {
+using Values = nlohmann::ordered_json;
+
+constexpr std::size_t kMaxKeyFileBytes = 1 << 20;
+
+// "Software\Pivrel" -> "Software/Pivrel"; empty for anything that could leave the store.
+std::string RelativePathOf(std::string_view keyPath)
+{
+    std::string relative;
+    std::size_t start = 0;
+    while (start <= keyPath.size()) {
+        std::size_t end = keyPath.find('\\', start);
+        if (end == std::string_view::npos)
+            end = keyPath.size();
+        const std::string_view segment = keyPath.substr(start, end - start);
+        if (segment.empty() || segment == "." || segment == ".." ||
+            segment.find_first_of(std::string_view("/\0", 2)) != std::string_view::npos)
+            return {};
+        if (!relative.empty())
+            relative += '/';
+        relative += segment;
+        start = end + 1;
+    }
+    return relative;
+}
+
+std::optional<Values> Load(const std::string &file)
+{
+    std::string text;
+    if (!ReadWholeFile(file, text, kMaxKeyFileBytes))
+        return std::nullopt;
+    Values values = Values::parse(text, nullptr, false);
+    if (!values.is_object())
+        return std::nullopt;
+    return values;
+}
+
+bool Store(const std::string &file, const Values &values)
+{
+    return WriteFileAtomically(file, values.dump(-1, ' ', false, Values::error_handler_t::replace));
+}
+} // namespace
+
+std::optional<TRegistryKey> TRegistryKey::Open(std::string_view keyPath, bool create)
+{
+    const std::string relative = RelativePathOf(keyPath);
+    const std::string home = ConfigHome();
+    if (relative.empty() || home.empty())
+        return std::nullopt;
+    const std::string file = home + "Pivrel/registry/" + relative + ".json";
+    if (Load(file))
+        return TRegistryKey(file);
+    if (!create || ::access(file.c_str(), F_OK) == 0) // a damaged key is never overwritten
+        return std::nullopt;
+    if (!EnsureFolder(file.substr(0, file.rfind('/'))) || !Store(file, Values::object()))
+        return std::nullopt;
+    return TRegistryKey(file);
+}
+
+TRegistryKey::ValueState TRegistryKey::Query(const std::string &name, std::string *text) const
+{
+    const std::optional<Values> values = Load(file_);
+    if (!values)
+        return ValueState::Missing;
+    const auto it = values->find(name);
+    if (it == values->end())
+        return ValueState::Missing;
+    if (!it->is_string())
+        return ValueState::OtherType;
+    if (text)
+        *text = it->get<std::string>();
+    return ValueState::String;
+}
+
+bool TRegistryKey::WriteString(const std::string &name, const std::string &value)
+{
+    std::optional<Values> values = Load(file_);
+    if (!values)
+        return false;
+    (*values)[name] = value;
+    return Store(file_, *values);
+}
+
+bool TRegistryKey::DeleteValue(const std::string &name)
+{
+    std::optional<Values> values = Load(file_);
+    if (!values)
+        return false;
+    if (values->erase(name) == 0)
+        return true;
+    return Store(file_, *values);
+}
+
+} // namespace pivrel

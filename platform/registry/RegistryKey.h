@@ -1,0 +1,35 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace pivrel {
+
+// A key of the per-user key-value store that stands in for the registry,
+// shared by the client and the installer. A key "A\B\C" is the file
+// <config home>/Pivrel/registry/A/B/C.json holding one JSON object of values;
+// every read goes to the file, every change replaces it atomically.
+class TRegistryKey {
+public:
+    enum class ValueState { Missing, String, OtherType };
+
+    // Opens the key; with create, makes it when missing. Empty when the path
+    // is not a plain key path, the store's folder is unknown, the file is
+    // damaged or unreadable, or the key is missing and create is false.
+    static std::optional<TRegistryKey> Open(std::string_view keyPath, bool create);
+
+    // What the value holds; for a string, text receives it.
+    ValueState Query(const std::string &name, std::string *text = nullptr) const;
+    bool WriteString(const std::string &name, const std::string &value);
+    // True when the value is gone afterwards (also when it never existed).
+    bool DeleteValue(const std::string &name);
+
+    const std::string &FilePath() const { return file_; }
+
+private:
+    explicit TRegistryKey(std::string file) : file_(std::move(file)) {}
+    std::string file_;
+};
+
+} // namespace pivrel

@@ -1,0 +1,39 @@
+#include "Config.h"
+
+#include "ConfigGlobals.h"
+#include "platform/autostart/Autostart.h"
+
+namespace pivrel {
+
+void AutoStartSwitchClick(ConfigControls &controls, const TConfigEnvironment &environment)
+{
+    if (IsPackaged) {
+        if (!environment.Package.LookUpStartupTask("Pivrel"))
+            return;
+        if (controls.AutoStartSwitch())
+            environment.Package.RequestEnableStartupTask("Pivrel");
+        else
+            environment.Package.DisableStartupTask("Pivrel");
+        return;
+    }
+    // A failed write leaves the switch as the user set it, as the next start reads the truth back.
+    if (controls.AutoStartSwitch())
+        WriteAutostartEntry(environment.ProgramFile);
+    else
+        RemoveAutostartEntry();
+}
+
+void FirstTimeEnableAutoStartBtnClick(ConfigControls &controls, const TConfigEnvironment &environment)
+{
+    controls.SetAutoStartSwitch(true);
+    AutoStartSwitchClick(controls, environment);
+    FirstTimeSkipAutoStartBtnClick(controls);
+}
+
+void FirstTimeSkipAutoStartBtnClick(ConfigControls &controls)
+{
+    controls.SetFirstTimePanelVisible(false);
+    controls.HideDialog();
+}
+
+} // namespace pivrel

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstdint>
+
+namespace pivrel {
+
+// A display's whole bounds; Right and Bottom lie one past its last pixel.
+struct TDisplayBounds {
+    int Left = 0, Top = 0, Right = 0, Bottom = 0;
+};
+
+struct TFloatPosition {
+    int X = 0, Y = 0;
+};
+
+// Where the floating icon goes for the stored position (x, y): there when it
+// keeps the whole window on the display (the limits count as inside),
+// otherwise, or when either coordinate is -1 (unset), near the display's
+// lower right corner, 50 pixels left of and 150 above the last place it fits.
+TFloatPosition PlaceFloatForm(std::int64_t x, std::int64_t y, const TDisplayBounds &display, int clientWidth,
+                              int clientHeight);
+
+} // namespace pivrel

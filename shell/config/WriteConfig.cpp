@@ -1,0 +1,46 @@
+#include "Config.h"
+
+#include "ConfigGlobals.h"
+#include "Settings.h"
+#include "SettingsFolder.h"
+#include "platform/ui/UiThread.h"
+#include "shell/json/JsonText.h"
+
+#include <cmath>
+
+namespace pivrel {
+
+namespace {
+// Nearest integer, a half going to the even neighbour.
+std::int64_t RoundTrackBar(double value) { return static_cast<std::int64_t>(std::nearbyint(value)); }
+} // namespace
+
+bool WriteConfig(const ConfigControls &controls, std::string *error)
+{
+    TSettings s;
+    s.TurnOff = controls.TurnOffSwitch();
+    s.UsbQuality = RoundTrackBar(controls.UsbQualityTrackBar());
+    s.WiFiQuality = RoundTrackBar(controls.WiFiQualityTrackBar());
+    s.ShowNavigation = controls.ShowNavigationSwitch();
+    s.StayOnTop = controls.StayOnTopSwitch();
+    s.ShowFloatingIcon = controls.ShowFloatingIconSwitch();
+    const TFloatPosition position = controls.FloatFormPosition();
+    s.FloatX = position.X;
+    s.FloatY = position.Y;
+    s.SkipVersion = SkipVersion;
+    return WriteSettingsFile("settings.cfg", SettingsFileText(s), error);
+}
+
+bool WriteDevices(std::string *error)
+{
+    return WriteSettingsFile("devices.cfg", "\xEF\xBB\xBF" + CompactJson(DevicesJson), error);
+}
+
+bool SaveSettingsSync(const ConfigControls &controls, std::string *error)
+{
+    if (ApplicationTerminating())
+        return true;
+    return WriteConfig(controls, error);
+}
+
+} // namespace pivrel

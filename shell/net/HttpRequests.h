@@ -1,0 +1,66 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pivrel {
+
+struct THttpRequest {
+    std::string Method = "GET"; // "GET" or "POST"
+    std::string Url;
+    std::vector<std::string> Headers; // "Name: value"
+    std::string Body;                 // sent with POST
+};
+
+struct THttpReply {
+    bool Completed = false; // a reply arrived whole; otherwise Status is 0 and Error says why
+    int Status = 0;
+    std::string Error;
+};
+
+// Receives the reply body, decoded, piece by piece as it arrives (on the
+// calling thread); returning false ends the request as failed.
+using THttpBodySink = std::function<bool(std::string_view)>;
+
+// A pool of web requests: any thread may call Perform, which blocks that
+// thread until its request ends; at most maxRunning requests are on the
+// network at once, the others wait for a slot in turn. Compressed replies are
+// decoded, TLS peers are verified, redirects are followed to https only.
+// A request ends as failed when connecting, or waiting for the next bytes of
+// the reply, takes longer than replyLimit.
+class THttpRequests {
+public:
+    THttpRequests(unsigned maxRunning, std::chrono::seconds replyLimit);
+    // Aborts the requests still running and waits until their callers have
+    // been answered.
+    ~THttpRequests();
+    THttpRequests(const THttpRequests &) = delete;
+    THttpRequests &operator=(const THttpRequests &) = delete;
+
+    THttpReply Perform(const THttpRequest &request, const THttpBodySink &sink);
+
+    // Ends the running requests as failed and refuses new ones.
+    void Abort();
+
+private:
+    bool TakeSlot();
+    void ReleaseSlot();
+    THttpReply Transfer(const THttpRequest &request, const THttpBodySink &sink);
+    static int OnProgress(void *self, std::int64_t, std::int64_t, std::int64_t, std::int64_t);
+
+    const unsigned maxRunning_;
+    const std::chrono::seconds replyLimit_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    unsigned running_ = 0;  // guarded by mutex_
+    std::atomic<bool> aborting_{false}; // written under mutex_, read by transfers without it
+};
+
+} // namespace pivrel

@@ -1,0 +1,66 @@
+#include "Utils.h"
+
+#include "platform/files/FileIo.h"
+#include "shell/json/JsonText.h"
+#include "shell/json/LenientJson.h"
+
+namespace pivrel {
+
+namespace {
+using Json = nlohmann::ordered_json;
+using namespace std::chrono_literals;
+
+// Far above any reply of the service; a larger one is not held in memory.
+constexpr std::size_t kMaxJsonReplyBytes = 16 << 20;
+
+// Workers are destroyed first, while the request pool they may be using still
+// exists; the requests are aborted before that so those jobs end promptly.
+struct UtilsUnit {
+    THttpRequests requests{4, 60s};
+    TWorkerPool workers{4};
+    ~UtilsUnit() { requests.Abort(); }
+};
+
+UtilsUnit &Unit()
+{
+    static UtilsUnit unit;
+    return unit;
+}
+} // namespace
+
+TWorkerPool &NetWorkers() { return Unit().workers; }
+
+THttpRequests &NetRequests() { return Unit().requests; }
+
+int RestJson(const std::string &url, const Json &source, Json &result)
+{
+    const THttpRequest request{"POST", url, {"Content-Type: application/json;charset=UTF-8"}, CompactJson(source)};
+    std::string body;
+    const THttpReply reply = NetRequests().Perform(request, [&body](std::string_view piece) {
+        if (body.size() + piece.size() > kMaxJsonReplyBytes)
+            return false;
+        body.append(piece);
+        return true;
+    });
+    if (!reply.Completed)
+        return 0;
+    if (reply.Status != 200)
+        return reply.Status;
+    Json document;
+    const bool whole = ParseKeepingPrefix(body, document);
+    result = std::move(document);
+    return whole ? 200 : 0;
+}
+
+TDownloadResult DownloadToFile(const std::string &url, const std::string &fileName)
+{
+    TFileWriter file;
+    if (!file.Create(fileName))
+        return {false, 0};
+    const THttpReply reply =
+        NetRequests().Perform(THttpRequest{"GET", url, {}, {}}, [&file](std::string_view piece) { return file.Write(piece); });
+    const bool closed = file.Close();
+    return {true, reply.Completed && closed ? reply.Status : 0};
+}
+
+} // namespace pivrel

@@ -1,0 +1,80 @@
+#include "platform/registry/RegistryKey.h"
+#include "tests/platform/TempConfigHome.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+using namespace pivrel;
+using pivrel::test::TempConfigHome;
+using State = TRegistryKey::ValueState;
+
+TEST(RegistryKey, KeyIsCreatedOnlyWhenAskedAndLivesInItsOwnFile)
+{
+    TempConfigHome home;
+    EXPECT_FALSE(TRegistryKey::Open("Software\\Pivrel", false));
+    std::optional<TRegistryKey> key = TRegistryKey::Open("Software\\Pivrel", true);
+    ASSERT_TRUE(key);
+    EXPECT_EQ(key->FilePath(), home.SettingsFolder() + "registry/Software/Pivrel.json");
+    EXPECT_EQ(TempConfigHome::Read(key->FilePath()), "{}");
+    EXPECT_EQ(key->Query("uuid"), State::Missing);
+    EXPECT_TRUE(TRegistryKey::Open("Software\\Pivrel", false));
+}
+
+TEST(RegistryKey, ValuesPersistAcrossOpensAndCanBeDeleted)
+{
+    TempConfigHome home;
+    ASSERT_TRUE(TRegistryKey::Open("Software\\Pivrel", true)->WriteString("uuid", "{ABC}"));
+    ASSERT_TRUE(TRegistryKey::Open("Software\\Pivrel", true)->WriteString("fl", "beta"));
+
+    std::optional<TRegistryKey> key = TRegistryKey::Open("Software\\Pivrel", false);
+    ASSERT_TRUE(key);
+    std::string text;
+    EXPECT_EQ(key->Query("uuid", &text), State::String);
+    EXPECT_EQ(text, "{ABC}");
+    EXPECT_EQ(TempConfigHome::Read(key->FilePath()), R"({"uuid":"{ABC}","fl":"beta"})");
+
+    EXPECT_TRUE(key->DeleteValue("uuid"));
+    EXPECT_TRUE(key->DeleteValue("uuid")); // gone already
+    EXPECT_EQ(key->Query("uuid"), State::Missing);
+    EXPECT_EQ(key->Query("fl", &text), State::String);
+    EXPECT_EQ(text, "beta");
+}
+
+TEST(RegistryKey, ValueOfAnotherTypeIsReportedAsSuch)
+{
+    TempConfigHome home;
+    TempConfigHome::Write(home.SettingsFolder() + "registry/Software/Pivrel.json", R"({"uuid":17})");
+    std::optional<TRegistryKey> key = TRegistryKey::Open("Software\\Pivrel", false);
+    ASSERT_TRUE(key);
+    std::string text = "unchanged";
+    EXPECT_EQ(key->Query("uuid", &text), State::OtherType);
+    EXPECT_EQ(text, "unchanged");
+}
+
+TEST(RegistryKey, DamagedKeyFileIsNeitherOpenedNorOverwritten)
+{
+    TempConfigHome home;
+    const std::string file = home.SettingsFolder() + "registry/Software/Pivrel.json";
+    for (const std::string damaged : {R"({"uuid":"{AB)", "[1,2]", ""}) {
+        TempConfigHome::Write(file, damaged);
+        EXPECT_FALSE(TRegistryKey::Open("Software\\Pivrel", true)) << damaged;
+        EXPECT_EQ(TempConfigHome::Read(file), damaged);
+    }
+}
+
+TEST(RegistryKey, KeyPathsThatCouldLeaveTheStoreAreRefused)
+{
+    TempConfigHome home;
+    for (const char *path : {"", "\\Software", "Software\\", "Software\\\\Pivrel", "Software\\..\\..\\x", "..",
+                             ".", "Soft/ware", "Software\\.."})
+        EXPECT_FALSE(TRegistryKey::Open(path, true)) << path;
+}
+
+TEST(RegistryKey, WithoutAnyConfigurationFolderNothingOpens)
+{
+    TempConfigHome home;
+    ::setenv("XDG_CONFIG_HOME", "relative/ignored", 1);
+    ::unsetenv("HOME");
+    EXPECT_FALSE(TRegistryKey::Open("Software\\Pivrel", true));
+}

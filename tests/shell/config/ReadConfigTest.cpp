@@ -1,0 +1,247 @@
+#include "ConfigFixture.h"
+
+#include "platform/autostart/Autostart.h"
+
+#include <filesystem>
+#include <regex>
+
+using namespace pivrel;
+using namespace pivrel::test;
+namespace fs = std::filesystem;
+
+using ReadConfigTest = ConfigFixture;
+
+TEST_F(ReadConfigTest, FirstStartMakesTheFolderAppliesDefaultsAndShowsTheFirstRunPanel)
+{
+    ReadConfig(controls, Unpackaged());
+
+    EXPECT_TRUE(fs::is_directory(home.SettingsFolder()));
+    EXPECT_EQ(controls.log, (std::vector<std::string>{
+                                "AutoStartSwitch off", "TurnOffSwitch on", "UsbQualityTrackBar 4",
+                                "WiFiQualityTrackBar 2", "ShowNavigationSwitch on", "ShowNavigationBar on",
+                                "StayOnTopSwitch off", "SetTopMost off", "ShowFloatingIconSwitch on",
+                                "FirstTimePanel on", "ShowDialog", "MoveFloatForm 1832,862"}));
+    EXPECT_FALSE(IsPackaged);
+    EXPECT_TRUE(controls.checkUpdateVisible);
+    EXPECT_EQ(ChannelTag, kBuiltInChannelTag);
+    EXPECT_EQ(NewSetupPath, home.SettingsFolder() + "NewSetup");
+    EXPECT_TRUE(SkipVersion.empty());
+    EXPECT_TRUE(controls.rows.empty());
+    EXPECT_TRUE(controls.brands.empty());
+    EXPECT_EQ(controls.selectedBrand, -1);
+    EXPECT_TRUE(std::regex_match(InstallUuid, std::regex(R"(\{[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}\})")))
+        << InstallUuid;
+}
+
+TEST_F(ReadConfigTest, MaximizedWindowWithStayOnTopAsksForTopMost)
+{
+    TempConfigHome::Write(Settings(), R"({"general":{"stayontop":true},"firstrun":false})");
+    controls.maximized = true;
+    ReadConfig(controls, Unpackaged());
+    EXPECT_TRUE(controls.stayOnTop);
+    EXPECT_NE(std::find(controls.log.begin(), controls.log.end(), "SetTopMost on"), controls.log.end());
+    EXPECT_FALSE(controls.firstTimeVisible);
+    EXPECT_FALSE(controls.dialogShown);
+}
+
+namespace {
+struct FileCase {
+    const char *name;
+    std::string bytes;
+    bool turnOff;
+    int usbQuality, wifiQuality;
+    bool firstRun;
+    int x, y;
+};
+std::ostream &operator<<(std::ostream &out, const FileCase &c) { return out << c.name; }
+} // namespace
+
+class SettingsFileTest : public ConfigFixture, public testing::WithParamInterface<FileCase> {};
+
+TEST_P(SettingsFileTest, FileReadsIntoTheControls)
+{
+    const FileCase &c = GetParam();
+    TempConfigHome::Write(Settings(), c.bytes);
+    ReadConfig(controls, Unpackaged());
+    EXPECT_EQ(controls.turnOff, c.turnOff);
+    EXPECT_EQ(controls.usbQuality, c.usbQuality);
+    EXPECT_EQ(controls.wifiQuality, c.wifiQuality);
+    EXPECT_EQ(controls.firstTimeVisible, c.firstRun);
+    EXPECT_EQ(controls.dialogShown, c.firstRun);
+    EXPECT_EQ(controls.floatPosition.X, c.x);
+    EXPECT_EQ(controls.floatPosition.Y, c.y);
+}
+
+const std::string kSaved = R"({"connection":{"turnoff":false,"usbquality":8,"wifiquality":0},"floatform":{"x":812,"y":450},"firstrun":false})";
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, SettingsFileTest,
+    testing::Values(FileCase{"with_byte_order_mark", "\xEF\xBB\xBF" + kSaved, false, 8, 0, false, 812, 450},
+                    FileCase{"without_byte_order_mark", kSaved, false, 8, 0, false, 812, 450},
+                    FileCase{"empty_file", "", true, 4, 2, true, 1832, 862},
+                    FileCase{"byte_order_mark_only", "\xEF\xBB\xBF", true, 4, 2, true, 1832, 862},
+                    FileCase{"not_json", "\x89PNG\r\n\x1A\n", true, 4, 2, true, 1832, 862},
+                    FileCase{"truncated_mid_object", R"({"connection":{"turnoff":false,"usbquality":6,"wifiqual)", false,
+                             6, 2, true, 1832, 862},
+                    FileCase{"wrong_types", R"({"connection":{"turnoff":1,"usbquality":"8","wifiquality":true},"firstrun":"false"})",
+                             true, 4, 2, true, 1832, 862},
+                    FileCase{"out_of_range_qualities", R"({"connection":{"usbquality":9,"wifiquality":-1},"firstrun":false})",
+                             true, 4, 2, false, 1832, 862},
+                    FileCase{"edge_qualities", R"({"connection":{"usbquality":0,"wifiquality":8}})", true, 0, 8, true,
+                             1832, 862},
+                    FileCase{"icon_off_the_display", R"({"floatform":{"x":1883,"y":450}})", true, 4, 2, true, 1832, 862},
+                    FileCase{"icon_half_unset", R"({"floatform":{"x":-1,"y":450}})", true, 4, 2, true, 1832, 862}),
+    [](const testing::TestParamInfo<FileCase> &testInfo) { return std::string(testInfo.param.name); });
+
+TEST_F(ReadConfigTest, UnreadableSettingsGiveDefaults)
+{
+    fs::create_directories(Settings()); // a folder where the file should be
+    ReadConfig(controls, Unpackaged());
+    EXPECT_TRUE(controls.turnOff);
+    EXPECT_EQ(controls.usbQuality, 4);
+    EXPECT_TRUE(controls.firstTimeVisible);
+}
+
+TEST_F(ReadConfigTest, TemporaryFileOfAnInterruptedSaveIsIgnored)
+{
+    TempConfigHome::Write(Settings(), kSaved);
+    TempConfigHome::Write(Settings() + ".Xy12Zq", R"({"connection":{"turnoff":tr)");
+    ReadConfig(controls, Unpackaged());
+    EXPECT_FALSE(controls.turnOff);
+    EXPECT_EQ(controls.usbQuality, 8);
+}
+
+TEST_F(ReadConfigTest, SkipVersionIsRead)
+{
+    TempConfigHome::Write(Settings(), R"({"skipversion":"1.6.0"})");
+    ReadConfig(controls, Unpackaged());
+    EXPECT_EQ(SkipVersion, "1.6.0");
+}
+
+TEST_F(ReadConfigTest, RememberedDevicesBecomeOfflineRowsInFileOrder)
+{
+    TempConfigHome::Write(home.SettingsFolder() + "devices.cfg",
+                          "\xEF\xBB\xBF{\"192.168.1.7\":\"Pixel 7\",\"10.0.0.2\":\"Caf\xC3\xA9\",\"10.0.0.3\":5}");
+    ReadConfig(controls, Unpackaged());
+    EXPECT_EQ(controls.rows, (std::vector<std::string>{"192.168.1.7|offline|Pixel 7",
+                                                        "10.0.0.2|offline|Caf\xC3\xA9", "10.0.0.3|offline|5"}));
+    EXPECT_EQ(DevicesJson.size(), 3u);
+    EXPECT_TRUE(DevicesJson.contains("192.168.1.7"));
+}
+
+TEST_F(ReadConfigTest, TruncatedDevicesFileKeepsTheDevicesBeforeTheBreak)
+{
+    TempConfigHome::Write(home.SettingsFolder() + "devices.cfg", R"({"192.168.1.7":"Pixel","10.0.0.2":"Gal)");
+    ReadConfig(controls, Unpackaged());
+    EXPECT_EQ(controls.rows, std::vector<std::string>{"192.168.1.7|offline|Pixel"});
+    EXPECT_EQ(DevicesJson, nlohmann::ordered_json::parse(R"({"192.168.1.7":"Pixel"})"));
+}
+
+TEST_F(ReadConfigTest, DevicesFileThatIsNoObjectGivesNoDevices)
+{
+    TempConfigHome::Write(home.SettingsFolder() + "devices.cfg", R"(["192.168.1.7"])");
+    ReadConfig(controls, Unpackaged());
+    EXPECT_TRUE(controls.rows.empty());
+    EXPECT_TRUE(DevicesJson.is_object() && DevicesJson.empty());
+}
+
+TEST_F(ReadConfigTest, BrandGuideFillsTheBrandListAndSelectsTheFirst)
+{
+    TempConfigHome::Write(AppPath() + "wizard/brand.cfg",
+                          R"({"Xiaomi":[{"txt":"Open settings","img":"mi1.png"}],"Samsung":[],"Huawei":[]})");
+    ReadConfig(controls, Unpackaged());
+    EXPECT_EQ(controls.brands, (std::vector<std::string>{"Xiaomi", "Samsung", "Huawei"}));
+    EXPECT_EQ(controls.selectedBrand, 0);
+    EXPECT_EQ(BrandsJson["Xiaomi"][0]["img"], "mi1.png");
+}
+
+TEST_F(ReadConfigTest, IdentifierIsCreatedOnceAndKeptAfterwards)
+{
+    ReadConfig(controls, Unpackaged());
+    const std::string first = InstallUuid;
+    const auto stored = TempConfigHome::Read(UuidFile());
+    EXPECT_EQ(stored, R"({"uuid":")" + first + R"("})");
+
+    InstallUuid.clear();
+    FakeConfigControls again;
+    ReadConfig(again, Unpackaged());
+    EXPECT_EQ(InstallUuid, first);
+    EXPECT_EQ(TempConfigHome::Read(UuidFile()), stored);
+}
+
+TEST_F(ReadConfigTest, EmptyIdentifierIsReplacedAndAnyOtherTextKept)
+{
+    TempConfigHome::Write(UuidFile(), R"({"uuid":""})");
+    ReadConfig(controls, Unpackaged());
+    EXPECT_EQ(InstallUuid.size(), 38u);
+    EXPECT_EQ(TempConfigHome::Read(UuidFile()), R"({"uuid":")" + InstallUuid + R"("})");
+
+    TempConfigHome::Write(UuidFile(), R"({"uuid":"made by hand"})");
+    FakeConfigControls again;
+    ReadConfig(again, Unpackaged());
+    EXPECT_EQ(InstallUuid, "made by hand");
+}
+
+TEST_F(ReadConfigTest, IdentifierOfAnotherTypeIsNeitherUsedNorReplaced)
+{
+    TempConfigHome::Write(UuidFile(), R"({"uuid":12345})");
+    ReadConfig(controls, Unpackaged());
+    EXPECT_TRUE(InstallUuid.empty());
+    EXPECT_EQ(TempConfigHome::Read(UuidFile()), R"({"uuid":12345})");
+    EXPECT_TRUE(controls.turnOff); // the rest still reads
+}
+
+TEST_F(ReadConfigTest, AutostartEntryForAnotherPathStillReadsOn)
+{
+    ASSERT_TRUE(WriteAutostartEntry("/some/other/Pivrel"));
+    ReadConfig(controls, Unpackaged());
+    EXPECT_TRUE(controls.autoStart);
+}
+
+namespace {
+struct PackagedCase {
+    std::optional<AppPackage::StartupTaskState> state;
+    bool switchOn;
+};
+} // namespace
+
+class PackagedReadTest : public ConfigFixture, public testing::WithParamInterface<PackagedCase> {};
+
+TEST_P(PackagedReadTest, PackagedClientUsesItsStartupTaskAndStoreTag)
+{
+    package.taskState = GetParam().state;
+    ASSERT_TRUE(WriteAutostartEntry("/ignored")); // never consulted when packaged
+    ReadConfig(controls, Packaged());
+
+    EXPECT_TRUE(IsPackaged);
+    EXPECT_FALSE(controls.checkUpdateVisible);
+    EXPECT_EQ(ChannelTag, "WinStore");
+    EXPECT_TRUE(NewSetupPath.empty());
+    EXPECT_EQ(InstallUuid.size(), 38u);
+    EXPECT_EQ(package.calls, (std::vector<std::string>{"RegisterRestart update 11", "LookUp Pivrel"}));
+    EXPECT_EQ(controls.autoStart, GetParam().switchOn);
+    const bool switchTouched = std::find(controls.log.begin(), controls.log.end(),
+                                         GetParam().switchOn ? "AutoStartSwitch on" : "AutoStartSwitch off") !=
+                               controls.log.end();
+    EXPECT_EQ(switchTouched, GetParam().state.has_value());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TaskStates, PackagedReadTest,
+    testing::Values(PackagedCase{AppPackage::StartupTaskState::Enabled, true},
+                    PackagedCase{AppPackage::StartupTaskState::Disabled, false},
+                    PackagedCase{AppPackage::StartupTaskState::DisabledByUser, false},
+                    PackagedCase{AppPackage::StartupTaskState::DisabledByPolicy, false},
+                    PackagedCase{AppPackage::StartupTaskState::EnabledByPolicy, false},
+                    PackagedCase{std::nullopt, false}));
+
+TEST_F(ReadConfigTest, BlankPackageNameMeansUnpackaged)
+{
+    package.fullName = "  \t ";
+    ReadConfig(controls, Packaged());
+    EXPECT_FALSE(IsPackaged);
+    EXPECT_TRUE(package.calls.empty());
+    EXPECT_EQ(GetUwpFullName(package), "");
+    package.fullName = " Pivrel_1 ";
+    EXPECT_EQ(GetUwpFullName(package), "Pivrel_1");
+}

@@ -1,0 +1,147 @@
+#include "shell/config/FloatPlacement.h"
+#include "shell/config/Settings.h"
+#include "shell/json/LenientJson.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+namespace pivrel {
+void PrintTo(const TSettings &s, std::ostream *out)
+{
+    *out << "{turnoff " << s.TurnOff << ", usb " << s.UsbQuality << ", wifi " << s.WiFiQuality << ", nav "
+         << s.ShowNavigation << ", top " << s.StayOnTop << ", icon " << s.ShowFloatingIcon << ", x " << s.FloatX
+         << ", y " << s.FloatY << ", skip '" << s.SkipVersion << "', firstrun " << s.FirstRun << "}";
+}
+} // namespace pivrel
+
+using namespace pivrel;
+
+namespace {
+TSettings With(void (*change)(TSettings &))
+{
+    TSettings s;
+    change(s);
+    return s;
+}
+
+struct ReadCase {
+    const char *name;
+    const char *text;
+    TSettings expected;
+};
+
+std::ostream &operator<<(std::ostream &out, const ReadCase &c) { return out << c.name; }
+} // namespace
+
+class SettingsReadTest : public testing::TestWithParam<ReadCase> {};
+
+TEST_P(SettingsReadTest, EachKeyTakesItsValueOrItsDefault)
+{
+    nlohmann::ordered_json document;
+    ParseKeepingPrefix(GetParam().text, document);
+    EXPECT_EQ(SettingsFromDocument(document), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Documents, SettingsReadTest,
+    testing::Values(
+        ReadCase{"empty", "{}", TSettings{}},
+        ReadCase{"not_json", "settings", TSettings{}},
+        ReadCase{"array_at_top", "[true,4,2]", TSettings{}},
+        ReadCase{"all_set",
+                 R"({"connection":{"turnoff":false,"usbquality":0,"wifiquality":8},"control":{"navigationbar":false},)"
+                 R"("general":{"stayontop":true,"showfloatingicon":false},"floatform":{"x":10,"y":20},)"
+                 R"("skipversion":"1.6.0","firstrun":false})",
+                 With([](TSettings &s) {
+                     s = {false, 0, 8, false, true, false, 10, 20, "1.6.0", false};
+                 })},
+        ReadCase{"qualities_above_range", R"({"connection":{"usbquality":9,"wifiquality":9}})", TSettings{}},
+        ReadCase{"qualities_below_range", R"({"connection":{"usbquality":-1,"wifiquality":-100}})", TSettings{}},
+        ReadCase{"quality_beyond_64_bits", R"({"connection":{"usbquality":18446744073709551615}})", TSettings{}},
+        ReadCase{"wrong_types",
+                 R"({"connection":{"turnoff":"false","usbquality":"5","wifiquality":5.0},"control":{"navigationbar":0},)"
+                 R"("general":{"stayontop":null,"showfloatingicon":[]},"floatform":{"x":"12","y":3.5},"firstrun":"no"})",
+                 TSettings{}},
+        ReadCase{"object_where_nested_expected", R"({"connection":5,"general":"x","floatform":[1,2]})", TSettings{}},
+        ReadCase{"dotted_name_is_not_a_path", R"({"connection.turnoff":false})", TSettings{}},
+        ReadCase{"skipversion_of_another_type", R"({"skipversion":160})",
+                 With([](TSettings &s) { s.SkipVersion = "160"; })},
+        ReadCase{"truncated_mid_object", R"({"connection":{"turnoff":false,"usbquality":7,"wifiq)",
+                 With([](TSettings &s) {
+                     s.TurnOff = false;
+                     s.UsbQuality = 7;
+                 })},
+        ReadCase{"broken_after_two_objects", R"({"connection":{"wifiquality":5},"control":{"navigationbar":false}},x)",
+                 With([](TSettings &s) {
+                     s.WiFiQuality = 5;
+                     s.ShowNavigation = false;
+                 })},
+        ReadCase{"broken_mid_value", R"({"firstrun":false,"general":{"stayontop":tru)",
+                 With([](TSettings &s) { s.FirstRun = false; })}),
+    [](const testing::TestParamInfo<ReadCase> &testInfo) { return std::string(testInfo.param.name); });
+
+TEST(SettingsWrite, DefaultsWithTheIconAt812And450GiveTheKnownFile)
+{
+    TSettings s;
+    s.FloatX = 812;
+    s.FloatY = 450;
+    EXPECT_EQ(SettingsFileText(s),
+              "\xEF\xBB\xBF"
+              R"({"connection":{"turnoff":true,"usbquality":4,"wifiquality":2},"control":{"navigationbar":true},)"
+              R"("general":{"stayontop":false,"showfloatingicon":true},"floatform":{"x":812,"y":450},"firstrun":false})");
+}
+
+TEST(SettingsWrite, SkipVersionStandsBetweenTheIconAndFirstRunAndKeepsItsCharacters)
+{
+    TSettings s;
+    s.SkipVersion = "1.6 \xE6\x96\xB0 \"beta\"";
+    const std::string text = SettingsFileText(s);
+    EXPECT_NE(text.find(R"("floatform":{"x":-1,"y":-1},"skipversion":"1.6 )"
+                        "\xE6\x96\xB0"
+                        R"( \"beta\"","firstrun":false})"),
+              std::string::npos)
+        << text;
+}
+
+TEST(SettingsWrite, WhatIsWrittenReadsBackTheSame)
+{
+    TSettings s{false, 0, 8, false, true, false, 3, 4, "2.0", false};
+    nlohmann::ordered_json document;
+    ASSERT_TRUE(ParseKeepingPrefix(SettingsFileText(s), document));
+    EXPECT_EQ(SettingsFromDocument(document), s);
+}
+
+namespace {
+struct PlacementCase {
+    std::int64_t x, y;
+    TDisplayBounds display;
+    TFloatPosition expected;
+};
+} // namespace
+
+class FloatPlacementTest : public testing::TestWithParam<PlacementCase> {};
+
+TEST_P(FloatPlacementTest, StoredPositionIsKeptOnlyWhenTheIconFitsTheDisplay)
+{
+    const PlacementCase &c = GetParam();
+    const TFloatPosition placed = PlaceFloatForm(c.x, c.y, c.display, 38, 68);
+    EXPECT_EQ(placed.X, c.expected.X);
+    EXPECT_EQ(placed.Y, c.expected.Y);
+}
+
+// On a 1920 x 1080 display the icon fits up to (1882, 1012); the default sits at (1832, 862).
+INSTANTIATE_TEST_SUITE_P(
+    Positions, FloatPlacementTest,
+    testing::Values(PlacementCase{-1, -1, {0, 0, 1920, 1080}, {1832, 862}},
+                    PlacementCase{-1, 300, {0, 0, 1920, 1080}, {1832, 862}},
+                    PlacementCase{300, -1, {0, 0, 1920, 1080}, {1832, 862}},
+                    PlacementCase{0, 0, {0, 0, 1920, 1080}, {0, 0}},
+                    PlacementCase{1882, 1012, {0, 0, 1920, 1080}, {1882, 1012}},
+                    PlacementCase{1883, 500, {0, 0, 1920, 1080}, {1832, 862}},
+                    PlacementCase{500, 1013, {0, 0, 1920, 1080}, {1832, 862}},
+                    PlacementCase{-2, 10, {0, 0, 1920, 1080}, {1832, 862}},
+                    PlacementCase{5000000000LL, 10, {0, 0, 1920, 1080}, {1832, 862}},
+                    PlacementCase{812, 450, {1920, 0, 3840, 1080}, {3752, 862}},
+                    PlacementCase{2000, 10, {1920, 0, 3840, 1080}, {2000, 10}},
+                    PlacementCase{-100, -50, {-1280, -200, 0, 824}, {-100, -50}}));
