@@ -1,0 +1,35 @@
+#include "shell/ui/FloatForm.h"
+
+#include "shell/ui/DarkSkin.h"
+#include "shell/ui/LayoutKit.h"
+#include "shell/ui/PictureBox.h"
+
+#include <QEvent>
+
+namespace pivrel {
+
+TFloatForm::TFloatForm(QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
+  setObjectName(QStringLiteral("FloatForm"));
+  setWindowTitle(QStringLiteral("Pivrel"));
+  setWindowIcon(Icon("pivrel"));
+  setAttribute(Qt::WA_TranslucentBackground);
+  setStyleSheet(DarkStyleSheet());
+  setFixedSize(kWidth, kHeight);
+  FloatImage = MakePicture(this, "FloatImage", "float", QSize(kWidth, kHeight));
+  FloatImage->SetAlpha(kRestAlpha);
+  FloatImage->setAttribute(Qt::WA_Hover);
+  FloatImage->installEventFilter(this);
+}
+
+bool TFloatForm::eventFilter(QObject *watched, QEvent *event) {
+  if (watched == FloatImage) {
+    if (event->type() == QEvent::Enter)
+      FloatImage->SetAlpha(kHoverAlpha);
+    else if (event->type() == QEvent::Leave)
+      FloatImage->SetAlpha(kRestAlpha);
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+} // namespace pivrel

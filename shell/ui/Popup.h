@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QFrame>
+#include <QPointer>
+#include <QRect>
+
+namespace pivrel {
+
+// A popup window, closed at first. It opens either just above a placement
+// control or at an absolute screen rectangle, and closes when the user clicks
+// outside it.
+class Popup : public QFrame {
+  Q_OBJECT
+public:
+  explicit Popup(QWidget *parent);
+
+  void SetPlacementTarget(QWidget *target) { target_ = target; }
+  // Used when no placement control is set; screen coordinates.
+  void SetPlacementRectangle(const QRect &rect) { rectangle_ = rect; }
+  const QRect &PlacementRectangle() const { return rectangle_; }
+
+  // Opens the popup, not modal.
+  void Open();
+  void ClosePopup() { hide(); }
+  bool IsOpen() const { return isVisible(); }
+
+Q_SIGNALS:
+  void Opened();
+  void Closed();
+
+protected:
+  void showEvent(QShowEvent *event) override;
+  void hideEvent(QHideEvent *event) override;
+
+private:
+  QPointer<QWidget> target_;
+  QRect rectangle_;
+};
+
+} // namespace pivrel
