@@ -1,10 +1,10 @@
 #include "ProcessRoutines.h"
 
 #include "bridge/CommandLine.h"
-#include "bridge/ConsoleText.h"
 #include "platform/process/OutputPipe.h"
 #include "platform/process/ProcessKill.h"
 #include "platform/process/ProgramLookup.h"
+#include "session/protocol/Utf8Text.h"
 
 #include <mutex>
 
@@ -18,12 +18,16 @@ constexpr std::size_t kReadChunk = 2400;
 std::mutex appPathMutex;
 std::string appPath; // guarded by appPathMutex
 
-// The argument vector of a command line, its program looked up in AppPath first.
+// The argument vector of a command line, its program looked up in AppPath
+// first; a program found nowhere stays as written and fails to start.
 std::vector<std::string> CommandArguments(const std::string &cmdLine)
 {
     std::vector<std::string> argv = SplitCommandLine(cmdLine);
-    if (!argv.empty())
-        argv.front() = ResolveProgram(argv.front(), AppPath());
+    if (!argv.empty()) {
+        std::string program = ProgramPath(argv.front());
+        if (!program.empty())
+            argv.front() = std::move(program);
+    }
     return argv;
 }
 
@@ -40,6 +44,8 @@ void SetAppPath(const std::string &path)
     std::lock_guard lock(appPathMutex);
     appPath = path;
 }
+
+std::string ProgramPath(const std::string &Name) { return FindProgram(Name, AppPath()); }
 
 std::string RunCommand(const std::string &CmdLine, std::uint32_t &ExitCode, const std::string &WorkDir)
 {
@@ -59,7 +65,9 @@ std::string RunCommand(const std::string &CmdLine, std::uint32_t &ExitCode, cons
         pipe.ReadAvailable(output, kReadChunk);
     } while (!ended);
     ExitCode = process.ExitCode();
-    return DecodeConsoleOutput(output);
+    // The text ends at the first zero byte, and is always valid UTF-8.
+    const std::string_view text = TextBeforeNul(output);
+    return DecodeUtf8Lossy({reinterpret_cast<const std::uint8_t *>(text.data()), text.size()});
 }
 
 std::uint32_t StartProcess(const std::string &CmdLine, TProcessHandle &ProcessHandle, const std::string &WorkDir)

@@ -19,6 +19,12 @@ constexpr std::uint32_t kNotStartedExitCode = 127;
 std::string AppPath();
 void SetAppPath(const std::string &path);
 
+// The program file a command line starting with Name runs: Name itself when
+// it holds a "/", else AppPath's file of that name, else the first on PATH;
+// empty when there is none. KillProcessByPath(ProgramPath("adb")) ends the
+// adb that the client's own commands run.
+std::string ProgramPath(const std::string &Name);
+
 // Runs a command line (no shell; see SplitCommandLine) in WorkDir and returns
 // what it wrote to stdout and stderr, in the order written, as UTF-8 text.
 // Returns once the process has ended, not when its pipe closes: a background

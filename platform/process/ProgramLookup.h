@@ -4,10 +4,13 @@
 
 namespace pivrel {
 
-// The program a command line names, looked up the way the client's command
-// lines expect: a name with a "/" stands as it is; a bare name is taken from
-// the program folder when an executable file of that name lies there, and
-// otherwise left bare for the search along PATH.
-std::string ResolveProgram(const std::string &name, const std::string &programFolder);
+// The program file a command line's first token stands for, looked up the
+// way the client's command lines expect (the program folder first, as the
+// platform this design comes from searches it):
+// - a name with a "/" stands as it is;
+// - a bare name is the executable file of that name in programFolder when one
+//   lies there, else the first executable file of that name along PATH;
+// - empty when there is none.
+std::string FindProgram(const std::string &name, const std::string &programFolder);
 
 } // namespace pivrel

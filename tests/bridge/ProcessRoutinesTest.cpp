@@ -68,6 +68,11 @@ TEST_F(ProcessRoutines, StandardErrorIsInterleavedInTheOrderWritten)
     EXPECT_EQ(run.exitCode, 3u);
 }
 
+TEST_F(ProcessRoutines, OutputIsValidTextEndingAtTheFirstZeroByte)
+{
+    EXPECT_EQ(RunTimed(R"(printf "Gr\303\274n \377!\000ignored")").text, "Gr\xC3\xBCn \xEF\xBF\xBD!");
+}
+
 TEST_F(ProcessRoutines, ProgramThatCannotStartGivesEmptyTextAtOnce)
 {
     TempFolder folder;
@@ -114,6 +119,7 @@ TEST_F(ProcessRoutines, BareProgramNameIsTakenFromAppPathFirstThenFromPath)
     TempFolder folder;
     folder.AddScript("adb", "#!/bin/sh\necho program-folder \"$@\"\n");
     SetAppPath(folder.Path() + "/");
+    EXPECT_EQ(ProgramPath("adb"), folder / "adb");
     EXPECT_EQ(RunTimed("adb devices -l").text, "program-folder devices -l\n");
     EXPECT_EQ(RunTimed("printf on-path").text, "on-path"); // not in the program folder
     SetAppPath({});
