@@ -116,7 +116,7 @@ void BuildAuth(QFrame *page, MainFormControls &c) {
   c.AuthBgImage = MakePicture(page, "AuthBgImage", "viewphone", QSize(0, 0));
   c.AuthBgImage->setMinimumSize(0, 0);
   c.AuthBgImage->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-  c.AuthBgImage->SetAlpha(60);
+  c.AuthBgImage->SetAlpha(40);
   AddStackedLayer(layers, c.AuthBgImage);
   auto *content = new QWidget(page);
   QVBoxLayout *column = CentredColumn(content);
