@@ -1,0 +1,59 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace pivrel::test {
+
+struct TestRequest {
+    std::string method, target, body;
+    std::map<std::string, std::string> headers; // names in lower case
+};
+
+struct TestResponse {
+    int status = 200;
+    std::string body;
+    std::vector<std::pair<std::string, std::string>> headers;
+};
+
+// A small HTTP/1.1 server on 127.0.0.1 for tests: one thread per connection,
+// one request per connection, answered by the handler (which may block; each
+// connection runs on its own thread) and closed.
+class LocalHttpServer {
+public:
+    using Handler = std::function<TestResponse(const TestRequest &)>;
+
+    explicit LocalHttpServer(Handler handler);
+    // Stops accepting and waits for the connections' handlers to return.
+    ~LocalHttpServer();
+    LocalHttpServer(const LocalHttpServer &) = delete;
+    LocalHttpServer &operator=(const LocalHttpServer &) = delete;
+
+    std::string Url(const std::string &target) const;
+    int RequestCount() const { return requests_.load(); }
+
+    // A loopback port on which nothing listens.
+    static std::uint16_t ClosedPort();
+
+private:
+    void AcceptLoop();
+    void Serve(int fd);
+
+    Handler handler_;
+    int listener_ = -1;
+    int wakePipe_[2] = {-1, -1};
+    std::uint16_t port_ = 0;
+    std::atomic<int> requests_{0};
+    std::thread acceptor_;
+    std::mutex mutex_;
+    std::vector<std::thread> connections_; // guarded by mutex_
+};
+
+} // namespace pivrel::test
