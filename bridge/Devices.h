@@ -26,7 +26,7 @@ using TConnectDeviceEvent = std::function<void(const std::string &Serial, const 
 
 // Finds the phones adb can reach and tells the shell what to do about them.
 //
-// A detection job polls "adb devices -l" (at most 10 passes, PassPause apart;
+// A detection job polls "adb devices -l" (at most 10 passes, 500 ms apart;
 // the count restarts in every pass that lists a phone waiting for
 // authorisation) and reports each pass by an event; a listing job
 // (RefreshWiFi) lists once for the network-device panel. Both run on the
