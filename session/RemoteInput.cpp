@@ -17,8 +17,7 @@ namespace {
 
 TMsgposition PositionOf(TFrameSize size, TDevicePoint point)
 {
-    return {{static_cast<std::uint16_t>(size.width), static_cast<std::uint16_t>(size.height)},
-            {point.x, point.y}};
+    return {{static_cast<std::uint16_t>(size.width), static_cast<std::uint16_t>(size.height)}, point};
 }
 
 // The virtual finger mirrors the mouse through the frame's centre.

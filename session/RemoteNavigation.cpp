@@ -11,6 +11,32 @@
 
 namespace pivrel {
 
+namespace {
+
+// Hides the other bar and its filler, then places this bar and sizes its
+// filler across the bar (width at the right, height at the bottom).
+void ShowBar(QWidget *otherFiller, QWidget *otherBar, TNavigationButtonGroup *bar, QWidget *filler,
+             const TNavigationLayout &layout)
+{
+    otherFiller->hide();
+    otherBar->hide();
+    bar->show();
+    // Widgets sit on whole pixels; the bar's length follows from its button size (three buttons).
+    bar->move(RoundHalfEven(layout.left), RoundHalfEven(layout.top));
+    bar->SetButtonSize(layout.buttonSize);
+    if (layout.filler == 0) {
+        filler->hide();
+        return;
+    }
+    if (bar->Orientation() == Qt::Vertical)
+        filler->setFixedWidth(RoundHalfEven(layout.filler));
+    else
+        filler->setFixedHeight(RoundHalfEven(layout.filler));
+    filler->show();
+}
+
+} // namespace
+
 void TRemote::SetForm(QWidget *value)
 {
     FForm = value;
@@ -46,7 +72,6 @@ void TRemote::ResizeNavigationBar()
         {FConnected.load(), FShowNavigationBar, static_cast<double>(FRemotePanel->width()),
          static_cast<double>(FRemotePanel->height()), static_cast<double>(FVerticalAction->width()),
          static_cast<double>(FHorizonAction->height()), {FDeviceWidth.load(), FDeviceHeight.load()}});
-    // Widgets sit on whole pixels; the bar's length follows from its button size (three buttons).
     switch (layout.kind) {
     case TNavigationBarKind::Unchanged:
         return;
@@ -57,30 +82,10 @@ void TRemote::ResizeNavigationBar()
         FHorizonAction->hide();
         return;
     case TNavigationBarKind::Vertical:
-        FFootPanel->hide();
-        FHorizonAction->hide();
-        FVerticalAction->show();
-        FVerticalAction->move(RoundHalfEven(layout.left), RoundHalfEven(layout.top));
-        FVerticalAction->SetButtonSize(layout.buttonSize);
-        if (layout.filler == 0) {
-            FArmPanel->hide();
-        } else {
-            FArmPanel->setFixedWidth(RoundHalfEven(layout.filler));
-            FArmPanel->show();
-        }
+        ShowBar(FFootPanel, FHorizonAction, FVerticalAction, FArmPanel, layout);
         return;
     case TNavigationBarKind::Horizontal:
-        FArmPanel->hide();
-        FVerticalAction->hide();
-        FHorizonAction->show();
-        FHorizonAction->move(RoundHalfEven(layout.left), RoundHalfEven(layout.top));
-        FHorizonAction->SetButtonSize(layout.buttonSize);
-        if (layout.filler == 0) {
-            FFootPanel->hide();
-        } else {
-            FFootPanel->setFixedHeight(RoundHalfEven(layout.filler));
-            FFootPanel->show();
-        }
+        ShowBar(FArmPanel, FVerticalAction, FHorizonAction, FFootPanel, layout);
         return;
     }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "session/protocol/ControlMsg.h"
+
 #include <cstdint>
 
 namespace pivrel {
@@ -10,11 +12,8 @@ struct TFrameSize {
     std::int32_t height = 0;
 };
 
-// A point in phone pixels.
-struct TDevicePoint {
-    std::int32_t x = 0;
-    std::int32_t y = 0;
-};
+// A point in phone pixels, as control messages carry it.
+using TDevicePoint = TMsgpoint;
 
 // Maps a point (px, py) of a control of controlWidth x controlHeight, which
 // shows the frame fitted and centred with its aspect ratio kept, to phone
