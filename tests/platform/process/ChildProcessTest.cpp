@@ -99,7 +99,9 @@ TEST(ChildProcess, WaitForTimesOutWhileTheChildRuns)
 TEST(ChildProcess, ChildHoldsOnlyItsStandardDescriptors)
 {
     // A descriptor of ours that someone left inheritable must not reach the child.
-    const int leaked = open("/dev/null", O_RDONLY);
+    const int opened = open("/dev/null", O_RDONLY);
+    const int leaked = fcntl(opened, F_DUPFD, 3); // inheritable, and clear of 0..2 even if ours are closed
+    close(opened);
     ASSERT_GE(leaked, 3);
     const Finished run = RunToEnd({"sh", "-c", "ls /proc/$$/fd; exit 0"});
     close(leaked);
