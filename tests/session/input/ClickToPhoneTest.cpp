@@ -65,8 +65,9 @@ TEST_P(ClickToPhoneTest, ArrivesAsATouchAtTheDevicePoint)
     TRemoteCanvas *canvas = h.panel->Canvas();
     const int canvasHeight = c.navigationBar ? 672 : 700;
     ASSERT_TRUE(WaitUntil([&] { return canvas->size() == QSize(400, canvasHeight); }));
-    if (c.navigationBar)
+    if (c.navigationBar) {
         EXPECT_EQ(h.panel->HorizonAction()->geometry(), QRect(74, 672, 252, 28));
+    }
 
     QTest::mousePress(canvas, Qt::LeftButton, Qt::NoModifier, c.at);
     QTest::mouseRelease(canvas, Qt::LeftButton, Qt::NoModifier, c.at);
