@@ -1,6 +1,7 @@
 #include "RegistryKey.h"
 
 #include "platform/files/FileIo.h"
+#include "platform/files/FileLock.h"
 #include "platform/folders/UserFolders.h"
 
 #include <nlohmann/json.hpp>
@@ -50,20 +51,35 @@ bool Store(const std::string &file, const Values &values)
 {
     return WriteFileAtomically(file, values.dump(-1, ' ', false, Values::error_handler_t::replace));
 }
+
+std::string StoreRoot()
+{
+    const std::string home = ConfigHome();
+    return home.empty() ? std::string() : home + "Pivrel/registry/";
+}
+
+// The client and the installer may change the store at the same time; each
+// change reads, edits and replaces a key file under this lock, so none is lost.
+TFileLock LockStore() { return TFileLock(StoreRoot() + ".lock"); }
 } // namespace
 
 std::optional<TRegistryKey> TRegistryKey::Open(std::string_view keyPath, bool create)
 {
     const std::string relative = RelativePathOf(keyPath);
-    const std::string home = ConfigHome();
-    if (relative.empty() || home.empty())
+    const std::string root = StoreRoot();
+    if (relative.empty() || root.empty())
         return std::nullopt;
-    const std::string file = home + "Pivrel/registry/" + relative + ".json";
+    const std::string file = root + relative + ".json";
     if (Load(file))
         return TRegistryKey(file);
-    if (!create || ::access(file.c_str(), F_OK) == 0) // a damaged key is never overwritten
+    if (!create || !EnsureFolder(file.substr(0, file.rfind('/'))))
         return std::nullopt;
-    if (!EnsureFolder(file.substr(0, file.rfind('/'))) || !Store(file, Values::object()))
+    const TFileLock lock = LockStore();
+    if (!lock.Held())
+        return std::nullopt;
+    if (Load(file)) // made by another process meanwhile
+        return TRegistryKey(file);
+    if (::access(file.c_str(), F_OK) == 0 || !Store(file, Values::object())) // a damaged key is never overwritten
         return std::nullopt;
     return TRegistryKey(file);
 }
@@ -85,7 +101,8 @@ TRegistryKey::ValueState TRegistryKey::Query(const std::string &name, std::strin
 
 bool TRegistryKey::WriteString(const std::string &name, const std::string &value)
 {
-    std::optional<Values> values = Load(file_);
+    const TFileLock lock = LockStore();
+    std::optional<Values> values = lock.Held() ? Load(file_) : std::nullopt;
     if (!values)
         return false;
     (*values)[name] = value;
@@ -94,7 +111,8 @@ bool TRegistryKey::WriteString(const std::string &name, const std::string &value
 
 bool TRegistryKey::DeleteValue(const std::string &name)
 {
-    std::optional<Values> values = Load(file_);
+    const TFileLock lock = LockStore();
+    std::optional<Values> values = lock.Held() ? Load(file_) : std::nullopt;
     if (!values)
         return false;
     if (values->erase(name) == 0)

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace pivrel;
 using pivrel::test::TempConfigHome;
@@ -77,4 +79,26 @@ TEST(RegistryKey, WithoutAnyConfigurationFolderNothingOpens)
     ::setenv("XDG_CONFIG_HOME", "relative/ignored", 1);
     ::unsetenv("HOME");
     EXPECT_FALSE(TRegistryKey::Open("Software\\Pivrel", true));
+}
+
+TEST(RegistryKey, TwoProcessesWritingAtOnceLoseNoValue)
+{
+    TempConfigHome home;
+    ASSERT_TRUE(TRegistryKey::Open("Software\\Pivrel", true));
+    constexpr int kEach = 40;
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    const std::string writer = child == 0 ? "child" : "parent";
+    for (int i = 0; i < kEach; ++i)
+        TRegistryKey::Open("Software\\Pivrel", true)->WriteString(writer + std::to_string(i), "x");
+    if (child == 0)
+        ::_exit(0);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+
+    const std::optional<TRegistryKey> key = TRegistryKey::Open("Software\\Pivrel", false);
+    ASSERT_TRUE(key);
+    for (const char *who : {"child", "parent"})
+        for (int i = 0; i < kEach; ++i)
+            EXPECT_EQ(key->Query(who + std::to_string(i)), State::String) << who << i;
 }
