@@ -31,10 +31,10 @@ using THttpBodySink = std::function<bool(std::string_view)>;
 
 // A pool of web requests: any thread may call Perform, which blocks that
 // thread until its request ends; at most maxRunning requests are on the
-// network at once, the others wait for a slot in turn. Compressed replies are
-// decoded, TLS peers are verified, redirects are followed to https only.
-// A request ends as failed when connecting, or waiting for the next bytes of
-// the reply, takes longer than replyLimit.
+// network at once, the others wait until one of them ends. Compressed
+// replies are decoded, TLS peers are verified, redirects are followed to
+// https only. A request ends as failed when connecting, or the reply
+// stalling, lasts longer than replyLimit.
 class THttpRequests {
 public:
     THttpRequests(unsigned maxRunning, std::chrono::seconds replyLimit);

@@ -9,7 +9,8 @@
 
 namespace pivrel {
 
-// The worker pool of the web and repeating jobs: up to 4 workers.
+// The worker pool of the web and repeating jobs: up to 4 workers, started as
+// jobs arrive and kept afterwards.
 TWorkerPool &NetWorkers();
 
 // The pool every web request goes through: at most 4 at once, 60 seconds
