@@ -1,10 +1,12 @@
 include(GoogleTest)
 
-# pivrel_add_gtest(<name> SOURCES <files> [LIBS <targets>] [LABELS <labels>] [TIMEOUT <seconds>])
+# pivrel_add_gtest(<name> SOURCES <files> [LIBS <targets>] [LABELS <labels>] [TIMEOUT <seconds>]
+#                  [RESOURCE_LOCK <names>])
 # One test program; each of its test cases becomes a ctest test with the given
-# labels and time limit, so ctest runs them in parallel and bounds each.
+# labels and time limit, so ctest runs them in parallel and bounds each; tests that
+# share a resource lock (a fixed port range, say) never run at the same time.
 function(pivrel_add_gtest name)
-  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;LABELS;RESOURCE_LOCK" ${ARGN})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 60)
   endif()
@@ -14,5 +16,6 @@ function(pivrel_add_gtest name)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT ${ARG_TIMEOUT}
-               ENVIRONMENT "QT_QPA_PLATFORM=offscreen;PIVREL_BUILD_DIR=${PROJECT_BINARY_DIR};PIVREL_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+               ENVIRONMENT "QT_QPA_PLATFORM=offscreen;PIVREL_BUILD_DIR=${PROJECT_BINARY_DIR};PIVREL_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
+               RESOURCE_LOCK "${ARG_RESOURCE_LOCK}")
 endfunction()

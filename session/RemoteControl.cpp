@@ -1,0 +1,128 @@
+// Control side of a session: the message queue, the send and receive tasks,
+// the device commands.
+#include "RemoteScreen.h"
+
+#include "platform/net/TcpConnection.h"
+#include "platform/ui/UiThread.h"
+#include "session/protocol/ControlMsgSerializer.h"
+#include "session/protocol/Utf8Text.h"
+
+namespace pivrel {
+
+namespace {
+constexpr int kSendWaitMs = 1000;
+}
+
+bool TRemote::PushControlMsg(Tcontrol_msg msg)
+{
+    TMonitorGuard guard(MsgObj);
+    const bool wasEmpty = queue.is_empty();
+    // A refused message is dropped here, its text with it.
+    const bool ok = queue.push(std::move(msg));
+    // The send task waits only while the queue is empty.
+    if (wasEmpty)
+        MsgObj.Pulse();
+    return ok;
+}
+
+void TRemote::DrainQueue()
+{
+    TMonitorGuard guard(MsgObj);
+    queue.init();
+}
+
+void TRemote::ControlSendLoop()
+{
+    const std::shared_ptr<TTcpConnection> control = CurrentControlSocket();
+    if (!control)
+        return;
+    auto buffer = std::make_unique<TControlMsgBuffer>();
+    while (FRunning.load()) {
+        MsgObj.Enter();
+        while (FRunning.load() && queue.is_empty()) {
+            if (MsgObj.Wait(kSendWaitMs))
+                break;
+        }
+        if (!FRunning.load()) {
+            MsgObj.Leave();
+            return;
+        }
+        Tcontrol_msg msg;
+        const bool took = queue.take(msg);
+        MsgObj.Leave();
+        if (!took)
+            continue;
+        const std::size_t size = SerializeControlMsg(std::move(msg), *buffer);
+        if (size == 0 || !control->WriteAll(std::span(buffer->data(), size)))
+            return;
+    }
+}
+
+void TRemote::DeviceMsgReceiveLoop()
+{
+    const std::shared_ptr<TTcpConnection> control = CurrentControlSocket();
+    if (!control)
+        return;
+    TDeviceMsgReader reader;
+    const TDeviceMsgHandler handler = [this](Tdevice_msg msg) { ProcessDeviceMsg(std::move(msg)); };
+    while (FRunning.load()) {
+        const std::ptrdiff_t got = control->ReadSome(reader.FreeSpace());
+        if (got <= 0)
+            return;
+        if (reader.Commit(static_cast<std::size_t>(got), handler) == TDeviceMsgReader::TResult::Broken)
+            return;
+    }
+}
+
+void TRemote::ProcessDeviceMsg(Tdevice_msg msg)
+{
+    // The clipboard belongs to the user-interface thread; this task never waits for it.
+    QueueToUi([this, alive = std::weak_ptr(AliveToken), text = std::move(msg.text)] {
+        if (!alive.lock() || !ClipboardService)
+            return;
+        if (ClipboardService->GetText().value_or(std::string()) != text)
+            ClipboardService->SetText(text);
+    });
+}
+
+void TRemote::SendKeyCode(Tandroid_keycode keycode)
+{
+    if (!UIAvaliable())
+        return;
+    PushControlMsg(Tcontrol_msg::InjectKeycode(AKEY_EVENT_ACTION_DOWN, keycode, 0));
+    PushControlMsg(Tcontrol_msg::InjectKeycode(AKEY_EVENT_ACTION_UP, keycode, 0));
+}
+
+void TRemote::RotateScreen()
+{
+    if (UIAvaliable())
+        PushControlMsg(Tcontrol_msg::OfType(CONTROL_MSG_TYPE_ROTATE_DEVICE));
+}
+
+void TRemote::TurnOffScreen()
+{
+    if (UIAvaliable())
+        PushControlMsg(Tcontrol_msg::SetScreenPowerMode(SCREEN_POWER_MODE_OFF));
+}
+
+void TRemote::PowerPress()
+{
+    if (!UIAvaliable())
+        return;
+    PushControlMsg(Tcontrol_msg::SetScreenPowerMode(SCREEN_POWER_MODE_NORMAL));
+    SendKeyCode(AKEYCODE_POWER);
+}
+
+void TRemote::Screenshot()
+{
+    if (ClipboardService && FRemoteCanvas)
+        ClipboardService->SetImage(FRemoteCanvas->Bitmap());
+}
+
+void TRemote::PasteText(const std::string &text)
+{
+    if (UIAvaliable())
+        PushControlMsg(Tcontrol_msg::SetClipboard(TextBeforeNul(text), true));
+}
+
+} // namespace pivrel

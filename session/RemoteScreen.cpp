@@ -1,0 +1,142 @@
+#include "RemoteScreen.h"
+
+#include "platform/net/TcpConnection.h"
+#include "platform/net/TcpListener.h"
+#include "platform/process/ChildProcess.h"
+#include "platform/ui/UiThread.h"
+#include "session/ui/QtClipboardService.h"
+
+
+namespace pivrel {
+
+namespace {
+// One worker for each of the session's five long-running tasks.
+constexpr unsigned kSessionWorkers = 5;
+} // namespace
+
+TRemote::TRemote()
+    : ThreadPool(std::make_unique<TTaskPool>(kSessionWorkers)), SocketServer(std::make_unique<TTcpListener>()),
+      ClipboardService(CreatePlatformClipboardService()), AliveToken(std::make_shared<TRemote *>(this))
+{
+    queue.init();
+}
+
+TRemote::~TRemote()
+{
+    Stop();
+    // Waits for the last session task to return before the members it uses go.
+    ThreadPool.reset();
+}
+
+std::string TRemote::Serial()
+{
+    TMonitorGuard guard(SerialObj);
+    return FSerial;
+}
+
+void TRemote::SetSerial(const std::string &value)
+{
+    TMonitorGuard guard(SerialObj);
+    FSerial = value;
+}
+
+bool TRemote::UIAvaliable() const { return FConnected.load() && !FPauseRender.load(); }
+
+bool TRemote::Open(const std::string &Device, bool KeepTurnOff, std::int32_t Quality, bool IsWiFi)
+{
+    if (!FForm || !FRemoteCanvas || !FRemotePanel || !FFootPanel || !FArmPanel || !FHorizonAction ||
+        !FVerticalAction)
+        return false;
+    if (FAlreadyOpen.load())
+        return true;
+    std::int32_t seq = FSessionSeq.load() + 1;
+    if (seq == INT32_MAX)
+        seq = 0;
+    FSessionSeq.store(seq);
+    FAlreadyOpen.store(true);
+    InitSession();
+    SetSerial(Device);
+    FWiFiDevice.store(IsWiFi);
+    auto context = std::make_shared<TSessionContext>();
+    context->KeepTurnOff = KeepTurnOff;
+    context->Quality = Quality;
+    context->Seq = seq;
+    DecodeTh = ThreadPool->Run([this, context] { SessionTask(context); });
+    return true;
+}
+
+void TRemote::Stop()
+{
+    FRunning.store(false);
+    CloseSockets();
+    PicObj.Enter();
+    PicObj.Pulse();
+    PicObj.Leave();
+    MsgObj.Enter();
+    MsgObj.Pulse();
+    MsgObj.Leave();
+    if (DecodeTh)
+        DecodeTh->Wait();
+}
+
+
+std::shared_ptr<TTcpConnection> TRemote::CurrentVideoSocket()
+{
+    std::lock_guard lock(ConnectionLock);
+    return VideoSocket;
+}
+
+std::shared_ptr<TTcpConnection> TRemote::CurrentControlSocket()
+{
+    std::lock_guard lock(ConnectionLock);
+    return ControlSocket;
+}
+
+void TRemote::TerminateServerProcess()
+{
+    std::shared_ptr<TProcessHandle> process;
+    {
+        std::lock_guard lock(ConnectionLock);
+        process = ServerProcess;
+    }
+    if (StartServerPid.load() != 0 && process)
+        process->Terminate();
+}
+
+void TRemote::CloseSockets()
+{
+    TerminateServerProcess();
+    std::shared_ptr<TTcpConnection> video;
+    std::shared_ptr<TTcpConnection> control;
+    {
+        std::lock_guard lock(ConnectionLock);
+        video.swap(VideoSocket);
+        control.swap(ControlSocket);
+    }
+    // Closing wakes every read blocked on them; tasks still holding a
+    // reference free the object when they let go.
+    if (video)
+        video->Close();
+    if (control)
+        control->Close();
+}
+
+void TRemote::NotifyConnected(const std::shared_ptr<TSessionContext> &context)
+{
+    if (OnConnected)
+        OnConnected(context->DeviceName, context->IP);
+    if (FRunning.load() && context->Seq == FSessionSeq.load()) {
+        FRemoteCanvas->SetBitmapSize(FDeviceWidth.load(), FDeviceHeight.load());
+        if (OnScreenChanged)
+            OnScreenChanged();
+    }
+}
+
+void TRemote::NotifyDisconnected(TDisconnectType err)
+{
+    FRemoteCanvas->ClearBitmap();
+    if (OnDisconnected)
+        OnDisconnected(err);
+}
+
+} // namespace pivrel

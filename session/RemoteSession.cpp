@@ -1,0 +1,253 @@
+// Set-up and teardown of one session: tunnel, server launch, connections.
+#include "RemoteScreen.h"
+
+#include "bridge/ProcessRoutines.h"
+#include "platform/net/TcpConnection.h"
+#include "platform/net/TcpListener.h"
+#include "platform/process/ChildProcess.h"
+#include "platform/ui/UiThread.h"
+#include "session/SessionCommands.h"
+
+#include <chrono>
+#include <thread>
+
+namespace pivrel {
+
+namespace {
+constexpr int kAcceptWaitMs = 100;
+constexpr int kVideoAccepts = 51;
+constexpr int kControlAccepts = 11;
+constexpr int kForwardAttempts = 11;
+constexpr auto kForwardPause = std::chrono::milliseconds(500);
+} // namespace
+
+std::uint32_t TRemote::RunAdb(const std::string &tail, std::string *output)
+{
+    std::uint32_t exitCode = 0;
+    std::string text = RunCommand("adb -s " + Serial() + tail, exitCode, AppPath());
+    if (output)
+        *output = std::move(text);
+    return exitCode;
+}
+
+bool TRemote::NextPort()
+{
+    const std::uint16_t next = static_cast<std::uint16_t>(Port.load() + 1);
+    if (next <= kLastTunnelPort) {
+        Port.store(next);
+        return true;
+    }
+    Port.store(kFirstTunnelPort);
+    return false;
+}
+
+bool TRemote::SetUpReverseTunnel(TDisconnectType &err)
+{
+    while (FRunning.load()) {
+        if (RunAdb(ReverseTunnelTail(Port.load())) != 0) {
+            TunnelForward.store(true);
+            return true;
+        }
+        if (SocketServer->Listen(Port.load()))
+            return true;
+        RunAdb(RemoveReverseTunnelTail());
+        if (!NextPort()) {
+            err = TDisconnectType::E_Port;
+            return false;
+        }
+    }
+    return true;
+}
+
+bool TRemote::SetUpForwardTunnel(TDisconnectType &err)
+{
+    while (FRunning.load()) {
+        if (RunAdb(ForwardTunnelTail(Port.load())) == 0)
+            return true;
+        if (!NextPort()) {
+            err = TDisconnectType::E_Port;
+            return false;
+        }
+    }
+    return true;
+}
+
+void TRemote::StartServer(const std::shared_ptr<TSessionContext> &context)
+{
+    auto process = std::make_shared<TProcessHandle>();
+    const std::string command =
+        "adb -s " + Serial() + StartServerTail(context->Quality, TunnelForward.load());
+    const std::uint32_t pid = StartProcess(command, *process, AppPath());
+    {
+        std::lock_guard lock(ConnectionLock);
+        ServerProcess = process;
+    }
+    StartServerPid.store(static_cast<std::int32_t>(pid));
+    ProcessTh = ThreadPool->Run([this, process] { WaitServerProcess(process); });
+}
+
+void TRemote::WaitServerProcess(std::shared_ptr<TProcessHandle> process)
+{
+    if (process->Valid())
+        process->Wait();
+    FRunning.store(false);
+    StartServerPid.store(0);
+    std::lock_guard lock(ConnectionLock);
+    if (ServerProcess == process)
+        ServerProcess.reset();
+}
+
+bool TRemote::ConnectForward(TDisconnectType &err)
+{
+    bool ready = false;
+    for (int attempt = 0; attempt < kForwardAttempts && !ready && FRunning.load(); ++attempt) {
+        std::shared_ptr<TTcpConnection> video = TTcpConnection::Create();
+        if (!video)
+            continue;
+        {
+            std::lock_guard lock(ConnectionLock);
+            VideoSocket = video;
+        }
+        // A Stop between the check above and the store would miss this connection.
+        if (!FRunning.load())
+            break;
+        if (!video->Connect(Port.load()))
+            continue;
+        std::uint8_t readyByte = 0;
+        const TReadStatus status = video->ReadExact({&readyByte, 1});
+        if (status == TReadStatus::Ok) {
+            ready = true;
+        } else if (status == TReadStatus::EndOfStream) {
+            video->Close();
+            std::this_thread::sleep_for(kForwardPause);
+        }
+    }
+    if (!ready) {
+        err = TDisconnectType::E_Accept;
+        return false;
+    }
+    if (!FRunning.load()) {
+        err = TDisconnectType::E_Terminate;
+        return false;
+    }
+    std::shared_ptr<TTcpConnection> control = TTcpConnection::Create();
+    if (control) {
+        std::lock_guard lock(ConnectionLock);
+        ControlSocket = control;
+    }
+    if (!control || !control->Connect(Port.load())) {
+        err = TDisconnectType::E_Accept;
+        return false;
+    }
+    if (!FRunning.load()) {
+        err = TDisconnectType::E_Terminate;
+        return false;
+    }
+    RunAdb(RemoveForwardTunnelTail(Port.load()));
+    return true;
+}
+
+bool TRemote::AcceptReverse(TDisconnectType &err)
+{
+    const auto acceptInto = [this, &err](std::shared_ptr<TTcpConnection> &field, int accepts) {
+        for (int i = 0; i < accepts; ++i) {
+            std::shared_ptr<TTcpConnection> connection = SocketServer->Accept(kAcceptWaitMs);
+            if (connection) {
+                std::lock_guard lock(ConnectionLock);
+                field = connection;
+            }
+            if (!FRunning.load()) {
+                err = TDisconnectType::E_Terminate;
+                return false;
+            }
+            if (connection)
+                return true;
+        }
+        err = TDisconnectType::E_Accept;
+        return false;
+    };
+    if (!acceptInto(VideoSocket, kVideoAccepts) || !acceptInto(ControlSocket, kControlAccepts))
+        return false;
+    SocketServer->Close();
+    RunAdb(RemoveReverseTunnelTail());
+    return true;
+}
+
+void TRemote::SessionTask(std::shared_ptr<TSessionContext> context)
+{
+    TDisconnectType err = TDisconnectType::E_None;
+    const auto setUp = [&]() -> bool {
+        RunAdb(PushServerTail());
+        if (!SetUpReverseTunnel(err))
+            return false;
+        if (TunnelForward.load() && !SetUpForwardTunnel(err))
+            return false;
+        if (!FRunning.load()) {
+            err = TDisconnectType::E_Terminate;
+            return false;
+        }
+        StartServer(context);
+        if (!(TunnelForward.load() ? ConnectForward(err) : AcceptReverse(err)))
+            return false;
+        if (!ReadDeviceInfo(*context)) {
+            err = TDisconnectType::E_DeviceInfo;
+            return false;
+        }
+        return true;
+    };
+    if (!setUp()) {
+        AfterDisconnect(err);
+        return;
+    }
+
+    FConnected.store(true);
+    ControlTh = ThreadPool->Run([this] { ControlSendLoop(); });
+    if (context->KeepTurnOff)
+        PushControlMsg(Tcontrol_msg::SetScreenPowerMode(SCREEN_POWER_MODE_OFF));
+    std::string routes;
+    RunAdb(RoutesTail(), &routes);
+    context->IP = WlanAddressOf(routes);
+    QueueToUi([this, alive = std::weak_ptr(AliveToken), context] {
+        if (alive.lock())
+            NotifyConnected(context);
+    });
+    MessageTh = ThreadPool->Run([this] { DeviceMsgReceiveLoop(); });
+    const std::int32_t seq = context->Seq;
+    RenderTh = ThreadPool->Run([this, seq] { RenderLoop(seq); });
+
+    PacketPtr packet(av_packet_alloc());
+    while (packet && FRunning.load()) {
+        if (!ReceivePacket(*packet))
+            break;
+        const bool pushed = PushPacket(*packet);
+        av_packet_unref(packet.get());
+        if (!pushed)
+            break;
+    }
+    AfterDisconnect(TDisconnectType::E_None);
+}
+
+void TRemote::AfterDisconnect(TDisconnectType err)
+{
+    FRunning.store(false);
+    FConnected.store(false);
+    CloseSockets();
+    SocketServer->Close();
+    if (TunnelForward.load())
+        RunAdb(RemoveForwardTunnelTail(Port.load()));
+    else
+        RunAdb(RemoveReverseTunnelTail());
+    for (const TTaskRef &task : {RenderTh, MessageTh, ControlTh, ProcessTh}) {
+        if (task)
+            task->Wait();
+    }
+    ReleaseDecoder();
+    DrainQueue();
+    FAlreadyOpen.store(false);
+    QueueToUi([this, alive = std::weak_ptr(AliveToken), err] {
+        if (alive.lock())
+            NotifyDisconnected(err);
+    });
+}
+
+} // namespace pivrel

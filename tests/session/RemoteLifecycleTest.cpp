@@ -1,0 +1,342 @@
+// Whole sessions against the scripted adb and the simulated device-side server.
+#include "platform/net/TcpConnection.h"
+#include "platform/net/TcpListener.h"
+#include "tests/session/SessionHarness.h"
+#include "tests/session/SessionTestSupport.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+
+namespace pivrel {
+
+class TRemoteTestAccess {
+public:
+    static void SetSessionSeq(TRemote &remote, std::int32_t seq) { remote.FSessionSeq.store(seq); }
+};
+
+namespace {
+
+using test::TPhoneScript;
+using test::TSessionHarness;
+using test::WaitUntil;
+
+long CountOf(const std::vector<std::string> &events, const std::string &name)
+{
+    return std::count(events.begin(), events.end(), name);
+}
+
+// Exactly one OnDisconnected, and an OnConnected (when there was one) before it.
+void ExpectOrderedEnd(const TSessionHarness &h, bool connected)
+{
+    const auto &events = h.Events();
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back(), "disconnected");
+    EXPECT_EQ(CountOf(events, "disconnected"), 1);
+    EXPECT_EQ(CountOf(events, "connected"), connected ? 1 : 0);
+    if (connected) {
+        EXPECT_EQ(events.front(), "connected");
+    }
+}
+
+bool HasMessage(const TSessionHarness &h, const std::string &hex)
+{
+    return WaitUntil([&] {
+        const auto all = h.ServerMessagesHex();
+        return std::find(all.begin(), all.end(), hex) != all.end();
+    });
+}
+
+TEST(RemoteLifecycle, MirrorsUntilTheStreamEnds)
+{
+    TSessionHarness h;
+    h.Script({});
+    h.Open();
+    EXPECT_TRUE(h.remote.AlreadyOpen());
+    ASSERT_TRUE(h.WaitConnected());
+    EXPECT_EQ(h.connectedName, "Pivrel Simulated Phone");
+    EXPECT_EQ(h.connectedIp, "192.168.1.23");
+    ASSERT_TRUE(h.WaitPainted(100, 200));
+    EXPECT_TRUE(h.remote.UIAvaliable());
+
+    // The launch words over the reverse tunnel; the tunnel is removed once
+    // both connections stand and again in the teardown.
+    const auto launches = h.AdbCallsWith("app_process");
+    ASSERT_EQ(launches.size(), 1u);
+    EXPECT_NE(launches[0].find("shell CLASSPATH=/data/local/tmp/piv-rel.jar app_process / lab.pivrel.Server "
+                               "1920 2000000 60 false 0 false true"),
+              std::string::npos);
+    EXPECT_EQ(h.AdbCallsWith("reverse localabstract:pivrel tcp:27183").size(), 1u);
+    EXPECT_EQ(h.AdbCallsWith("push piv-rel /data/local/tmp/piv-rel.jar").size(), 1u);
+
+    ASSERT_TRUE(h.ServerCommand({{"close", "video"}}));
+    ASSERT_TRUE(h.WaitDisconnected());
+    EXPECT_EQ(h.LastReason(), TDisconnectType::E_None);
+    ExpectOrderedEnd(h, true);
+    EXPECT_FALSE(h.remote.AlreadyOpen());
+    EXPECT_FALSE(h.remote.UIAvaliable());
+    EXPECT_GE(h.AdbCallsWith("reverse --remove localabstract:pivrel").size(), 2u);
+    EXPECT_EQ(h.panel->Canvas()->Bitmap().pixel(50, 100), qRgb(0, 0, 0));
+}
+
+TEST(RemoteLifecycle, CarriesControlMessagesClipboardAndSizeChanges)
+{
+    TSessionHarness h;
+    h.Script({});
+    h.Open(/*keepTurnOff=*/true);
+    ASSERT_TRUE(h.WaitConnected());
+    ASSERT_TRUE(h.WaitPainted(100, 200));
+    EXPECT_TRUE(HasMessage(h, "0900"));
+
+    h.remote.SendKeyCode(AKEYCODE_HOME);
+    EXPECT_TRUE(HasMessage(h, "0000000000030000000000000000"));
+    EXPECT_TRUE(HasMessage(h, "0001000000030000000000000000"));
+    h.remote.PasteText("xyz");
+    EXPECT_TRUE(HasMessage(h, "08010000000378797a"));
+
+    ASSERT_TRUE(h.ServerCommand({{"clipboard", "abc"}}));
+    EXPECT_TRUE(WaitUntil([] { return QGuiApplication::clipboard()->text() == QStringLiteral("abc"); }));
+
+    // A rotation swaps the frame's sides: the bitmap follows and the shell hears of it.
+    const long screensBefore = CountOf(h.Events(), "screen");
+    h.remote.RotateScreen();
+    EXPECT_TRUE(HasMessage(h, "0a"));
+    ASSERT_TRUE(h.WaitPainted(200, 100));
+    EXPECT_EQ(CountOf(h.Events(), "screen"), screensBefore + 1);
+
+    // Paused: commands queue nothing, the picture stays.
+    h.remote.SetPauseRender(true);
+    EXPECT_FALSE(h.remote.UIAvaliable());
+    const std::size_t logged = h.ServerMessagesHex().size();
+    h.remote.TurnOffScreen();
+    h.remote.SetPauseRender(false);
+    h.remote.PowerPress();
+    EXPECT_TRUE(HasMessage(h, "0902"));
+    EXPECT_TRUE(HasMessage(h, "00010000001a0000000000000000"));
+    const auto all = h.ServerMessagesHex();
+    EXPECT_EQ(std::count(all.begin() + static_cast<long>(logged), all.end(), "0900"), 0);
+}
+
+TEST(RemoteLifecycle, StopWhileMirroringEndsWithNoneAndOpenWhileOpenIsIgnored)
+{
+    TSessionHarness h;
+    h.Script({});
+    h.Open();
+    const std::int32_t seq = h.remote.SessionSeq();
+    h.Open();
+    EXPECT_EQ(h.remote.SessionSeq(), seq);
+    ASSERT_TRUE(h.WaitConnected());
+    ASSERT_TRUE(h.WaitPainted(100, 200));
+
+    h.remote.Stop();
+    // The teardown has run when Stop returns; its notification follows through the queue.
+    EXPECT_FALSE(h.remote.AlreadyOpen());
+    EXPECT_TRUE(h.reasons.empty());
+    ASSERT_TRUE(h.WaitDisconnected());
+    EXPECT_EQ(h.LastReason(), TDisconnectType::E_None);
+    ExpectOrderedEnd(h, true);
+
+    // A second Stop, or one without a session, returns at once and fires nothing.
+    h.remote.Stop();
+    WaitUntil([] { return false; }, std::chrono::milliseconds(100));
+    EXPECT_EQ(CountOf(h.Events(), "disconnected"), 1);
+}
+
+TEST(RemoteLifecycle, StopDuringThePushEndsWithTerminateAndStillRemovesTheTunnel)
+{
+    TSessionHarness h;
+    TPhoneScript script;
+    script.pushSleep = 0.5;
+    h.Script(script);
+    h.Open();
+    ASSERT_TRUE(h.adb.WaitForCall("push"));
+    h.remote.Stop();
+    ASSERT_TRUE(h.WaitDisconnected());
+    EXPECT_EQ(h.LastReason(), TDisconnectType::E_Terminate);
+    ExpectOrderedEnd(h, false);
+    EXPECT_EQ(h.AdbCallsWith("reverse --remove localabstract:pivrel").size(), 1u);
+    EXPECT_TRUE(h.AdbCallsWith("app_process").empty());
+}
+
+struct ReasonCase {
+    const char *name;
+    TPhoneScript script;
+    TDisconnectType reason;
+    bool connected;
+};
+
+TPhoneScript Fault(const char *fault)
+{
+    TPhoneScript script;
+    script.fault = fault;
+    return script;
+}
+
+TPhoneScript Forward(const char *fault, int forwardCode = 0)
+{
+    TPhoneScript script = Fault(fault);
+    script.reverseCode = 1;
+    script.forwardCode = forwardCode;
+    return script;
+}
+
+void PrintTo(const ReasonCase &c, std::ostream *os) { *os << c.name; }
+
+class RemoteReasonTest : public ::testing::TestWithParam<ReasonCase> {};
+
+TEST_P(RemoteReasonTest, EndsOnceWithItsReason)
+{
+    const ReasonCase &c = GetParam();
+    TSessionHarness h;
+    h.Script(c.script);
+    h.Open();
+    ASSERT_TRUE(h.WaitDisconnected());
+    EXPECT_EQ(h.LastReason(), c.reason);
+    ExpectOrderedEnd(h, c.connected);
+    EXPECT_FALSE(h.remote.AlreadyOpen());
+    if (c.script.reverseCode != 0) {
+        // The fallback to the forward tunnel tells the server to listen.
+        for (const std::string &launch : h.AdbCallsWith("app_process"))
+            EXPECT_NE(launch.find("lab.pivrel.Server 1920 2000000 60 true 0 false true"), std::string::npos);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RemoteReasonTest,
+    ::testing::Values(ReasonCase{"ZeroLengthPacket", Fault("zero-length"), TDisconnectType::E_None, true},
+                      ReasonCase{"CutPayload", Fault("cut-payload"), TDisconnectType::E_None, true},
+                      ReasonCase{"GarbageAfterInfo", Fault("garbage-after-info"), TDisconnectType::E_None, true},
+                      ReasonCase{"ShortDeviceInfo", Fault("short-info"), TDisconnectType::E_DeviceInfo, false},
+                      ReasonCase{"ServerEndsDuringAccepts", Fault("exit-at-once"), TDisconnectType::E_Terminate,
+                                 false},
+                      ReasonCase{"OnlyVideoConnects", Fault("video-only"), TDisconnectType::E_Accept, false},
+                      ReasonCase{"NothingConnects", Fault("no-connect"), TDisconnectType::E_Accept, false},
+                      ReasonCase{"ForwardNeverReady", Forward("close-before-ready"), TDisconnectType::E_Accept,
+                                 false},
+                      ReasonCase{"ForwardServerEnds", Forward("exit-at-once"), TDisconnectType::E_Accept, false},
+                      ReasonCase{"ForwardFailsOnEveryPort", Forward("", 1), TDisconnectType::E_Port, false}),
+    [](const auto &p) { return std::string(p.param.name); });
+
+TEST(RemoteLifecycle, ForwardAttemptsArePacedWhenTheFarSideCloses)
+{
+    // A far side that takes every connection and closes it without the ready byte.
+    TTcpListener farSide;
+    ASSERT_TRUE(farSide.Listen(kFirstTunnelPort));
+    std::atomic<bool> done{false};
+    std::atomic<int> accepted{0};
+    std::thread closer([&] {
+        while (!done.load()) {
+            if (std::shared_ptr<TTcpConnection> connection = farSide.Accept(50)) {
+                ++accepted;
+                connection->Close();
+            }
+        }
+    });
+
+    TSessionHarness h;
+    TPhoneScript script;
+    script.reverseCode = 1;
+    script.startServer = false;
+    script.serverSleep = 30;
+    h.Script(script);
+    const auto start = std::chrono::steady_clock::now();
+    h.Open();
+    ASSERT_TRUE(h.WaitDisconnected());
+    const auto took = std::chrono::steady_clock::now() - start;
+    done.store(true);
+    closer.join();
+
+    EXPECT_EQ(h.LastReason(), TDisconnectType::E_Accept);
+    // At least the session's eleven attempts (another program on this machine may also knock).
+    EXPECT_GE(accepted.load(), 11);
+    // Each attempt is followed by half a second.
+    EXPECT_GE(took, std::chrono::milliseconds(5400));
+    EXPECT_EQ(h.AdbCallsWith("forward tcp:27183 localabstract:pivrel").size(), 1u);
+    EXPECT_EQ(h.AdbCallsWith("forward --remove tcp:27183").size(), 1u);
+}
+
+TEST(RemoteLifecycle, ForwardFailingOnEveryPortWrapsToTheFirst)
+{
+    TSessionHarness h;
+    h.Script(Forward("", 1));
+    h.Open();
+    ASSERT_TRUE(h.WaitDisconnected());
+    EXPECT_EQ(h.LastReason(), TDisconnectType::E_Port);
+    EXPECT_EQ(h.AdbCallsWith(" forward tcp:").size(), 17u);
+    EXPECT_EQ(h.AdbCallsWith("forward tcp:27199 localabstract:pivrel").size(), 1u);
+    EXPECT_EQ(h.remote.TunnelPort(), kFirstTunnelPort);
+}
+
+TEST(RemoteLifecycle, ListenFailingOnEveryPortEndsWithPortAndTheNextSessionStartsAtTheFirst)
+{
+    std::vector<std::unique_ptr<TTcpListener>> taken;
+    for (std::uint16_t port = kFirstTunnelPort; port <= kLastTunnelPort; ++port) {
+        taken.push_back(std::make_unique<TTcpListener>());
+        ASSERT_TRUE(taken.back()->Listen(port)) << port;
+    }
+    TSessionHarness h;
+    h.Script({});
+    h.Open();
+    ASSERT_TRUE(h.WaitDisconnected());
+    EXPECT_EQ(h.LastReason(), TDisconnectType::E_Port);
+    // One removal per failed listen, one in the teardown.
+    EXPECT_EQ(h.AdbCallsWith("reverse --remove").size(), 18u);
+    EXPECT_EQ(h.remote.TunnelPort(), kFirstTunnelPort);
+
+    taken.clear();
+    h.Open();
+    ASSERT_TRUE(h.WaitConnected());
+    EXPECT_EQ(h.AdbCallsWith("reverse localabstract:pivrel tcp:27183").size(), 2u);
+}
+
+TEST(RemoteLifecycle, TheNextSessionStartsOnThePortTheLastOneUsed)
+{
+    std::vector<std::unique_ptr<TTcpListener>> taken;
+    for (std::uint16_t port : {kFirstTunnelPort, static_cast<std::uint16_t>(kFirstTunnelPort + 1)}) {
+        taken.push_back(std::make_unique<TTcpListener>());
+        ASSERT_TRUE(taken.back()->Listen(port));
+    }
+    TSessionHarness h;
+    h.Script({});
+    h.Open();
+    ASSERT_TRUE(h.WaitConnected());
+    EXPECT_EQ(h.remote.TunnelPort(), 27185);
+    h.remote.Stop();
+    ASSERT_TRUE(h.WaitDisconnected());
+    taken.clear();
+
+    h.Open();
+    ASSERT_TRUE(h.WaitConnected(2));
+    EXPECT_EQ(h.AdbCallsWith("reverse localabstract:pivrel tcp:27185").size(), 2u);
+    EXPECT_EQ(h.AdbCallsWith("reverse localabstract:pivrel tcp:27183").size(), 1u);
+}
+
+TEST(RemoteLifecycle, SessionSeqSkipsTheLargestValue)
+{
+    TSessionHarness h;
+    h.Script(Fault("exit-at-once"));
+    TRemoteTestAccess::SetSessionSeq(h.remote, 2147483646);
+    h.Open();
+    EXPECT_EQ(h.remote.SessionSeq(), 0);
+    ASSERT_TRUE(h.WaitDisconnected());
+    h.Open();
+    EXPECT_EQ(h.remote.SessionSeq(), 1);
+    ASSERT_TRUE(h.WaitDisconnected(2));
+}
+
+TEST(RemoteLifecycle, OpenWithoutItsWidgetsChangesNothing)
+{
+    TRemote remote;
+    EXPECT_FALSE(remote.Open("SIM123", false, 2, false));
+    EXPECT_EQ(remote.SessionSeq(), 0);
+    EXPECT_FALSE(remote.AlreadyOpen());
+    remote.Stop();
+}
+
+} // namespace
+} // namespace pivrel

@@ -1,0 +1,135 @@
+#include "SessionHarness.h"
+
+#include "bridge/ProcessRoutines.h"
+#include "session/ui/NavigationButtonGroup.h"
+#include "tests/session/SessionTestSupport.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <fstream>
+
+namespace pivrel::test {
+
+TSessionHarness::TSessionHarness()
+    : panel(new TRemotePanel(&form)), serverLog_(adb.Folder() + "server.log"),
+      commandPipe_(adb.Folder() + "server.commands")
+{
+    SetAppPath(adb.Folder());
+    form.resize(400, 700);
+    panel->resize(400, 700);
+    remote.SetForm(&form);
+    remote.SetRemoteCanvas(panel->Canvas());
+    remote.SetRemotePanel(panel);
+    remote.SetFootPanel(panel->FootPanel());
+    remote.SetArmPanel(panel->ArmPanel());
+    remote.SetHorizonAction(panel->HorizonAction());
+    remote.SetVerticalAction(panel->VerticalAction());
+    remote.OnConnected = [this](const std::string &name, const std::string &ip) {
+        events.emplace_back("connected");
+        connectedName = name;
+        connectedIp = ip;
+    };
+    remote.OnDisconnected = [this](TDisconnectType reason) {
+        events.emplace_back("disconnected");
+        reasons.push_back(reason);
+    };
+    remote.OnScreenChanged = [this] { events.emplace_back("screen"); };
+}
+
+TSessionHarness::~TSessionHarness()
+{
+    remote.Stop();
+    // Let the last notifications run while the widgets still exist.
+    WaitUntil([] { return false; }, std::chrono::milliseconds(20));
+}
+
+void TSessionHarness::Script(const TPhoneScript &script)
+{
+    using nlohmann::json;
+    json server = json::array({PIVREL_SIMSERVER, "--port", "{port}", "--tunnel",
+                               "{tunnel}", "--size", script.size, "--fps", "15", "--log", serverLog_,
+                               "--commands", commandPipe_});
+    if (!script.fault.empty()) {
+        server.push_back("--fault");
+        server.push_back(script.fault);
+    }
+    server.push_back("--");
+    server.push_back("{args}");
+    json push = FakeAdb::Reply("");
+    push["sleep"] = script.pushSleep;
+    json start = FakeAdb::Reply("");
+    if (script.startServer)
+        start["exec"] = server;
+    else
+        start["sleep"] = script.serverSleep;
+    adb.SetScenario({{"rules", json::array({
+        FakeAdb::Rule({"-s", "*", "push", "..."}, json::array({push})),
+        FakeAdb::Rule({"-s", "*", "reverse", "--remove", "..."}, json::array({FakeAdb::Reply("")})),
+        FakeAdb::Rule({"-s", "*", "reverse", "localabstract:pivrel", "tcp:*"},
+                      json::array({FakeAdb::Reply("", script.reverseCode)})),
+        FakeAdb::Rule({"-s", "*", "forward", "--remove", "..."}, json::array({FakeAdb::Reply("")})),
+        FakeAdb::Rule({"-s", "*", "forward", "tcp:*", "localabstract:pivrel"},
+                      json::array({FakeAdb::Reply("", script.forwardCode)})),
+        FakeAdb::Rule({"-s", "*", "shell", "ip", "route"}, json::array({FakeAdb::Reply(script.routes)})),
+        FakeAdb::Rule({"-s", "*", "shell", "CLASSPATH=*", "..."}, json::array({start})),
+    })}});
+}
+
+bool TSessionHarness::WaitConnected(std::size_t count)
+{
+    return WaitUntil([&] { return std::count(events.begin(), events.end(), "connected") >= static_cast<long>(count); });
+}
+
+bool TSessionHarness::WaitDisconnected(std::size_t count)
+{
+    return WaitUntil([&] { return reasons.size() >= count; });
+}
+
+bool TSessionHarness::WaitPainted(int width, int height)
+{
+    return WaitUntil([&] {
+        return remote.DeviceWidth() == width && remote.DeviceHeight() == height &&
+               panel->Canvas()->Bitmap().width() == width && panel->Canvas()->Bitmap().height() == height;
+    });
+}
+
+bool TSessionHarness::ServerCommand(const nlohmann::json &command)
+{
+    int fd = -1;
+    // The pipe takes a writer only once the server reads it.
+    WaitUntil([&] {
+        fd = ::open(commandPipe_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        return fd >= 0;
+    });
+    if (fd < 0)
+        return false;
+    const std::string line = command.dump() + "\n";
+    const bool ok = ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+    ::close(fd);
+    return ok;
+}
+
+std::vector<std::string> TSessionHarness::ServerMessagesHex() const
+{
+    std::vector<std::string> hex;
+    std::ifstream in(serverLog_);
+    std::string line;
+    while (std::getline(in, line)) {
+        const auto entry = nlohmann::json::parse(line, nullptr, false);
+        if (entry.is_object() && entry.contains("hex"))
+            hex.push_back(entry["hex"].get<std::string>());
+    }
+    return hex;
+}
+
+std::vector<std::string> TSessionHarness::AdbCallsWith(const std::string &text) const
+{
+    std::vector<std::string> found;
+    for (const std::string &line : adb.CallLines())
+        if (line.find(text) != std::string::npos)
+            found.push_back(line);
+    return found;
+}
+
+} // namespace pivrel::test
