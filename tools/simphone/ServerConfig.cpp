@@ -120,67 +120,64 @@ std::optional<ServerFault> parseFault(const std::string& text)
     return std::nullopt;
 }
 
+int parseServerOption(const std::vector<std::string>& args, size_t i, ServerConfig& config, std::string& error)
+{
+    const std::string& opt = args[i];
+    static const char* const known[] = {"--port", "--tunnel", "--size", "--screen", "--fps",
+                                        "--name",  "--log",    "--commands", "--fault"};
+    if (std::find(std::begin(known), std::end(known), opt) == std::end(known))
+        return 0;
+    if (i + 1 >= args.size()) {
+        error = opt + " needs a value";
+        return -1;
+    }
+    const std::string& v = args[i + 1];
+    bool ok = true;
+    if (opt == "--port") {
+        ok = parseNumber(v, config.port) && config.port != 0;
+    } else if (opt == "--tunnel") {
+        ok = v == "reverse" || v == "forward";
+        config.tunnelForward = v == "forward";
+    } else if (opt == "--size" || opt == "--screen") {
+        const auto size = parseFrameSize(v);
+        ok = size.has_value();
+        if (ok && opt == "--size")
+            config.exactSize = size;
+        else if (ok)
+            config.screen = *size;
+    } else if (opt == "--fps") {
+        ok = parseNumber(v, config.fpsOverride) && config.fpsOverride > 0 && config.fpsOverride <= 240;
+    } else if (opt == "--name") {
+        config.name = v;
+    } else if (opt == "--log") {
+        config.logPath = v;
+    } else if (opt == "--commands") {
+        config.commandsPath = v;
+    } else if (opt == "--fault") {
+        const auto fault = parseFault(v);
+        ok = fault.has_value();
+        if (ok)
+            config.fault = *fault;
+    }
+    if (!ok) {
+        error = "bad value for " + opt + ": " + v;
+        return -1;
+    }
+    return 2;
+}
+
 bool parseServerCommandLine(const std::vector<std::string>& args, ServerConfig& config, std::string& error)
 {
     size_t i = 0;
-    auto value = [&](std::string& out) {
-        if (i + 1 >= args.size()) {
-            error = args[i] + " needs a value";
+    while (i < args.size() && args[i] != "--") {
+        const int used = parseServerOption(args, i, config, error);
+        if (used < 0)
+            return false;
+        if (used == 0) {
+            error = "unknown option " + args[i];
             return false;
         }
-        out = args[++i];
-        return true;
-    };
-    for (; i < args.size() && args[i] != "--"; ++i) {
-        const std::string& opt = args[i];
-        std::string v;
-        if (opt == "--port") {
-            if (!value(v) || !parseNumber(v, config.port) || config.port == 0) {
-                error = "bad --port";
-                return false;
-            }
-        } else if (opt == "--tunnel") {
-            if (!value(v) || (v != "reverse" && v != "forward")) {
-                error = "--tunnel takes reverse or forward";
-                return false;
-            }
-            config.tunnelForward = v == "forward";
-        } else if (opt == "--size" || opt == "--screen") {
-            std::optional<FrameSize> size;
-            if (!value(v) || !(size = parseFrameSize(v))) {
-                error = opt + " takes WxH with even sides";
-                return false;
-            }
-            if (opt == "--size")
-                config.exactSize = size;
-            else
-                config.screen = *size;
-        } else if (opt == "--fps") {
-            if (!value(v) || !parseNumber(v, config.fpsOverride) || config.fpsOverride <= 0 ||
-                config.fpsOverride > 240) {
-                error = "bad --fps";
-                return false;
-            }
-        } else if (opt == "--name") {
-            if (!value(config.name))
-                return false;
-        } else if (opt == "--log") {
-            if (!value(config.logPath))
-                return false;
-        } else if (opt == "--commands") {
-            if (!value(config.commandsPath))
-                return false;
-        } else if (opt == "--fault") {
-            std::optional<ServerFault> fault;
-            if (!value(v) || !(fault = parseFault(v))) {
-                error = "unknown --fault " + v;
-                return false;
-            }
-            config.fault = *fault;
-        } else {
-            error = "unknown option " + opt;
-            return false;
-        }
+        i += static_cast<size_t>(used);
     }
     if (i < args.size()) {
         std::vector<std::string> rest(args.begin() + static_cast<long>(i) + 1, args.end());

@@ -67,6 +67,11 @@ std::optional<FrameSize> parseFrameSize(const std::string& text);
 
 std::optional<ServerFault> parseFault(const std::string& text);
 
+// Reads the option at args[i] if it is one of the server's (--port, --tunnel, --size, --screen,
+// --fps, --name, --log, --commands, --fault): the number of words used (2), 0 for another
+// option, -1 for a bad value.
+int parseServerOption(const std::vector<std::string>& args, size_t i, ServerConfig& config, std::string& error);
+
 // Command line of pivrel-simserver: options, then "--" and the original adb arguments.
 bool parseServerCommandLine(const std::vector<std::string>& args, ServerConfig& config, std::string& error);
 

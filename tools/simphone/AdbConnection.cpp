@@ -1,0 +1,459 @@
+#include "tools/simphone/AdbConnection.h"
+
+#include "tools/simphone/PhoneDaemon.h"
+#include "tools/simphone/ShellService.h"
+#include "tools/simphone/SocketIo.h"
+#include "tools/simphone/SyncService.h"
+
+#include <sys/socket.h>
+
+#include <random>
+
+namespace pivrel::simphone {
+
+using namespace std::chrono_literals;
+
+struct AdbConnection::Stream {
+    uint32_t localId = 0;
+    UniqueFd bridge;                 // the connection's end; shut down when the stream ends
+    std::mutex mutex;                // guards the four fields below
+    std::condition_variable changed;
+    uint32_t remoteId = 0;
+    bool opened = false;             // our OPEN was answered with OKAY
+    bool writeAcked = true;          // no WRTE of ours waits for its OKAY
+    bool closed = false;             // CLSE sent or received
+    std::thread pump;
+    std::thread service;
+};
+
+AdbConnection::AdbConnection(PhoneDaemon& phone, UniqueFd socket, uint16_t localPort)
+    : phone_(phone), socket_(std::move(socket)), localPort_(localPort)
+{
+}
+
+// run() has ended and joined every stream's threads before the last owner lets go.
+AdbConnection::~AdbConnection() = default;
+
+void AdbConnection::close()
+{
+    ::shutdown(socket_.get(), SHUT_RDWR);
+}
+
+bool AdbConnection::send(uint32_t command, uint32_t arg0, uint32_t arg1, const std::vector<uint8_t>& payload)
+{
+    const auto bytes = encodeAdbMessage({command, arg0, arg1, payload});
+    std::lock_guard lock(writeMutex_);
+    return writeAll(socket_.get(), bytes.data(), bytes.size());
+}
+
+bool AdbConnection::sendText(uint32_t command, uint32_t arg0, uint32_t arg1, const std::string& text)
+{
+    return send(command, arg0, arg1, std::vector<uint8_t>(text.begin(), text.end()));
+}
+
+void AdbConnection::run()
+{
+    for (;;) {
+        uint8_t header[adb::kHeaderSize];
+        if (!readExact(socket_.get(), header, sizeof header))
+            break;
+        AdbHeader h;
+        if (!decodeAdbHeader(header, h)) {
+            phone_.log().event("adb-bad-header", {{"port", localPort_}});
+            break;
+        }
+        AdbMessage msg{h.command, h.arg0, h.arg1, std::vector<uint8_t>(h.length)};
+        if (h.length > 0 && !readExact(socket_.get(), msg.payload.data(), h.length))
+            break;
+        handle(msg);
+    }
+    std::vector<std::shared_ptr<Stream>> all;
+    {
+        std::lock_guard lock(mutex_);
+        state_ = State::Closed;
+        for (auto& [id, stream] : streams_)
+            all.push_back(stream);
+        streams_.clear();
+    }
+    changed_.notify_all();
+    for (auto& stream : all)
+        endStream(stream);
+    phone_.log().event("adb-disconnected", {{"port", localPort_}});
+    reapFinished();
+    finished_ = true;
+}
+
+void AdbConnection::handle(const AdbMessage& msg)
+{
+    State state;
+    {
+        std::lock_guard lock(mutex_);
+        state = state_;
+    }
+    switch (msg.command) {
+    case adb::kCnxn:
+        {
+            std::lock_guard lock(mutex_);
+            maxPayload_ = std::clamp<uint32_t>(msg.arg1, 1024, adb::kMaxPayload);
+        }
+        phone_.log().event("adb-connect", {{"port", localPort_}, {"banner", msg.payloadText()}});
+        handleConnect();
+        return;
+    case adb::kAuth:
+        handleAuth(msg);
+        return;
+    default:
+        break;
+    }
+    if (state != State::Online)
+        return; // streams only once the host is accepted
+    switch (msg.command) {
+    case adb::kOpen: handleOpen(msg); break;
+    case adb::kOkay: handleOkay(msg); break;
+    case adb::kWrte: handleWrite(msg); break;
+    case adb::kClse: handleClose(msg); break;
+    default: break;
+    }
+}
+
+void AdbConnection::handleConnect()
+{
+    if (phone_.isAuthorized()) {
+        goOnline();
+        return;
+    }
+    {
+        std::lock_guard lock(mutex_);
+        state_ = State::AwaitingKey;
+    }
+    sendToken();
+}
+
+void AdbConnection::sendToken()
+{
+    static thread_local std::mt19937 random{std::random_device{}()};
+    std::vector<uint8_t> token(20);
+    for (auto& b : token)
+        b = static_cast<uint8_t>(random());
+    send(adb::kAuth, adb::kAuthToken, 0, token);
+}
+
+void AdbConnection::handleAuth(const AdbMessage& msg)
+{
+    if (msg.arg0 == adb::kAuthSignature) {
+        // No signature is ever good enough: the host then offers its public key.
+        sendToken();
+    } else if (msg.arg0 == adb::kAuthPublicKey) {
+        {
+            std::lock_guard lock(mutex_);
+            if (state_ != State::AwaitingKey)
+                return;
+            state_ = State::AwaitingUser;
+        }
+        phone_.log().event("adb-key-offered", {{"port", localPort_}});
+        phone_.keyOffered();
+        if (phone_.isAuthorized())
+            authorize();
+    }
+}
+
+void AdbConnection::authorize()
+{
+    {
+        std::lock_guard lock(mutex_);
+        if (state_ != State::AwaitingUser && state_ != State::AwaitingKey)
+            return;
+    }
+    goOnline();
+}
+
+void AdbConnection::goOnline()
+{
+    {
+        std::lock_guard lock(mutex_);
+        if (state_ == State::Closed)
+            return;
+        state_ = State::Online;
+    }
+    sendText(adb::kCnxn, adb::kVersion, adb::kMaxPayload, phone_.banner());
+    phone_.log().event("adb-online", {{"port", localPort_}});
+}
+
+std::shared_ptr<AdbConnection::Stream> AdbConnection::find(uint32_t localId)
+{
+    std::lock_guard lock(mutex_);
+    auto it = streams_.find(localId);
+    return it == streams_.end() ? nullptr : it->second;
+}
+
+bool AdbConnection::startStream(uint32_t remoteId, std::function<void(UniqueFd)> body)
+{
+    auto stream = std::make_shared<Stream>();
+    UniqueFd far;
+    if (!makeSocketPair(stream->bridge, far))
+        return false;
+    stream->remoteId = remoteId;
+    stream->opened = true;
+    {
+        std::lock_guard lock(mutex_);
+        if (state_ == State::Closed)
+            return false;
+        stream->localId = nextId_++;
+        streams_[stream->localId] = stream;
+    }
+    send(adb::kOkay, stream->localId, remoteId);
+    startPump(stream);
+    stream->service = std::thread([body = std::move(body), fd = std::move(far)]() mutable { body(std::move(fd)); });
+    return true;
+}
+
+void AdbConnection::startPump(const std::shared_ptr<Stream>& stream)
+{
+    stream->pump = std::thread([this, stream] { pump(stream); });
+}
+
+void AdbConnection::pump(const std::shared_ptr<Stream>& stream)
+{
+    uint32_t chunk;
+    {
+        std::lock_guard lock(mutex_);
+        chunk = std::min<uint32_t>(maxPayload_, 256 * 1024);
+    }
+    std::vector<uint8_t> buffer(chunk);
+    for (;;) {
+        const long n = readSome(stream->bridge.get(), buffer.data(), buffer.size());
+        if (n <= 0)
+            break;
+        uint32_t remoteId;
+        {
+            std::unique_lock lock(stream->mutex);
+            stream->changed.wait(lock, [&] { return stream->writeAcked || stream->closed; });
+            if (stream->closed)
+                return;
+            stream->writeAcked = false;
+            remoteId = stream->remoteId;
+        }
+        if (!send(adb::kWrte, stream->localId, remoteId,
+                  std::vector<uint8_t>(buffer.begin(), buffer.begin() + n)))
+            break;
+    }
+    // The service ended its side: tell the host, once.
+    uint32_t remoteId;
+    {
+        std::lock_guard lock(stream->mutex);
+        if (stream->closed)
+            return;
+        stream->closed = true;
+        remoteId = stream->remoteId;
+    }
+    // Let the host read the last WRTE before the stream goes.
+    {
+        std::unique_lock lock(stream->mutex);
+        stream->changed.wait_for(lock, 2s, [&] { return stream->writeAcked; });
+    }
+    send(adb::kClse, stream->localId, remoteId);
+    std::lock_guard lock(mutex_);
+    if (streams_.erase(stream->localId))
+        ended_.push_back(stream);
+}
+
+void AdbConnection::endStream(const std::shared_ptr<Stream>& stream)
+{
+    {
+        std::lock_guard lock(stream->mutex);
+        stream->closed = true;
+    }
+    stream->changed.notify_all();
+    ::shutdown(stream->bridge.get(), SHUT_RDWR);
+    std::lock_guard lock(mutex_);
+    ended_.push_back(stream);
+}
+
+// Joins the threads of streams that have ended; their bridges are shut down or their services
+// done, so neither waits for this (reader) thread any more.
+void AdbConnection::reapFinished()
+{
+    std::vector<std::shared_ptr<Stream>> done;
+    {
+        std::lock_guard lock(mutex_);
+        done.swap(ended_);
+    }
+    for (auto& stream : done) {
+        for (std::thread* t : {&stream->pump, &stream->service})
+            if (t->joinable() && t->get_id() != std::this_thread::get_id())
+                t->join();
+    }
+}
+
+void AdbConnection::handleOpen(const AdbMessage& msg)
+{
+    reapFinished();
+    const std::string service = msg.payloadText();
+    const uint32_t remoteId = msg.arg0;
+    phone_.log().event("adb-open", {{"service", service}, {"port", localPort_}});
+    bool started = false;
+    auto self = shared_from_this();
+    if (service.rfind("shell", 0) == 0 || service.rfind("exec:", 0) == 0) {
+        started = startStream(remoteId, [self, service](UniqueFd fd) {
+            runShellService(service, std::move(fd), self->phone_, self);
+        });
+    } else if (service == "sync:") {
+        started = startStream(remoteId, [self](UniqueFd fd) { runSyncService(std::move(fd), self->phone_); });
+    } else if (service.rfind("reverse:", 0) == 0) {
+        bool ok = false;
+        const std::string reply = reverseRequest(service.substr(8), ok);
+        started = startStream(remoteId, [reply](UniqueFd fd) { writeAll(fd.get(), reply.data(), reply.size()); });
+    } else if (service.rfind("tcpip:", 0) == 0) {
+        const std::string port = service.substr(6);
+        const bool ok = phone_.listenTcpip(port);
+        const std::string reply = ok ? "restarting in TCP mode port: " + port + "\n" : "invalid port\n";
+        started = startStream(remoteId, [reply](UniqueFd fd) { writeAll(fd.get(), reply.data(), reply.size()); });
+    } else if (service == "usb:") {
+        started = startStream(remoteId, [self](UniqueFd fd) {
+            const std::string reply = "restarting in USB mode\n";
+            writeAll(fd.get(), reply.data(), reply.size());
+            fd.reset();
+            self->phone_.switchToUsbSoon();
+        });
+    } else if (service.rfind("localabstract:", 0) == 0 && phone_.hasAbstractListener(service.substr(14))) {
+        started = startStream(remoteId, [self, name = service.substr(14)](UniqueFd fd) {
+            self->phone_.connectAbstract(name, std::move(fd));
+        });
+    }
+    if (!started) {
+        phone_.log().event("adb-refused", {{"service", service}});
+        send(adb::kClse, 0, remoteId);
+    }
+}
+
+std::string AdbConnection::reverseRequest(const std::string& request, bool& ok)
+{
+    auto fail = [&](const std::string& message) {
+        char length[5];
+        std::snprintf(length, sizeof length, "%04zx", message.size());
+        ok = false;
+        phone_.log().event("reverse-failed", {{"request", request}, {"message", message}});
+        return "FAIL" + std::string(length) + message;
+    };
+    ok = true;
+    std::lock_guard lock(mutex_);
+    if (request == "list-forward") {
+        std::string list;
+        for (const auto& [local, remote] : reverse_)
+            list += "(reverse) " + local + " " + remote + "\n";
+        char length[5];
+        std::snprintf(length, sizeof length, "%04zx", list.size());
+        return "OKAY" + std::string(length) + list;
+    }
+    if (request == "killforward-all") {
+        reverse_.clear();
+        phone_.log().event("reverse-removed-all");
+        return "OKAY";
+    }
+    if (request.rfind("killforward:", 0) == 0) {
+        const std::string local = request.substr(12);
+        if (!reverse_.erase(local))
+            return fail("listener '" + local + "' not found");
+        phone_.log().event("reverse-removed", {{"local", local}});
+        return "OKAYOKAY";
+    }
+    if (request.rfind("forward:", 0) == 0) {
+        std::string spec = request.substr(8);
+        const bool noRebind = spec.rfind("norebind:", 0) == 0;
+        if (noRebind)
+            spec = spec.substr(9);
+        const auto semicolon = spec.find(';');
+        if (semicolon == std::string::npos)
+            return fail("bad forward: " + spec);
+        const std::string local = spec.substr(0, semicolon), remote = spec.substr(semicolon + 1);
+        if (local.rfind("localabstract:", 0) != 0 && local.rfind("tcp:", 0) != 0)
+            return fail("cannot bind listener: " + local);
+        if (remote.rfind("tcp:", 0) != 0)
+            return fail("unsupported host side: " + remote);
+        if (noRebind && reverse_.count(local))
+            return fail("cannot rebind existing socket");
+        reverse_[local] = remote;
+        phone_.log().event("reverse-added", {{"local", local}, {"remote", remote}});
+        return "OKAYOKAY";
+    }
+    return fail("unknown reverse request: " + request);
+}
+
+void AdbConnection::handleOkay(const AdbMessage& msg)
+{
+    auto stream = find(msg.arg1);
+    if (!stream)
+        return;
+    {
+        std::lock_guard lock(stream->mutex);
+        if (!stream->opened) {
+            stream->opened = true;
+            stream->remoteId = msg.arg0;
+        }
+        stream->writeAcked = true;
+    }
+    stream->changed.notify_all();
+}
+
+void AdbConnection::handleWrite(const AdbMessage& msg)
+{
+    auto stream = find(msg.arg1);
+    if (!stream)
+        return;
+    // Writing before acknowledging keeps the host to the service's pace.
+    writeAll(stream->bridge.get(), msg.payload.data(), msg.payload.size());
+    send(adb::kOkay, stream->localId, msg.arg0);
+}
+
+void AdbConnection::handleClose(const AdbMessage& msg)
+{
+    std::shared_ptr<Stream> stream;
+    {
+        std::lock_guard lock(mutex_);
+        auto it = streams_.find(msg.arg1);
+        if (it == streams_.end())
+            return;
+        stream = it->second;
+        streams_.erase(it);
+    }
+    endStream(stream);
+}
+
+UniqueFd AdbConnection::openReverse(const std::string& localSpec, std::chrono::milliseconds timeout)
+{
+    std::string remote;
+    auto stream = std::make_shared<Stream>();
+    UniqueFd far;
+    if (!makeSocketPair(stream->bridge, far))
+        return {};
+    stream->opened = false;
+    {
+        std::lock_guard lock(mutex_);
+        auto it = reverse_.find(localSpec);
+        if (it == reverse_.end() || state_ != State::Online)
+            return {};
+        remote = it->second;
+        stream->localId = nextId_++;
+        streams_[stream->localId] = stream;
+    }
+    // Only exactly the registered host side may be opened: adb refuses anything else.
+    sendText(adb::kOpen, stream->localId, 0, remote + std::string(1, '\0'));
+    bool opened;
+    {
+        std::unique_lock lock(stream->mutex);
+        stream->changed.wait_for(lock, timeout, [&] { return stream->opened || stream->closed; });
+        opened = stream->opened && !stream->closed;
+    }
+    if (!opened) {
+        std::lock_guard lock(mutex_);
+        if (streams_.erase(stream->localId))
+            ended_.push_back(stream);
+        phone_.log().event("reverse-open-failed", {{"remote", remote}});
+        return {};
+    }
+    startPump(stream);
+    phone_.log().event("reverse-opened", {{"remote", remote}});
+    return far;
+}
+
+} // namespace pivrel::simphone

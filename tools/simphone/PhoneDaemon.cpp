@@ -1,0 +1,503 @@
+#include "tools/simphone/PhoneDaemon.h"
+
+#include "tools/simphone/AdbConnection.h"
+#include "tools/simphone/DeviceServer.h"
+#include "tools/simphone/SocketIo.h"
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+
+#include <charconv>
+#include <cstring>
+#include <sstream>
+
+namespace pivrel::simphone {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr uint32_t kDirMode = S_IFDIR | 0771;
+
+std::string normalisedPath(std::string path)
+{
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return path;
+}
+
+bool writablePlace(const std::string& path)
+{
+    for (const char* root : {"/data/local/tmp/", "/sdcard/"})
+        if (path.rfind(root, 0) == 0 && path.size() > std::strlen(root) && path.find("/../") == std::string::npos)
+            return true;
+    return false;
+}
+
+} // namespace
+
+void AbstractListener::offer(UniqueFd fd)
+{
+    {
+        std::lock_guard lock(mutex_);
+        waiting_.push_back(std::move(fd));
+    }
+    changed_.notify_all();
+}
+
+UniqueFd AbstractListener::take(std::chrono::milliseconds timeout)
+{
+    std::unique_lock lock(mutex_);
+    if (!changed_.wait_for(lock, timeout, [this] { return !waiting_.empty(); }))
+        return {};
+    UniqueFd fd = std::move(waiting_.front());
+    waiting_.pop_front();
+    return fd;
+}
+
+PhoneDaemon::PhoneDaemon(PhoneConfig config)
+    : config_(std::move(config)), log_(config_.logPath), authorized_(config_.auth == AuthMode::Accept)
+{
+    for (const char* dir : {"/", "/data", "/data/local", "/data/local/tmp", "/sdcard"})
+        files_[dir] = {kDirMode, 4096, 0};
+}
+
+PhoneDaemon::~PhoneDaemon() { stop(); }
+
+uint16_t PhoneDaemon::start(std::string& error)
+{
+    if (!addListener(config_.port, error))
+        return 0;
+    std::lock_guard lock(mutex_);
+    mainPort_ = listeners_.begin()->first;
+    helper_ = std::thread([this] {
+        std::unique_lock lk(mutex_);
+        std::optional<Clock::time_point> authAt;
+        while (!stopping_) {
+            if (!authAt && keySeen_ && config_.auth == AuthMode::Delay)
+                authAt = Clock::now() + config_.authDelay;
+            if (authAt && Clock::now() >= *authAt && !authorized_) {
+                lk.unlock();
+                authorize();
+                lk.lock();
+            }
+            if (usbPending_) {
+                usbPending_ = false;
+                lk.unlock();
+                std::this_thread::sleep_for(50ms); // let the reply reach the host first
+                removeListener(0);
+                lk.lock();
+            }
+            changed_.wait_for(lk, 50ms);
+        }
+    });
+    log_.event("phone-started", {{"address", config_.address}, {"port", mainPort_}});
+    return mainPort_;
+}
+
+bool PhoneDaemon::addListener(uint16_t port, std::string& error)
+{
+    auto listener = std::make_unique<Listener>();
+    listener->fd = listenTcp(config_.address, port);
+    if (!listener->fd.valid()) {
+        error = "cannot listen on " + config_.address + ":" + std::to_string(port);
+        return false;
+    }
+    listener->port = localPort(listener->fd.get());
+    Listener* raw = listener.get();
+    std::lock_guard lock(mutex_);
+    if (stopping_ || listeners_.count(raw->port))
+        return listeners_.count(raw->port) > 0;
+    raw->thread = std::thread([this, raw] { acceptLoop(raw); });
+    listeners_[raw->port] = std::move(listener);
+    return true;
+}
+
+void PhoneDaemon::acceptLoop(Listener* listener)
+{
+    while (!listener->stop) {
+        UniqueFd fd = acceptWithin(listener->fd.get(), 100ms);
+        if (!fd.valid())
+            continue;
+        auto adb = std::make_shared<AdbConnection>(*this, std::move(fd), listener->port);
+        std::lock_guard lock(mutex_);
+        reapConnections(false);
+        if (stopping_)
+            continue;
+        connections_.push_back({adb, std::thread([adb] { adb->run(); })});
+    }
+}
+
+// Port 0 removes every listener but the main one (the switch back to USB).
+void PhoneDaemon::removeListener(uint16_t port)
+{
+    std::vector<std::unique_ptr<Listener>> removed;
+    {
+        std::lock_guard lock(mutex_);
+        for (auto it = listeners_.begin(); it != listeners_.end();) {
+            if ((port == 0 && it->first != mainPort_) || it->first == port) {
+                it->second->stop = true;
+                removed.push_back(std::move(it->second));
+                it = listeners_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    for (auto& l : removed) {
+        l->thread.join();
+        closeConnections(l->port);
+        log_.event("stopped-listening", {{"port", l->port}});
+    }
+}
+
+void PhoneDaemon::closeConnections(std::optional<uint16_t> onlyPort)
+{
+    std::lock_guard lock(mutex_);
+    for (auto& c : connections_)
+        if (!onlyPort || c.adb->localPort() == *onlyPort)
+            c.adb->close();
+}
+
+// Caller holds mutex_.
+void PhoneDaemon::reapConnections(bool all)
+{
+    for (auto it = connections_.begin(); it != connections_.end();) {
+        if (all || it->adb->finished()) {
+            it->thread.join();
+            it = connections_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void PhoneDaemon::stop()
+{
+    {
+        std::lock_guard lock(mutex_);
+        if (stopping_)
+            return;
+        stopping_ = true;
+        for (DeviceServer* server : servers_)
+            server->stop();
+    }
+    changed_.notify_all();
+    if (helper_.joinable())
+        helper_.join();
+    std::vector<std::unique_ptr<Listener>> all;
+    {
+        std::lock_guard lock(mutex_);
+        for (auto& [port, l] : listeners_) {
+            l->stop = true;
+            all.push_back(std::move(l));
+        }
+        listeners_.clear();
+    }
+    for (auto& l : all)
+        l->thread.join();
+    closeConnections(std::nullopt);
+    std::vector<Connection> connections;
+    {
+        std::lock_guard lock(mutex_);
+        connections.swap(connections_);
+    }
+    for (auto& c : connections)
+        c.thread.join();
+}
+
+void PhoneDaemon::vanish()
+{
+    std::vector<uint16_t> ports;
+    {
+        std::lock_guard lock(mutex_);
+        for (auto& [port, l] : listeners_)
+            ports.push_back(port);
+    }
+    for (uint16_t port : ports) {
+        removeListener(port);
+        std::lock_guard lock(mutex_);
+        vanishedPorts_.insert(port);
+    }
+    closeConnections(std::nullopt);
+    log_.event("vanished");
+}
+
+void PhoneDaemon::appear()
+{
+    std::set<uint16_t> ports;
+    {
+        std::lock_guard lock(mutex_);
+        ports.swap(vanishedPorts_);
+    }
+    for (uint16_t port : ports) {
+        std::string error;
+        if (!addListener(port, error))
+            log_.event("appear-failed", {{"error", error}});
+    }
+    log_.event("appeared");
+}
+
+std::string PhoneDaemon::banner() const
+{
+    return "device::ro.product.name=" + config_.product + ";ro.product.model=" + config_.model +
+           ";ro.product.device=" + config_.device + ";features=shell_v2,cmd,stat_v2";
+}
+
+ShellResult PhoneDaemon::shellCommand(const std::string& command) const
+{
+    std::istringstream in(command);
+    std::vector<std::string> words;
+    for (std::string w; in >> w;)
+        words.push_back(w);
+    if (words.empty())
+        return {};
+    const std::map<std::string, std::string> props = {
+        {"ro.product.manufacturer", config_.manufacturer},
+        {"ro.product.locale", config_.locale},
+        {"ro.product.model", config_.model},
+        {"ro.product.name", config_.product},
+        {"ro.product.device", config_.device},
+        {"ro.build.version.release", "10"},
+        {"ro.build.version.sdk", "29"},
+    };
+    if (words[0] == "getprop") {
+        if (words.size() == 1) {
+            std::string all;
+            for (const auto& [k, v] : props)
+                all += "[" + k + "]: [" + v + "]\n";
+            return {all, "", 0};
+        }
+        const auto it = props.find(words[1]);
+        return {(it == props.end() ? "" : it->second) + "\n", "", 0};
+    }
+    if (words[0] == "ip" && words.size() >= 2 && words[1] == "route") {
+        // The shape of iproute2's line, trailing space included.
+        if (!config_.wlan)
+            return {};
+        return {"127.0.0.0/8 dev wlan0 proto kernel scope link src " + config_.address + " \n", "", 0};
+    }
+    if (words[0] == "echo") {
+        std::string rest = command.substr(command.find("echo") + 4);
+        rest.erase(0, rest.find_first_not_of(' ') == std::string::npos ? rest.size() : rest.find_first_not_of(' '));
+        return {rest + "\n", "", 0};
+    }
+    if (words[0] == "true")
+        return {};
+    if (words[0] == "false")
+        return {"", "", 1};
+    return {"", "/system/bin/sh: " + words[0] + ": inaccessible or not found\n", 127};
+}
+
+void PhoneDaemon::keyOffered()
+{
+    keySeen_ = true;
+    changed_.notify_all();
+}
+
+void PhoneDaemon::authorize()
+{
+    authorized_ = true;
+    std::vector<std::shared_ptr<AdbConnection>> all;
+    {
+        std::lock_guard lock(mutex_);
+        for (auto& c : connections_)
+            all.push_back(c.adb);
+    }
+    for (auto& adb : all)
+        adb->authorize();
+    log_.event("authorized");
+}
+
+bool PhoneDaemon::listenTcpip(const std::string& port)
+{
+    uint16_t value = 0;
+    const auto [p, ec] = std::from_chars(port.data(), port.data() + port.size(), value);
+    if (ec != std::errc{} || p != port.data() + port.size() || value == 0)
+        return false;
+    std::string error;
+    const bool ok = addListener(value, error);
+    log_.event("tcpip", {{"port", value}, {"ok", ok}});
+    return ok;
+}
+
+void PhoneDaemon::switchToUsbSoon()
+{
+    {
+        std::lock_guard lock(mutex_);
+        usbPending_ = true;
+    }
+    changed_.notify_all();
+    log_.event("usb");
+}
+
+bool PhoneDaemon::listenAbstract(const std::string& name, AbstractListener* listener)
+{
+    std::lock_guard lock(mutex_);
+    return abstract_.emplace(name, listener).second;
+}
+
+void PhoneDaemon::unlistenAbstract(const std::string& name, AbstractListener* listener)
+{
+    std::lock_guard lock(mutex_);
+    auto it = abstract_.find(name);
+    if (it != abstract_.end() && it->second == listener)
+        abstract_.erase(it);
+}
+
+bool PhoneDaemon::hasAbstractListener(const std::string& name)
+{
+    std::lock_guard lock(mutex_);
+    return abstract_.count(name) > 0;
+}
+
+void PhoneDaemon::connectAbstract(const std::string& name, UniqueFd fd)
+{
+    std::lock_guard lock(mutex_);
+    auto it = abstract_.find(name);
+    if (it != abstract_.end())
+        it->second->offer(std::move(fd));
+}
+
+std::optional<FileEntry> PhoneDaemon::statFile(const std::string& path)
+{
+    std::lock_guard lock(mutex_);
+    auto it = files_.find(normalisedPath(path));
+    if (it == files_.end())
+        return std::nullopt;
+    return it->second;
+}
+
+bool PhoneDaemon::storeFile(const std::string& path, const FileEntry& entry, std::string& error)
+{
+    const std::string p = normalisedPath(path);
+    {
+        std::lock_guard lock(mutex_);
+        auto it = files_.find(p);
+        if (it != files_.end() && (it->second.mode & S_IFMT) == S_IFDIR) {
+            error = "couldn't create file: Is a directory";
+            return false;
+        }
+        if (!writablePlace(p)) {
+            error = "couldn't create file: Permission denied";
+            return false;
+        }
+        files_[p] = entry;
+    }
+    log_.event("push", {{"path", p}, {"bytes", entry.size}, {"mode", entry.mode & 07777}});
+    return true;
+}
+
+bool PhoneDaemon::hasFile(const std::string& path)
+{
+    const auto entry = statFile(path);
+    return entry && (entry->mode & S_IFMT) == S_IFREG;
+}
+
+void PhoneDaemon::addServer(DeviceServer* server)
+{
+    std::lock_guard lock(mutex_);
+    servers_.insert(server);
+    if (stopping_)
+        server->stop();
+}
+
+void PhoneDaemon::removeServer(DeviceServer* server)
+{
+    std::lock_guard lock(mutex_);
+    servers_.erase(server);
+}
+
+void PhoneDaemon::command(const nlohmann::json& cmd)
+{
+    log_.event("phone-command", {{"command", cmd}});
+    if (cmd.value("authorize", false))
+        authorize();
+    if (cmd.value("vanish", false))
+        vanish();
+    if (cmd.value("appear", false))
+        appear();
+    if (cmd.value("drop", false))
+        closeConnections(std::nullopt);
+    std::lock_guard lock(mutex_);
+    for (DeviceServer* server : servers_)
+        server->command(cmd);
+}
+
+bool parsePhoneCommandLine(const std::vector<std::string>& args, PhoneConfig& config, std::string& error)
+{
+    for (size_t i = 0; i < args.size();) {
+        const std::string& opt = args[i];
+        if (opt == "--no-wlan") {
+            config.wlan = false;
+            ++i;
+            continue;
+        }
+        if (opt == "--port" || opt == "--log" || opt == "--commands") {
+            // The phone's own port, log and commands; its servers share the log.
+            ServerConfig scratch;
+            if (parseServerOption(args, i, scratch, error) < 0)
+                return false;
+            if (opt == "--port")
+                config.port = scratch.port;
+            else if (opt == "--log")
+                config.logPath = config.server.logPath = scratch.logPath;
+            else
+                config.commandsPath = scratch.commandsPath;
+            i += 2;
+            continue;
+        }
+        const int used = parseServerOption(args, i, config.server, error);
+        if (used < 0)
+            return false;
+        if (used > 0) {
+            i += static_cast<size_t>(used);
+            continue;
+        }
+        if (i + 1 >= args.size()) {
+            error = "unknown option or missing value: " + opt;
+            return false;
+        }
+        const std::string& v = args[i + 1];
+        if (opt == "--address") {
+            config.address = v;
+        } else if (opt == "--product") {
+            config.product = v;
+        } else if (opt == "--model") {
+            config.model = v;
+        } else if (opt == "--device") {
+            config.device = v;
+        } else if (opt == "--manufacturer") {
+            config.manufacturer = v;
+        } else if (opt == "--locale") {
+            config.locale = v;
+        } else if (opt == "--auth") {
+            if (v == "accept") {
+                config.auth = AuthMode::Accept;
+            } else if (v == "never") {
+                config.auth = AuthMode::Never;
+            } else if (v.rfind("delay:", 0) == 0) {
+                int ms = 0;
+                const std::string n = v.substr(6);
+                const auto [p, ec] = std::from_chars(n.data(), n.data() + n.size(), ms);
+                if (ec != std::errc{} || p != n.data() + n.size() || ms < 0) {
+                    error = "bad --auth delay";
+                    return false;
+                }
+                config.auth = AuthMode::Delay;
+                config.authDelay = std::chrono::milliseconds(ms);
+            } else {
+                error = "--auth takes accept, never or delay:MS";
+                return false;
+            }
+        } else {
+            error = "unknown option " + opt;
+            return false;
+        }
+        i += 2;
+    }
+    return true;
+}
+
+} // namespace pivrel::simphone

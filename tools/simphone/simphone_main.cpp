@@ -1,0 +1,51 @@
+// pivrel-simphone: a simulated Android phone that the real adb connects to over TCP.
+// See README.md.
+
+#include "tools/simphone/CommandReader.h"
+#include "tools/simphone/PhoneDaemon.h"
+
+#include <csignal>
+#include <iostream>
+
+extern "C" {
+#include <libavutil/log.h>
+}
+
+using namespace pivrel::simphone;
+
+int main(int argc, char** argv)
+{
+    std::signal(SIGPIPE, SIG_IGN);
+    av_log_set_level(AV_LOG_ERROR);
+    PhoneConfig config;
+    std::string error;
+    if (!parsePhoneCommandLine(std::vector<std::string>(argv + 1, argv + argc), config, error)) {
+        std::cerr << "pivrel-simphone: " << error << '\n';
+        return 2;
+    }
+    // Every thread inherits the blocked signals; the main thread takes them with sigwait.
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGTERM);
+    sigaddset(&signals, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
+    PhoneDaemon phone(config);
+    const uint16_t port = phone.start(error);
+    if (port == 0) {
+        std::cerr << "pivrel-simphone: " << error << '\n';
+        return 1;
+    }
+    CommandReader commands;
+    if (!config.commandsPath.empty() &&
+        !commands.start(config.commandsPath, [&phone](const nlohmann::json& cmd) { phone.command(cmd); }, error)) {
+        std::cerr << "pivrel-simphone: " << error << '\n';
+        return 1;
+    }
+    std::cout << "listening " << config.address << ":" << port << std::endl;
+    int signal = 0;
+    sigwait(&signals, &signal);
+    commands.stop();
+    phone.stop();
+    return 0;
+}
