@@ -11,10 +11,10 @@ namespace pivrel {
 // A message of the main window: number, two arguments and the answer.
 // Messages travel as WinMessageEvent through the owner's event queue.
 struct TMessage {
-  std::uint32_t Msg = 0;
-  std::uintptr_t WParam = 0;
-  std::intptr_t LParam = 0;
-  std::intptr_t Result = 0;
+    std::uint32_t Msg = 0;
+    std::uintptr_t WParam = 0;
+    std::intptr_t LParam = 0;
+    std::intptr_t Result = 0;
 };
 
 constexpr std::uint32_t WM_USER = 0x400;
@@ -29,20 +29,19 @@ constexpr std::uint32_t WM_DEVICECHANGE = 0x219;
 // event()) writes its answer into Message().Result.
 class WinMessageEvent : public QEvent {
 public:
-  explicit WinMessageEvent(const TMessage &message);
-  static QEvent::Type EventType();
+    explicit WinMessageEvent(const TMessage &message);
+    static QEvent::Type EventType();
 
-  TMessage &Message() { return message_; }
-  const TMessage &Message() const { return message_; }
+    TMessage &Message() { return message_; }
+    const TMessage &Message() const { return message_; }
 
 private:
-  TMessage message_;
+    TMessage message_;
 };
 
 // Delivers the message at once, on the receiver's thread (the caller's), and
 // returns the answer, as a synchronous send does.
-std::intptr_t SendWinMessage(QObject *receiver, std::uint32_t msg, std::uintptr_t wParam = 0,
-                             std::intptr_t lParam = 0);
+std::intptr_t SendWinMessage(QObject *receiver, std::uint32_t msg, std::uintptr_t wParam = 0, std::intptr_t lParam = 0);
 // Queues the message to the receiver's thread and returns at once; the answer is dropped.
 void PostWinMessage(QObject *receiver, std::uint32_t msg, std::uintptr_t wParam = 0, std::intptr_t lParam = 0);
 

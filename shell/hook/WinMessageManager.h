@@ -19,45 +19,45 @@ using TWinMessageEvent = std::function<bool(QWidget *hWd, TMessage &Message)>;
 // Sees the messages of its owner window first, as an event filter on it.
 // Created, used and destroyed on the user-interface thread only.
 class TWinMessageManager : public QObject {
-  Q_OBJECT
+    Q_OBJECT
 public:
-  // Throws std::runtime_error "Owner should be TForm" without an owner and
-  // "Duplicated MessageManager" when the owner already has a manager; the
-  // partly built manager then leaves the owner's children and hooks nothing.
-  // An owner that is not a window hooks nothing and is not listed.
-  explicit TWinMessageManager(QObject *AOwner);
-  ~TWinMessageManager() override;
+    // Throws std::runtime_error "Owner should be TForm" without an owner and
+    // "Duplicated MessageManager" when the owner already has a manager; the
+    // partly built manager then leaves the owner's children and hooks nothing.
+    // An owner that is not a window hooks nothing and is not listed.
+    explicit TWinMessageManager(QObject *AOwner);
+    ~TWinMessageManager() override;
 
-  TWinMessageEvent OnWinMessage;
+    TWinMessageEvent OnWinMessage;
 
-  // The hooked window; null when nothing is hooked.
-  QWidget *Handle() const { return FHandle; }
-  // True while this manager stands in front of the window's own handling.
-  bool IsHooked() const { return FHooked; }
+    // The hooked window; null when nothing is hooked.
+    QWidget *Handle() const { return FHandle; }
+    // True while this manager stands in front of the window's own handling.
+    bool IsHooked() const { return FHooked; }
 
 protected:
-  bool eventFilter(QObject *watched, QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-  QWidget *FHandle = nullptr;
-  // Guards the filter removal: the window may be gone before the manager.
-  QPointer<QWidget> FWindow;
-  bool FHooked = false;
+    QWidget *FHandle = nullptr;
+    // Guards the filter removal: the window may be gone before the manager.
+    QPointer<QWidget> FWindow;
+    bool FHooked = false;
 };
 
 // Every manager of the process, in the order they were listed; owns none.
 // User-interface thread only, so no lock.
 class TManagerClass {
 public:
-  // True when appended; false, list unchanged, when already listed.
-  bool Add(TWinMessageManager *P);
-  void Remove(TWinMessageManager *P);
-  // First listed manager hooking hWd, or null.
-  TWinMessageManager *Find(const QWidget *hWd) const;
-  std::size_t Count() const { return FList.size(); }
+    // True when appended; false, list unchanged, when already listed.
+    bool Add(TWinMessageManager *P);
+    void Remove(TWinMessageManager *P);
+    // First listed manager hooking hWd, or null.
+    TWinMessageManager *Find(const QWidget *hWd) const;
+    std::size_t Count() const { return FList.size(); }
 
 private:
-  std::vector<TWinMessageManager *> FList;
+    std::vector<TWinMessageManager *> FList;
 };
 
 // Lives for the whole process, so it outlives every manager.

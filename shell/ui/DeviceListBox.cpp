@@ -5,100 +5,107 @@
 
 namespace pivrel {
 
-DeviceListBox::DeviceListBox(QWidget *parent) : QScrollArea(parent) {
-  setObjectName(QStringLiteral("WiFiDevicesListBox"));
-  setWidgetResizable(true);
-  setFrameShape(QFrame::NoFrame);
-  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  content_ = MakePanel(nullptr, "WiFiDevicesListContent");
-  QVBoxLayout *column = Column(content_);
+DeviceListBox::DeviceListBox(QWidget *parent) : QScrollArea(parent)
+{
+    setObjectName(QStringLiteral("WiFiDevicesListBox"));
+    setWidgetResizable(true);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    content_ = MakePanel(nullptr, "WiFiDevicesListContent");
+    QVBoxLayout *column = Column(content_);
 
-  empty_ = MakePanel(content_, "WiFiDevicesEmptyPanel");
-  QVBoxLayout *emptyColumn = Column(empty_, 12, 8);
-  emptyColumn->addWidget(MakePicture(empty_, "WiFiDevicesEmptyImage", "multidevice", QSize(160, 160)), 0,
-                         Qt::AlignHCenter);
-  QLabel *hint = MakeLabel(empty_, "WiFiDevicesEmptyLabel",
-                           tr("Phones you switch to network debugging are listed here."), "settings4");
-  hint->setAlignment(Qt::AlignHCenter);
-  emptyColumn->addWidget(hint);
-  column->addWidget(empty_);
+    empty_ = MakePanel(content_, "WiFiDevicesEmptyPanel");
+    QVBoxLayout *emptyColumn = Column(empty_, 12, 8);
+    emptyColumn->addWidget(MakePicture(empty_, "WiFiDevicesEmptyImage", "multidevice", QSize(160, 160)), 0,
+                           Qt::AlignHCenter);
+    QLabel *hint = MakeLabel(empty_, "WiFiDevicesEmptyLabel",
+                             tr("Phones you switch to network debugging are listed here."), "settings4");
+    hint->setAlignment(Qt::AlignHCenter);
+    emptyColumn->addWidget(hint);
+    column->addWidget(empty_);
 
-  auto *rows = new QWidget(content_);
-  rowsLayout_ = Column(rows, 0, 2);
-  column->addWidget(rows);
-  column->addStretch(1);
-  setWidget(content_);
-  Redraw();
+    auto *rows = new QWidget(content_);
+    rowsLayout_ = Column(rows, 0, 2);
+    column->addWidget(rows);
+    column->addStretch(1);
+    setWidget(content_);
+    Redraw();
 }
 
-void DeviceListBox::AddListItem(const std::string &IP, bool isOnline, const std::string &Name) {
-  model_.AddListItem(IP, isOnline, Name);
-  Redraw();
+void DeviceListBox::AddListItem(const std::string &IP, bool isOnline, const std::string &Name)
+{
+    model_.AddListItem(IP, isOnline, Name);
+    Redraw();
 }
 
-void DeviceListBox::RemoveListItem(const std::string &IP) {
-  model_.RemoveListItem(IP);
-  Redraw();
+void DeviceListBox::RemoveListItem(const std::string &IP)
+{
+    model_.RemoveListItem(IP);
+    Redraw();
 }
 
-void DeviceListBox::ApplyPhoneIds(const std::vector<std::string> &PhoneIds, const std::string &SessionSerial) {
-  model_.ApplyPhoneIds(PhoneIds, SessionSerial);
-  Redraw();
+void DeviceListBox::ApplyPhoneIds(const std::vector<std::string> &PhoneIds, const std::string &SessionSerial)
+{
+    model_.ApplyPhoneIds(PhoneIds, SessionSerial);
+    Redraw();
 }
 
-QWidget *DeviceListBox::RowWidget(int index) const {
-  if (index < 0 || index >= static_cast<int>(drawn_.size()))
-    return nullptr;
-  return drawn_[static_cast<std::size_t>(index)].panel;
+QWidget *DeviceListBox::RowWidget(int index) const
+{
+    if (index < 0 || index >= static_cast<int>(drawn_.size()))
+        return nullptr;
+    return drawn_[static_cast<std::size_t>(index)].panel;
 }
 
-DeviceListBox::RowControls DeviceListBox::MakeRow() {
-  RowControls row;
-  row.panel = MakePanel(content_, "WiFiDevicesItemDesignerPanel");
-  row.panel->setFixedHeight(52);
-  QHBoxLayout *line = Row(row.panel, 8, 10);
-  row.status = MakePicture(row.panel, "WiFiDevicesStatusImage", nullptr, QSize(28, 28));
-  line->addWidget(row.status);
-  auto *texts = new QWidget(row.panel);
-  QVBoxLayout *textColumn = Column(texts, 0, 2);
-  row.name = MakeLabel(texts, "WiFiDevicesNameLabel", QString(), "settings1");
-  row.name->setWordWrap(false);
-  row.ip = MakeLabel(texts, "WiFiDevicesIPLabel", QString(), "settings4");
-  row.ip->setWordWrap(false);
-  textColumn->addWidget(row.name);
-  textColumn->addWidget(row.ip);
-  line->addWidget(texts, 1);
-  row.remove = MakeButton(row.panel, "WiFiDevicesRemoveBtn", QString(), "flat");
-  row.remove->setIcon(Icon("remove"));
-  row.remove->setFixedSize(28, 28);
-  row.remove->setToolTip(tr("Forget this phone"));
-  line->addWidget(row.remove);
-  QLabel *ip = row.ip;
-  connect(row.remove, &QPushButton::clicked, this, [this, ip] { Q_EMIT RemoveClicked(ip->text()); });
-  return row;
+DeviceListBox::RowControls DeviceListBox::MakeRow()
+{
+    RowControls row;
+    row.panel = MakePanel(content_, "WiFiDevicesItemDesignerPanel");
+    row.panel->setFixedHeight(52);
+    QHBoxLayout *line = Row(row.panel, 8, 10);
+    row.status = MakePicture(row.panel, "WiFiDevicesStatusImage", nullptr, QSize(28, 28));
+    line->addWidget(row.status);
+    auto *texts = new QWidget(row.panel);
+    QVBoxLayout *textColumn = Column(texts, 0, 2);
+    row.name = MakeLabel(texts, "WiFiDevicesNameLabel", QString(), "settings1");
+    row.name->setWordWrap(false);
+    row.ip = MakeLabel(texts, "WiFiDevicesIPLabel", QString(), "settings4");
+    row.ip->setWordWrap(false);
+    textColumn->addWidget(row.name);
+    textColumn->addWidget(row.ip);
+    line->addWidget(texts, 1);
+    row.remove = MakeButton(row.panel, "WiFiDevicesRemoveBtn", QString(), "flat");
+    row.remove->setIcon(Icon("remove"));
+    row.remove->setFixedSize(28, 28);
+    row.remove->setToolTip(tr("Forget this phone"));
+    line->addWidget(row.remove);
+    QLabel *ip = row.ip;
+    connect(row.remove, &QPushButton::clicked, this, [this, ip] { Q_EMIT RemoveClicked(ip->text()); });
+    return row;
 }
 
-void DeviceListBox::Redraw() {
-  const auto &rows = model_.Rows();
-  while (drawn_.size() > rows.size()) {
-    delete drawn_.back().panel;
-    drawn_.pop_back();
-  }
-  while (drawn_.size() < rows.size()) {
-    drawn_.push_back(MakeRow());
-    rowsLayout_->addWidget(drawn_.back().panel);
-  }
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    const DeviceRow &row = rows[i];
-    RowControls &controls = drawn_[i];
-    controls.name->setText(QString::fromStdString(row.Caption));
-    controls.ip->setText(QString::fromStdString(row.Detail));
-    controls.status->SetPicture(ActionBtnPicture(row.PictureIndex));
-    QFont font = controls.name->font();
-    font.setBold(row.Tag == 1);
-    controls.name->setFont(font);
-  }
-  empty_->setVisible(rows.empty());
+void DeviceListBox::Redraw()
+{
+    const auto &rows = model_.Rows();
+    while (drawn_.size() > rows.size()) {
+        delete drawn_.back().panel;
+        drawn_.pop_back();
+    }
+    while (drawn_.size() < rows.size()) {
+        drawn_.push_back(MakeRow());
+        rowsLayout_->addWidget(drawn_.back().panel);
+    }
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const DeviceRow &row = rows[i];
+        RowControls &controls = drawn_[i];
+        controls.name->setText(QString::fromStdString(row.Caption));
+        controls.ip->setText(QString::fromStdString(row.Detail));
+        controls.status->SetPicture(ActionBtnPicture(row.PictureIndex));
+        QFont font = controls.name->font();
+        font.setBold(row.Tag == 1);
+        controls.name->setFont(font);
+    }
+    empty_->setVisible(rows.empty());
 }
 
 } // namespace pivrel

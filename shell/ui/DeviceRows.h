@@ -11,28 +11,28 @@ constexpr int kPictureOnline = 4;
 
 // One remembered network phone.
 struct DeviceRow {
-  std::string Caption; // the phone's name
-  std::string Detail;  // its IPv4 address without a port; the row's key
-  int PictureIndex = kPictureOffline;
-  int Tag = 0; // 1 = the phone of the current session
+    std::string Caption; // the phone's name
+    std::string Detail;  // its IPv4 address without a port; the row's key
+    int PictureIndex = kPictureOffline;
+    int Tag = 0; // 1 = the phone of the current session
 };
 
 // The rows of the network-device list, in list order. No widget dependency.
 class DeviceRows {
 public:
-  // Updates the first row keyed IP (keeps its caption when Name is empty),
-  // else appends one. The tag is not touched.
-  void AddListItem(const std::string &IP, bool isOnline, const std::string &Name);
-  // Deletes the first row keyed IP, if any.
-  void RemoveListItem(const std::string &IP);
-  // Every row offline with tag 0; then online when PhoneIds lists its address
-  // on port 5555, and tag 1 when that serial is the session's.
-  void ApplyPhoneIds(const std::vector<std::string> &PhoneIds, const std::string &SessionSerial);
+    // Updates the first row keyed IP (keeps its caption when Name is empty),
+    // else appends one. The tag is not touched.
+    void AddListItem(const std::string &IP, bool isOnline, const std::string &Name);
+    // Deletes the first row keyed IP, if any.
+    void RemoveListItem(const std::string &IP);
+    // Every row offline with tag 0; then online when PhoneIds lists its address
+    // on port 5555, and tag 1 when that serial is the session's.
+    void ApplyPhoneIds(const std::vector<std::string> &PhoneIds, const std::string &SessionSerial);
 
-  const std::vector<DeviceRow> &Rows() const { return rows_; }
+    const std::vector<DeviceRow> &Rows() const { return rows_; }
 
 private:
-  std::vector<DeviceRow> rows_;
+    std::vector<DeviceRow> rows_;
 };
 
 } // namespace pivrel

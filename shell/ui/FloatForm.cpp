@@ -9,27 +9,29 @@
 namespace pivrel {
 
 TFloatForm::TFloatForm(QWidget *parent)
-    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
-  setObjectName(QStringLiteral("FloatForm"));
-  setWindowTitle(QStringLiteral("Pivrel"));
-  setWindowIcon(Icon("pivrel"));
-  setAttribute(Qt::WA_TranslucentBackground);
-  setStyleSheet(DarkStyleSheet());
-  setFixedSize(kWidth, kHeight);
-  FloatImage = MakePicture(this, "FloatImage", "float", QSize(kWidth, kHeight));
-  FloatImage->SetAlpha(kRestAlpha);
-  FloatImage->setAttribute(Qt::WA_Hover);
-  FloatImage->installEventFilter(this);
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+{
+    setObjectName(QStringLiteral("FloatForm"));
+    setWindowTitle(QStringLiteral("Pivrel"));
+    setWindowIcon(Icon("pivrel"));
+    setAttribute(Qt::WA_TranslucentBackground);
+    setStyleSheet(DarkStyleSheet());
+    setFixedSize(kWidth, kHeight);
+    FloatImage = MakePicture(this, "FloatImage", "float", QSize(kWidth, kHeight));
+    FloatImage->SetAlpha(kRestAlpha);
+    FloatImage->setAttribute(Qt::WA_Hover);
+    FloatImage->installEventFilter(this);
 }
 
-bool TFloatForm::eventFilter(QObject *watched, QEvent *event) {
-  if (watched == FloatImage) {
-    if (event->type() == QEvent::Enter)
-      FloatImage->SetAlpha(kHoverAlpha);
-    else if (event->type() == QEvent::Leave)
-      FloatImage->SetAlpha(kRestAlpha);
-  }
-  return QWidget::eventFilter(watched, event);
+bool TFloatForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == FloatImage) {
+        if (event->type() == QEvent::Enter)
+            FloatImage->SetAlpha(kHoverAlpha);
+        else if (event->type() == QEvent::Leave)
+            FloatImage->SetAlpha(kRestAlpha);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 } // namespace pivrel

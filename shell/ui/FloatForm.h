@@ -10,19 +10,19 @@ class PictureBox;
 // background transparent where a compositor allows. Its picture is drawn
 // half transparent, and opaque while the mouse is over it.
 class TFloatForm : public QWidget {
-  Q_OBJECT
+    Q_OBJECT
 public:
-  static constexpr int kWidth = 38;
-  static constexpr int kHeight = 68;
-  static constexpr int kRestAlpha = 120;
-  static constexpr int kHoverAlpha = 255;
+    static constexpr int kWidth = 38;
+    static constexpr int kHeight = 68;
+    static constexpr int kRestAlpha = 120;
+    static constexpr int kHoverAlpha = 255;
 
-  explicit TFloatForm(QWidget *parent = nullptr);
+    explicit TFloatForm(QWidget *parent = nullptr);
 
-  PictureBox *FloatImage = nullptr;
+    PictureBox *FloatImage = nullptr;
 
 protected:
-  bool eventFilter(QObject *watched, QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 };
 
 } // namespace pivrel

@@ -14,52 +14,58 @@ namespace pivrel {
 
 bool OwnVisible(const QWidget *control) { return control != nullptr && !control->isHidden(); }
 
-TMainForm::TMainForm(ZOrder &zorder, QWidget *parent) : QWidget(parent), zorder_(zorder) {
-  setObjectName(QStringLiteral("MainForm"));
-  setWindowTitle(QStringLiteral("Pivrel"));
-  setWindowIcon(Icon("pivrel"));
-  setStyleSheet(DarkStyleSheet());
-  resize(kClientWidth, kClientHeight);
-  BuildMainPanel(this, *this);
+TMainForm::TMainForm(ZOrder &zorder, QWidget *parent) : QWidget(parent), zorder_(zorder)
+{
+    setObjectName(QStringLiteral("MainForm"));
+    setWindowTitle(QStringLiteral("Pivrel"));
+    setWindowIcon(Icon("pivrel"));
+    setStyleSheet(DarkStyleSheet());
+    resize(kClientWidth, kClientHeight);
+    BuildMainPanel(this, *this);
 }
 
-void TMainForm::showEvent(QShowEvent *event) {
-  QWidget::showEvent(event);
-  if (placed_)
-    return;
-  placed_ = true;
-  if (const QScreen *screen = QGuiApplication::primaryScreen()) {
-    QRect frame = frameGeometry();
-    frame.moveCenter(screen->availableGeometry().center());
-    move(frame.topLeft());
-  }
+void TMainForm::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (placed_)
+        return;
+    placed_ = true;
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
 }
 
 void TMainForm::ShowDialog() { DialogPanel->show(); }
 
-void TMainForm::HideDialog() {
-  if (!OwnVisible(FirstTimePanel) && !OwnVisible(UpdatePanel))
-    DialogPanel->hide();
+void TMainForm::HideDialog()
+{
+    if (!OwnVisible(FirstTimePanel) && !OwnVisible(UpdatePanel))
+        DialogPanel->hide();
 }
 
-void TMainForm::AddListItem(const std::string &IP, bool isOnline, const std::string &Name) {
-  WiFiDevicesListBox->AddListItem(IP, isOnline, Name);
+void TMainForm::AddListItem(const std::string &IP, bool isOnline, const std::string &Name)
+{
+    WiFiDevicesListBox->AddListItem(IP, isOnline, Name);
 }
 
 void TMainForm::RemoveListItem(const std::string &IP) { WiFiDevicesListBox->RemoveListItem(IP); }
 
-void TMainForm::UpdateRowStates(const std::vector<std::string> &PhoneIds, const std::string &SessionSerial) {
-  WiFiDevicesListBox->ApplyPhoneIds(PhoneIds, SessionSerial);
+void TMainForm::UpdateRowStates(const std::vector<std::string> &PhoneIds, const std::string &SessionSerial)
+{
+    WiFiDevicesListBox->ApplyPhoneIds(PhoneIds, SessionSerial);
 }
 
-void TMainForm::SetTopMost(bool isMax) {
-  if (StayOnTopSwitch->isChecked() && !isMax) {
-    zorder_.SetTopmost(this, true);
-    return;
-  }
-  zorder_.SetTopmost(this, false);
-  if (floatForm_)
-    zorder_.SetTopmost(floatForm_, true);
+void TMainForm::SetTopMost(bool isMax)
+{
+    if (StayOnTopSwitch->isChecked() && !isMax) {
+        zorder_.SetTopmost(this, true);
+        return;
+    }
+    zorder_.SetTopmost(this, false);
+    if (floatForm_)
+        zorder_.SetTopmost(floatForm_, true);
 }
 
 } // namespace pivrel

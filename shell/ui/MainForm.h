@@ -16,39 +16,39 @@ class ZOrder;
 // sizes, and the small operations that several parts of the shell share.
 // Everything here runs on the user-interface thread.
 class TMainForm : public QWidget, public MainFormControls {
-  Q_OBJECT
+    Q_OBJECT
 public:
-  static constexpr int kClientWidth = 1036;
-  static constexpr int kClientHeight = 716;
+    static constexpr int kClientWidth = 1036;
+    static constexpr int kClientHeight = 716;
 
-  explicit TMainForm(ZOrder &zorder, QWidget *parent = nullptr);
+    explicit TMainForm(ZOrder &zorder, QWidget *parent = nullptr);
 
-  // The floating icon window, which SetTopMost keeps above other windows.
-  void SetFloatForm(QWidget *floatForm) { floatForm_ = floatForm; }
+    // The floating icon window, which SetTopMost keeps above other windows.
+    void SetFloatForm(QWidget *floatForm) { floatForm_ = floatForm; }
 
-  // Shows the dialog overlay.
-  void ShowDialog();
-  // Hides the overlay unless the first-run or update panel is still set visible.
-  void HideDialog();
+    // Shows the dialog overlay.
+    void ShowDialog();
+    // Hides the overlay unless the first-run or update panel is still set visible.
+    void HideDialog();
 
-  // Network-device rows, keyed by IPv4 address without a port.
-  void AddListItem(const std::string &IP, bool isOnline, const std::string &Name);
-  void RemoveListItem(const std::string &IP);
-  // Row states from the serials of one "adb devices -l" pass and the session's serial.
-  void UpdateRowStates(const std::vector<std::string> &PhoneIds, const std::string &SessionSerial);
+    // Network-device rows, keyed by IPv4 address without a port.
+    void AddListItem(const std::string &IP, bool isOnline, const std::string &Name);
+    void RemoveListItem(const std::string &IP);
+    // Row states from the serials of one "adb devices -l" pass and the session's serial.
+    void UpdateRowStates(const std::vector<std::string> &PhoneIds, const std::string &SessionSerial);
 
-  // isMax: the window is, or is about to be, maximised. With the stay-on-top
-  // switch on and not maximised, the main window goes on top; otherwise it
-  // leaves the top layer and the floating icon goes on top.
-  void SetTopMost(bool isMax);
+    // isMax: the window is, or is about to be, maximised. With the stay-on-top
+    // switch on and not maximised, the main window goes on top; otherwise it
+    // leaves the top layer and the floating icon goes on top.
+    void SetTopMost(bool isMax);
 
 protected:
-  void showEvent(QShowEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
-  ZOrder &zorder_;
-  QPointer<QWidget> floatForm_;
-  bool placed_ = false;
+    ZOrder &zorder_;
+    QPointer<QWidget> floatForm_;
+    bool placed_ = false;
 };
 
 // The visibility flag a control has of its own, whatever its parents show.

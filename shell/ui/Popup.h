@@ -10,31 +10,31 @@ namespace pivrel {
 // control or at an absolute screen rectangle, and closes when the user clicks
 // outside it.
 class Popup : public QFrame {
-  Q_OBJECT
+    Q_OBJECT
 public:
-  explicit Popup(QWidget *parent);
+    explicit Popup(QWidget *parent);
 
-  void SetPlacementTarget(QWidget *target) { target_ = target; }
-  // Used when no placement control is set; screen coordinates.
-  void SetPlacementRectangle(const QRect &rect) { rectangle_ = rect; }
-  const QRect &PlacementRectangle() const { return rectangle_; }
+    void SetPlacementTarget(QWidget *target) { target_ = target; }
+    // Used when no placement control is set; screen coordinates.
+    void SetPlacementRectangle(const QRect &rect) { rectangle_ = rect; }
+    const QRect &PlacementRectangle() const { return rectangle_; }
 
-  // Opens the popup, not modal.
-  void Open();
-  void ClosePopup() { hide(); }
-  bool IsOpen() const { return isVisible(); }
+    // Opens the popup, not modal.
+    void Open();
+    void ClosePopup() { hide(); }
+    bool IsOpen() const { return isVisible(); }
 
 Q_SIGNALS:
-  void Opened();
-  void Closed();
+    void Opened();
+    void Closed();
 
 protected:
-  void showEvent(QShowEvent *event) override;
-  void hideEvent(QHideEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
-  QPointer<QWidget> target_;
-  QRect rectangle_;
+    QPointer<QWidget> target_;
+    QRect rectangle_;
 };
 
 } // namespace pivrel

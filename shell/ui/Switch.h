@@ -6,13 +6,13 @@ namespace pivrel {
 
 // An on/off switch: a checkable button drawn as a sliding knob.
 class Switch : public QAbstractButton {
-  Q_OBJECT
+    Q_OBJECT
 public:
-  explicit Switch(QWidget *parent = nullptr);
-  QSize sizeHint() const override;
+    explicit Switch(QWidget *parent = nullptr);
+    QSize sizeHint() const override;
 
 protected:
-  void paintEvent(QPaintEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 };
 
 } // namespace pivrel

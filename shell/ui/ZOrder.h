@@ -8,14 +8,14 @@ namespace pivrel {
 // the z-order changes, never the place or size.
 class ZOrder {
 public:
-  virtual ~ZOrder() = default;
-  virtual void SetTopmost(QWidget *window, bool topmost) = 0;
+    virtual ~ZOrder() = default;
+    virtual void SetTopmost(QWidget *window, bool topmost) = 0;
 };
 
 // The desktop's stay-on-top layer, through the window's stay-on-top flag.
 class StayOnTopZOrder : public ZOrder {
 public:
-  void SetTopmost(QWidget *window, bool topmost) override;
+    void SetTopmost(QWidget *window, bool topmost) override;
 };
 
 // The one the client uses.

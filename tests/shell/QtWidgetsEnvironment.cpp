@@ -10,17 +10,16 @@ namespace {
 
 class QtWidgetsEnvironment : public testing::Environment {
 public:
-  void SetUp() override { app_ = std::make_unique<QApplication>(argc_, argv_); }
-  void TearDown() override { app_.reset(); }
+    void SetUp() override { app_ = std::make_unique<QApplication>(argc_, argv_); }
+    void TearDown() override { app_.reset(); }
 
 private:
-  int argc_ = 1;
-  char name_[16] = "pivrel-tests";
-  char *argv_[2] = {name_, nullptr};
-  std::unique_ptr<QApplication> app_;
+    int argc_ = 1;
+    char name_[16] = "pivrel-tests";
+    char *argv_[2] = {name_, nullptr};
+    std::unique_ptr<QApplication> app_;
 };
 
-[[maybe_unused]] testing::Environment *const environment =
-    testing::AddGlobalTestEnvironment(new QtWidgetsEnvironment);
+[[maybe_unused]] testing::Environment *const environment = testing::AddGlobalTestEnvironment(new QtWidgetsEnvironment);
 
 } // namespace

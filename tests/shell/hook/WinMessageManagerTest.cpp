@@ -17,183 +17,193 @@ namespace {
 // A window whose own handling answers every message with 77 and records what it saw.
 class OwnWindow : public QWidget {
 public:
-  std::vector<TMessage> seen;
+    std::vector<TMessage> seen;
 
 protected:
-  bool event(QEvent *e) override {
-    if (e->type() != WinMessageEvent::EventType())
-      return QWidget::event(e);
-    auto &message = static_cast<WinMessageEvent *>(e)->Message();
-    seen.push_back(message);
-    message.Result = 77;
-    return true;
-  }
+    bool event(QEvent *e) override
+    {
+        if (e->type() != WinMessageEvent::EventType())
+            return QWidget::event(e);
+        auto &message = static_cast<WinMessageEvent *>(e)->Message();
+        seen.push_back(message);
+        message.Result = 77;
+        return true;
+    }
 };
 
 struct HookCase {
-  const char *name;
-  bool assignHandler;
-  bool handlerReturns;
-  std::intptr_t handlerResult;
-  std::intptr_t expectedResult;
-  bool reachesWindow;
+    const char *name;
+    bool assignHandler;
+    bool handlerReturns;
+    std::intptr_t handlerResult;
+    std::intptr_t expectedResult;
+    bool reachesWindow;
 };
 
 void PrintTo(const HookCase &c, std::ostream *os) { *os << c.name; }
 
 class HookRoutingTest : public testing::TestWithParam<HookCase> {};
 
-TEST_P(HookRoutingTest, HandledResultOrPassThrough) {
-  const HookCase &c = GetParam();
-  OwnWindow window;
-  auto *manager = new TWinMessageManager(&window);
-  int handlerCalls = 0;
-  if (c.assignHandler) {
-    manager->OnWinMessage = [&](QWidget *hWd, TMessage &m) {
-      ++handlerCalls;
-      EXPECT_EQ(hWd, &window);
-      EXPECT_EQ(m.Result, 0);
-      // Changed arguments must not reach the window's own handling.
-      m.WParam = 999;
-      m.LParam = -999;
-      m.Result = c.handlerResult;
-      return c.handlerReturns;
-    };
-  }
-  EXPECT_EQ(SendWinMessage(&window, WM_SHOW_CLIENT, 5, 6), c.expectedResult);
-  EXPECT_EQ(handlerCalls, c.assignHandler ? 1 : 0);
-  ASSERT_EQ(window.seen.size(), c.reachesWindow ? 1u : 0u);
-  if (c.reachesWindow) {
-    EXPECT_EQ(window.seen[0].Msg, WM_SHOW_CLIENT);
-    EXPECT_EQ(window.seen[0].WParam, 5u);
-    EXPECT_EQ(window.seen[0].LParam, 6);
-    EXPECT_EQ(window.seen[0].Result, 0);
-  }
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Table, HookRoutingTest,
-    testing::Values(HookCase{"NotHandledResultZeroPassesOn", true, false, 0, 77, true},
-                    HookCase{"NotHandledResultOneStops", true, false, 1, 1, false},
-                    HookCase{"HandledResultZeroStops", true, true, 0, 0, false},
-                    HookCase{"HandledResultKept", true, true, -5, -5, false},
-                    HookCase{"NoHandlerPassesOn", false, false, 0, 77, true}),
-    [](const testing::TestParamInfo<HookCase> &param) { return std::string(param.param.name); });
-
-TEST(HookTest, DataBehindLParamIsSharedWithTheWindow) {
-  OwnWindow window;
-  auto *manager = new TWinMessageManager(&window);
-  int limits[2] = {0, 0};
-  manager->OnWinMessage = [](QWidget *, TMessage &m) {
-    auto *data = reinterpret_cast<int *>(m.LParam);
-    data[0] = 360;
-    data[1] = 600;
-    return false;
-  };
-  SendWinMessage(&window, WM_DEVICECHANGE, 0, reinterpret_cast<std::intptr_t>(limits));
-  ASSERT_EQ(window.seen.size(), 1u);
-  EXPECT_EQ(limits[0], 360);
-  EXPECT_EQ(limits[1], 600);
-}
-
-TEST(HookTest, PostedMessagesPassTheSameFilter) {
-  OwnWindow window;
-  auto *manager = new TWinMessageManager(&window);
-  std::vector<std::uint32_t> handled;
-  manager->OnWinMessage = [&](QWidget *, TMessage &m) {
-    handled.push_back(m.Msg);
-    return m.Msg == WM_TRAY_CALLBACK;
-  };
-  PostWinMessage(&window, WM_TRAY_CALLBACK, 0, 0x205);
-  PostWinMessage(&window, WM_DEVICECHANGE, 7, 0);
-  QCoreApplication::sendPostedEvents(&window);
-  EXPECT_EQ(handled, (std::vector<std::uint32_t>{WM_TRAY_CALLBACK, WM_DEVICECHANGE}));
-  ASSERT_EQ(window.seen.size(), 1u);
-  EXPECT_EQ(window.seen[0].Msg, WM_DEVICECHANGE);
-}
-
-TEST(HookTest, OwnerMissingIsRefused) {
-  const std::size_t before = Managers.Count();
-  try {
-    TWinMessageManager manager(nullptr);
-    FAIL() << "no exception";
-  } catch (const std::runtime_error &e) {
-    EXPECT_STREQ(e.what(), "Owner should be TForm");
-  }
-  EXPECT_EQ(Managers.Count(), before);
-}
-
-TEST(HookTest, SecondManagerIsRefusedAndTheFirstKeepsWorking) {
-  OwnWindow window;
-  auto *first = new TWinMessageManager(&window);
-  first->OnWinMessage = [](QWidget *, TMessage &m) {
-    m.Result = 3;
-    return true;
-  };
-  try {
-    new TWinMessageManager(&window);
-    FAIL() << "no exception";
-  } catch (const std::runtime_error &e) {
-    EXPECT_STREQ(e.what(), "Duplicated MessageManager");
-  }
-  EXPECT_EQ(window.findChildren<TWinMessageManager *>().size(), 1);
-  EXPECT_EQ(Managers.Find(&window), first);
-  EXPECT_EQ(SendWinMessage(&window, WM_QUIT_CLIENT), 3);
-  EXPECT_TRUE(window.seen.empty());
-}
-
-TEST(HookTest, DuplicateIsRefusedForAnyOwner) {
-  QObject owner;
-  new TWinMessageManager(&owner);
-  EXPECT_THROW(new TWinMessageManager(&owner), std::runtime_error);
-}
-
-TEST(HookTest, OwnerThatIsNoWindowHooksNothing) {
-  QObject plain;
-  QWidget window;
-  QWidget child(&window);
-  for (QObject *owner : {static_cast<QObject *>(&plain), static_cast<QObject *>(&child)}) {
-    const std::size_t before = Managers.Count();
-    auto *manager = new TWinMessageManager(owner);
-    EXPECT_EQ(manager->Handle(), nullptr);
-    EXPECT_FALSE(manager->IsHooked());
-    EXPECT_EQ(Managers.Count(), before);
-  }
-}
-
-TEST(HookTest, DestroyedManagerUnhooksAndLeavesTheList) {
-  OwnWindow window;
-  auto manager = std::make_unique<TWinMessageManager>(&window);
-  manager->OnWinMessage = [](QWidget *, TMessage &) { return true; };
-  EXPECT_EQ(Managers.Find(&window), manager.get());
-  manager.reset();
-  EXPECT_EQ(Managers.Find(&window), nullptr);
-  EXPECT_EQ(SendWinMessage(&window, WM_SHOW_CLIENT), 77);
-  EXPECT_EQ(window.seen.size(), 1u);
-}
-
-TEST(HookTest, ManagerDiesWithItsWindow) {
-  const std::size_t before = Managers.Count();
-  {
+TEST_P(HookRoutingTest, HandledResultOrPassThrough)
+{
+    const HookCase &c = GetParam();
     OwnWindow window;
-    new TWinMessageManager(&window);
-    EXPECT_EQ(Managers.Count(), before + 1);
-  }
-  EXPECT_EQ(Managers.Count(), before);
+    auto *manager = new TWinMessageManager(&window);
+    int handlerCalls = 0;
+    if (c.assignHandler) {
+        manager->OnWinMessage = [&](QWidget *hWd, TMessage &m) {
+            ++handlerCalls;
+            EXPECT_EQ(hWd, &window);
+            EXPECT_EQ(m.Result, 0);
+            // Changed arguments must not reach the window's own handling.
+            m.WParam = 999;
+            m.LParam = -999;
+            m.Result = c.handlerResult;
+            return c.handlerReturns;
+        };
+    }
+    EXPECT_EQ(SendWinMessage(&window, WM_SHOW_CLIENT, 5, 6), c.expectedResult);
+    EXPECT_EQ(handlerCalls, c.assignHandler ? 1 : 0);
+    ASSERT_EQ(window.seen.size(), c.reachesWindow ? 1u : 0u);
+    if (c.reachesWindow) {
+        EXPECT_EQ(window.seen[0].Msg, WM_SHOW_CLIENT);
+        EXPECT_EQ(window.seen[0].WParam, 5u);
+        EXPECT_EQ(window.seen[0].LParam, 6);
+        EXPECT_EQ(window.seen[0].Result, 0);
+    }
 }
 
-TEST(HookTest, RegistryAddRemoveFind) {
-  QObject plain;
-  auto *loose = new TWinMessageManager(&plain);
-  TManagerClass list;
-  EXPECT_TRUE(list.Add(loose));
-  EXPECT_FALSE(list.Add(loose));
-  EXPECT_EQ(list.Count(), 1u);
-  QWidget other;
-  EXPECT_EQ(list.Find(&other), nullptr);
-  list.Remove(loose);
-  list.Remove(loose);
-  EXPECT_EQ(list.Count(), 0u);
+INSTANTIATE_TEST_SUITE_P(Table, HookRoutingTest,
+                         testing::Values(HookCase{"NotHandledResultZeroPassesOn", true, false, 0, 77, true},
+                                         HookCase{"NotHandledResultOneStops", true, false, 1, 1, false},
+                                         HookCase{"HandledResultZeroStops", true, true, 0, 0, false},
+                                         HookCase{"HandledResultKept", true, true, -5, -5, false},
+                                         HookCase{"NoHandlerPassesOn", false, false, 0, 77, true}),
+                         [](const testing::TestParamInfo<HookCase> &param) { return std::string(param.param.name); });
+
+TEST(HookTest, DataBehindLParamIsSharedWithTheWindow)
+{
+    OwnWindow window;
+    auto *manager = new TWinMessageManager(&window);
+    int limits[2] = {0, 0};
+    manager->OnWinMessage = [](QWidget *, TMessage &m) {
+        auto *data = reinterpret_cast<int *>(m.LParam);
+        data[0] = 360;
+        data[1] = 600;
+        return false;
+    };
+    SendWinMessage(&window, WM_DEVICECHANGE, 0, reinterpret_cast<std::intptr_t>(limits));
+    ASSERT_EQ(window.seen.size(), 1u);
+    EXPECT_EQ(limits[0], 360);
+    EXPECT_EQ(limits[1], 600);
+}
+
+TEST(HookTest, PostedMessagesPassTheSameFilter)
+{
+    OwnWindow window;
+    auto *manager = new TWinMessageManager(&window);
+    std::vector<std::uint32_t> handled;
+    manager->OnWinMessage = [&](QWidget *, TMessage &m) {
+        handled.push_back(m.Msg);
+        return m.Msg == WM_TRAY_CALLBACK;
+    };
+    PostWinMessage(&window, WM_TRAY_CALLBACK, 0, 0x205);
+    PostWinMessage(&window, WM_DEVICECHANGE, 7, 0);
+    QCoreApplication::sendPostedEvents(&window);
+    EXPECT_EQ(handled, (std::vector<std::uint32_t>{WM_TRAY_CALLBACK, WM_DEVICECHANGE}));
+    ASSERT_EQ(window.seen.size(), 1u);
+    EXPECT_EQ(window.seen[0].Msg, WM_DEVICECHANGE);
+}
+
+TEST(HookTest, OwnerMissingIsRefused)
+{
+    const std::size_t before = Managers.Count();
+    try {
+        TWinMessageManager manager(nullptr);
+        FAIL() << "no exception";
+    } catch (const std::runtime_error &e) {
+        EXPECT_STREQ(e.what(), "Owner should be TForm");
+    }
+    EXPECT_EQ(Managers.Count(), before);
+}
+
+TEST(HookTest, SecondManagerIsRefusedAndTheFirstKeepsWorking)
+{
+    OwnWindow window;
+    auto *first = new TWinMessageManager(&window);
+    first->OnWinMessage = [](QWidget *, TMessage &m) {
+        m.Result = 3;
+        return true;
+    };
+    try {
+        new TWinMessageManager(&window);
+        FAIL() << "no exception";
+    } catch (const std::runtime_error &e) {
+        EXPECT_STREQ(e.what(), "Duplicated MessageManager");
+    }
+    EXPECT_EQ(window.findChildren<TWinMessageManager *>().size(), 1);
+    EXPECT_EQ(Managers.Find(&window), first);
+    EXPECT_EQ(SendWinMessage(&window, WM_QUIT_CLIENT), 3);
+    EXPECT_TRUE(window.seen.empty());
+}
+
+TEST(HookTest, DuplicateIsRefusedForAnyOwner)
+{
+    QObject owner;
+    new TWinMessageManager(&owner);
+    EXPECT_THROW(new TWinMessageManager(&owner), std::runtime_error);
+}
+
+TEST(HookTest, OwnerThatIsNoWindowHooksNothing)
+{
+    QObject plain;
+    QWidget window;
+    QWidget child(&window);
+    for (QObject *owner : {static_cast<QObject *>(&plain), static_cast<QObject *>(&child)}) {
+        const std::size_t before = Managers.Count();
+        auto *manager = new TWinMessageManager(owner);
+        EXPECT_EQ(manager->Handle(), nullptr);
+        EXPECT_FALSE(manager->IsHooked());
+        EXPECT_EQ(Managers.Count(), before);
+    }
+}
+
+TEST(HookTest, DestroyedManagerUnhooksAndLeavesTheList)
+{
+    OwnWindow window;
+    auto manager = std::make_unique<TWinMessageManager>(&window);
+    manager->OnWinMessage = [](QWidget *, TMessage &) { return true; };
+    EXPECT_EQ(Managers.Find(&window), manager.get());
+    manager.reset();
+    EXPECT_EQ(Managers.Find(&window), nullptr);
+    EXPECT_EQ(SendWinMessage(&window, WM_SHOW_CLIENT), 77);
+    EXPECT_EQ(window.seen.size(), 1u);
+}
+
+TEST(HookTest, ManagerDiesWithItsWindow)
+{
+    const std::size_t before = Managers.Count();
+    {
+        OwnWindow window;
+        new TWinMessageManager(&window);
+        EXPECT_EQ(Managers.Count(), before + 1);
+    }
+    EXPECT_EQ(Managers.Count(), before);
+}
+
+TEST(HookTest, RegistryAddRemoveFind)
+{
+    QObject plain;
+    auto *loose = new TWinMessageManager(&plain);
+    TManagerClass list;
+    EXPECT_TRUE(list.Add(loose));
+    EXPECT_FALSE(list.Add(loose));
+    EXPECT_EQ(list.Count(), 1u);
+    QWidget other;
+    EXPECT_EQ(list.Find(&other), nullptr);
+    list.Remove(loose);
+    list.Remove(loose);
+    EXPECT_EQ(list.Count(), 0u);
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QScreen>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QScrollArea>
@@ -26,64 +27,145 @@ namespace {
 
 class NoZOrder : public ZOrder {
 public:
-  void SetTopmost(QWidget *, bool) override {}
+    void SetTopmost(QWidget *, bool) override {}
 };
 
 struct ControlCase {
-  const char *name;
-  bool visible; // the control's own visibility flag at creation
-  std::function<const QObject *(const MainFormControls &)> member;
+    const char *name;
+    bool visible; // the control's own visibility flag at creation
+    std::function<const QObject *(const MainFormControls &)> member;
 };
 
 void PrintTo(const ControlCase &c, std::ostream *os) { *os << c.name; }
 
-#define CONTROL(name, visible)                                                                                        \
-  ControlCase { #name, visible, [](const MainFormControls &c) -> const QObject * { return c.name; } }
+// clang-format off
+#define CONTROL(name, visible) \
+    ControlCase{#name, visible, [](const MainFormControls &c) -> const QObject * { return c.name; }}
+// clang-format on
 
 const ControlCase kControls[] = {
-    CONTROL(MainPanel, true), CONTROL(RightPanel, true),
+    CONTROL(MainPanel, true),
+    CONTROL(RightPanel, true),
     // Mirroring page.
-    CONTROL(RemotePanel, false), CONTROL(RemoteCanvas, true), CONTROL(FootPanel, false), CONTROL(ArmPanel, false),
-    CONTROL(HorizonAction, false), CONTROL(HBackBtn, true), CONTROL(HHomeBtn, true), CONTROL(HSwitchBtn, true),
-    CONTROL(VerticalAction, false), CONTROL(VSwitchBtn, true), CONTROL(VHomeBtn, true), CONTROL(VBackBtn, true),
+    CONTROL(RemotePanel, false),
+    CONTROL(RemoteCanvas, true),
+    CONTROL(FootPanel, false),
+    CONTROL(ArmPanel, false),
+    CONTROL(HorizonAction, false),
+    CONTROL(HBackBtn, true),
+    CONTROL(HHomeBtn, true),
+    CONTROL(HSwitchBtn, true),
+    CONTROL(VerticalAction, false),
+    CONTROL(VSwitchBtn, true),
+    CONTROL(VHomeBtn, true),
+    CONTROL(VBackBtn, true),
     // Pages.
-    CONTROL(WaitPanel, false), CONTROL(WaitPrimaryPanel, true), CONTROL(WaitImage, true), CONTROL(WaitHelpBtn, true),
-    CONTROL(WaitBrandPanel, false), CONTROL(WaitBrandImage, true), CONTROL(WaitBrandComboBox, true),
-    CONTROL(WaitNextBtn, true), CONTROL(WaitWizardPanel, false), CONTROL(WaitWizardStepLabel, true),
-    CONTROL(WaitWizardInfoLabel, true), CONTROL(WaitWizardFrameImage, true), CONTROL(WaitWizardImage, true),
-    CONTROL(WaitWizardPreviousBtn, true), CONTROL(WaitWizardNextBtn, true), CONTROL(FeedbackTimerPopup, false),
-    CONTROL(FeedbackTimerLabel, true), CONTROL(FeedbackTimerBackBtn, true), CONTROL(FeedbackTimerNeedBtn, true),
-    CONTROL(AuthPanel, false), CONTROL(AuthBgImage, true), CONTROL(AuthImage, true), CONTROL(AuthLabel, true),
-    CONTROL(AuthBackBtn, false), CONTROL(AuthRetryBtn, true), CONTROL(ConnectPanel, false),
-    CONTROL(ConnectImage, true), CONTROL(ConnectLabel, true), CONTROL(ConnectAni, true), CONTROL(SelectPanel, false),
-    CONTROL(SelectImage, true), CONTROL(SelectComboBox, true), CONTROL(SelectBtn, true),
+    CONTROL(WaitPanel, false),
+    CONTROL(WaitPrimaryPanel, true),
+    CONTROL(WaitImage, true),
+    CONTROL(WaitHelpBtn, true),
+    CONTROL(WaitBrandPanel, false),
+    CONTROL(WaitBrandImage, true),
+    CONTROL(WaitBrandComboBox, true),
+    CONTROL(WaitNextBtn, true),
+    CONTROL(WaitWizardPanel, false),
+    CONTROL(WaitWizardStepLabel, true),
+    CONTROL(WaitWizardInfoLabel, true),
+    CONTROL(WaitWizardFrameImage, true),
+    CONTROL(WaitWizardImage, true),
+    CONTROL(WaitWizardPreviousBtn, true),
+    CONTROL(WaitWizardNextBtn, true),
+    CONTROL(FeedbackTimerPopup, false),
+    CONTROL(FeedbackTimerLabel, true),
+    CONTROL(FeedbackTimerBackBtn, true),
+    CONTROL(FeedbackTimerNeedBtn, true),
+    CONTROL(AuthPanel, false),
+    CONTROL(AuthBgImage, true),
+    CONTROL(AuthImage, true),
+    CONTROL(AuthLabel, true),
+    CONTROL(AuthBackBtn, false),
+    CONTROL(AuthRetryBtn, true),
+    CONTROL(ConnectPanel, false),
+    CONTROL(ConnectImage, true),
+    CONTROL(ConnectLabel, true),
+    CONTROL(ConnectAni, true),
+    CONTROL(SelectPanel, false),
+    CONTROL(SelectImage, true),
+    CONTROL(SelectComboBox, true),
+    CONTROL(SelectBtn, true),
     // Network-device overlay.
-    CONTROL(WiFiDevicesPanel, false), CONTROL(WiFiDevicesSubPanel, true), CONTROL(WiFiDevicesBackBtn, true),
-    CONTROL(WiFiDevicesPlaceholder2Panel, false), CONTROL(ReconnectBtn, true), CONTROL(EnableWiFiBtn, true),
-    CONTROL(DisableWiFiBtn, false), CONTROL(WiFiNotFoundLabel, false), CONTROL(WiFiDevicesPlaceholder3Panel, true),
-    CONTROL(WiFiDevicesTitleLabel, true), CONTROL(WiFiDevicesListBox, true), CONTROL(WiFiDevicesWaitPanel, false),
-    CONTROL(SwitchWiFiAni, true), CONTROL(WiFiDevicesWaitImage, true), CONTROL(WiFiDevicesWaitCancelBtn, true),
-    CONTROL(WiFiDevicesErrorPanel, false), CONTROL(WiFiDevicesErrorImage, true), CONTROL(WiFiDevicesCloseBtn, true),
+    CONTROL(WiFiDevicesPanel, false),
+    CONTROL(WiFiDevicesSubPanel, true),
+    CONTROL(WiFiDevicesBackBtn, true),
+    CONTROL(WiFiDevicesPlaceholder2Panel, false),
+    CONTROL(ReconnectBtn, true),
+    CONTROL(EnableWiFiBtn, true),
+    CONTROL(DisableWiFiBtn, false),
+    CONTROL(WiFiNotFoundLabel, false),
+    CONTROL(WiFiDevicesPlaceholder3Panel, true),
+    CONTROL(WiFiDevicesTitleLabel, true),
+    CONTROL(WiFiDevicesListBox, true),
+    CONTROL(WiFiDevicesWaitPanel, false),
+    CONTROL(SwitchWiFiAni, true),
+    CONTROL(WiFiDevicesWaitImage, true),
+    CONTROL(WiFiDevicesWaitCancelBtn, true),
+    CONTROL(WiFiDevicesErrorPanel, false),
+    CONTROL(WiFiDevicesErrorImage, true),
+    CONTROL(WiFiDevicesCloseBtn, true),
     // Dialog overlay.
-    CONTROL(DialogPanel, false), CONTROL(FirstTimePanel, false), CONTROL(FirstTimeEnableAutoStartBtn, true),
-    CONTROL(FirstTimeSkipAutoStartBtn, true), CONTROL(UpdatePanel, false), CONTROL(UpdateImage, true),
-    CONTROL(UpdateMemo, true), CONTROL(UpdateBtn, true), CONTROL(NotNowBtn, true), CONTROL(SkipThisBtn, true),
+    CONTROL(DialogPanel, false),
+    CONTROL(FirstTimePanel, false),
+    CONTROL(FirstTimeEnableAutoStartBtn, true),
+    CONTROL(FirstTimeSkipAutoStartBtn, true),
+    CONTROL(UpdatePanel, false),
+    CONTROL(UpdateImage, true),
+    CONTROL(UpdateMemo, true),
+    CONTROL(UpdateBtn, true),
+    CONTROL(NotNowBtn, true),
+    CONTROL(SkipThisBtn, true),
     // Settings.
-    CONTROL(SettingsPanel, false), CONTROL(SettingsScrollBox, true), CONTROL(SettingsBackBtn, true),
-    CONTROL(AutoStartSwitch, true), CONTROL(TurnOffSwitch, true), CONTROL(ShowNavigationSwitch, true),
-    CONTROL(StayOnTopSwitch, true), CONTROL(ShowFloatingIconSwitch, true), CONTROL(UsbQualityTrackBar, true),
-    CONTROL(WiFiQualityTrackBar, true), CONTROL(KillAdbBtn, true), CONTROL(FeedbackBtn, true),
-    CONTROL(CheckUpdateBtn, true), CONTROL(AboutSettingsInfoLabel, true), CONTROL(AboutWebsiteLabel, true),
+    CONTROL(SettingsPanel, false),
+    CONTROL(SettingsScrollBox, true),
+    CONTROL(SettingsBackBtn, true),
+    CONTROL(AutoStartSwitch, true),
+    CONTROL(TurnOffSwitch, true),
+    CONTROL(ShowNavigationSwitch, true),
+    CONTROL(StayOnTopSwitch, true),
+    CONTROL(ShowFloatingIconSwitch, true),
+    CONTROL(UsbQualityTrackBar, true),
+    CONTROL(WiFiQualityTrackBar, true),
+    CONTROL(KillAdbBtn, true),
+    CONTROL(FeedbackBtn, true),
+    CONTROL(CheckUpdateBtn, true),
+    CONTROL(AboutSettingsInfoLabel, true),
+    CONTROL(AboutWebsiteLabel, true),
     // Popups.
-    CONTROL(RightMenuPopup, false), CONTROL(RightMenuPanel, true), CONTROL(RightMenuGroup, true),
-    CONTROL(ShowFormMenuBtn, true), CONTROL(SettingsMenuBtn, true), CONTROL(FeedbackMenuBtn, true),
-    CONTROL(ExitMenuBtn, true), CONTROL(MoreBtnPopup, false), CONTROL(VolumePlusBtn, true),
-    CONTROL(VolumeMinusBtn, true), CONTROL(VolumeMuteBtn, true), CONTROL(ScreenshotBtn, true),
+    CONTROL(RightMenuPopup, false),
+    CONTROL(RightMenuPanel, true),
+    CONTROL(RightMenuGroup, true),
+    CONTROL(ShowFormMenuBtn, true),
+    CONTROL(SettingsMenuBtn, true),
+    CONTROL(FeedbackMenuBtn, true),
+    CONTROL(ExitMenuBtn, true),
+    CONTROL(MoreBtnPopup, false),
+    CONTROL(VolumePlusBtn, true),
+    CONTROL(VolumeMinusBtn, true),
+    CONTROL(VolumeMuteBtn, true),
+    CONTROL(ScreenshotBtn, true),
     // Side pane.
-    CONTROL(MultiView, true), CONTROL(LeftPanel, true), CONTROL(MasterBtn, true), CONTROL(BtnGroup, false),
-    CONTROL(RemoteBtn, true), CONTROL(PictureBtn, false), CONTROL(NotificationBtn, false),
-    CONTROL(ActionBtnGroup, true), CONTROL(PowerBtn, true), CONTROL(TurnOffScreenBtn, true),
-    CONTROL(RotateScreenBtn, true), CONTROL(MoreBtn, true), CONTROL(DeviceManagerBtn, true),
+    CONTROL(MultiView, true),
+    CONTROL(LeftPanel, true),
+    CONTROL(MasterBtn, true),
+    CONTROL(BtnGroup, false),
+    CONTROL(RemoteBtn, true),
+    CONTROL(PictureBtn, false),
+    CONTROL(NotificationBtn, false),
+    CONTROL(ActionBtnGroup, true),
+    CONTROL(PowerBtn, true),
+    CONTROL(TurnOffScreenBtn, true),
+    CONTROL(RotateScreenBtn, true),
+    CONTROL(MoreBtn, true),
+    CONTROL(DeviceManagerBtn, true),
     CONTROL(SettingsBtn, true),
 };
 
@@ -91,94 +173,101 @@ const ControlCase kControls[] = {
 
 class NamedControlTest : public testing::TestWithParam<ControlCase> {};
 
-TEST_P(NamedControlTest, ExistsOnceByNameWithItsFirstVisibility) {
-  const ControlCase &c = GetParam();
-  NoZOrder zorder;
-  TMainForm form(zorder);
-  const QString name = QString::fromLatin1(c.name);
-  const auto found = form.findChildren<QWidget *>(name);
-  ASSERT_EQ(found.size(), 1) << "controls named " << c.name;
-  EXPECT_EQ(c.member(form), found.front()) << "member and object name disagree";
-  EXPECT_EQ(OwnVisible(found.front()), c.visible);
+TEST_P(NamedControlTest, ExistsOnceByNameWithItsFirstVisibility)
+{
+    const ControlCase &c = GetParam();
+    NoZOrder zorder;
+    TMainForm form(zorder);
+    const QString name = QString::fromLatin1(c.name);
+    const auto found = form.findChildren<QWidget *>(name);
+    ASSERT_EQ(found.size(), 1) << "controls named " << c.name;
+    EXPECT_EQ(c.member(form), found.front()) << "member and object name disagree";
+    EXPECT_EQ(OwnVisible(found.front()), c.visible);
 }
 
 INSTANTIATE_TEST_SUITE_P(Layout, NamedControlTest, testing::ValuesIn(kControls),
                          [](const testing::TestParamInfo<ControlCase> &param) {
-                           return std::string(param.param.name);
+                             return std::string(param.param.name);
                          });
 
-TEST(MainFormLayoutTest, FirstValuesOfTheSettingsControls) {
-  NoZOrder zorder;
-  TMainForm form(zorder);
-  for (const Switch *s : {form.AutoStartSwitch, form.TurnOffSwitch, form.ShowNavigationSwitch, form.StayOnTopSwitch,
-                          form.ShowFloatingIconSwitch}) {
-    EXPECT_TRUE(s->isCheckable()) << s->objectName().toStdString();
-    EXPECT_FALSE(s->isChecked()) << s->objectName().toStdString();
-  }
-  for (const QSlider *bar : {form.UsbQualityTrackBar, form.WiFiQualityTrackBar}) {
-    EXPECT_EQ(bar->minimum(), 0);
-    EXPECT_EQ(bar->maximum(), 8);
-    EXPECT_EQ(bar->singleStep(), 1);
-    EXPECT_EQ(bar->value(), 1);
-  }
-  EXPECT_EQ(form.AboutWebsiteLabel->cursor().shape(), Qt::PointingHandCursor);
-  EXPECT_TRUE(form.RemoteBtn->isCheckable());
-  EXPECT_TRUE(form.RemoteBtn->isChecked());
-  EXPECT_TRUE(form.RemoteBtn->autoExclusive());
-  EXPECT_EQ(form.FeedbackTimer->objectName(), QStringLiteral("FeedbackTimer"));
-  EXPECT_EQ(form.FeedbackTimer->interval(), 60000);
-  EXPECT_FALSE(form.FeedbackTimer->isActive());
-  EXPECT_EQ(form.windowTitle(), QStringLiteral("Pivrel"));
+TEST(MainFormLayoutTest, FirstValuesOfTheSettingsControls)
+{
+    NoZOrder zorder;
+    TMainForm form(zorder);
+    for (const Switch *s : {form.AutoStartSwitch, form.TurnOffSwitch, form.ShowNavigationSwitch, form.StayOnTopSwitch,
+                            form.ShowFloatingIconSwitch}) {
+        EXPECT_TRUE(s->isCheckable()) << s->objectName().toStdString();
+        EXPECT_FALSE(s->isChecked()) << s->objectName().toStdString();
+    }
+    for (const QSlider *bar : {form.UsbQualityTrackBar, form.WiFiQualityTrackBar}) {
+        EXPECT_EQ(bar->minimum(), 0);
+        EXPECT_EQ(bar->maximum(), 8);
+        EXPECT_EQ(bar->singleStep(), 1);
+        EXPECT_EQ(bar->value(), 1);
+    }
+    EXPECT_EQ(form.AboutWebsiteLabel->cursor().shape(), Qt::PointingHandCursor);
+    EXPECT_TRUE(form.RemoteBtn->isCheckable());
+    EXPECT_TRUE(form.RemoteBtn->isChecked());
+    EXPECT_TRUE(form.RemoteBtn->autoExclusive());
+    EXPECT_EQ(form.FeedbackTimer->objectName(), QStringLiteral("FeedbackTimer"));
+    EXPECT_EQ(form.FeedbackTimer->interval(), 60000);
+    EXPECT_FALSE(form.FeedbackTimer->isActive());
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Pivrel"));
 }
 
-TEST(MainFormLayoutTest, PicturesAreLoaded) {
-  NoZOrder zorder;
-  TMainForm form(zorder);
-  for (const PictureBox *picture :
-       {form.WaitImage, form.WaitBrandImage, form.AuthBgImage, form.AuthImage, form.ConnectImage, form.SelectImage,
-        form.WiFiDevicesWaitImage, form.WiFiDevicesErrorImage, form.UpdateImage, form.WaitWizardFrameImage})
-    EXPECT_FALSE(picture->Picture().isNull()) << picture->objectName().toStdString();
-  EXPECT_TRUE(form.WaitWizardImage->Picture().isNull());
-  EXPECT_FALSE(form.styleSheet().isEmpty());
+TEST(MainFormLayoutTest, PicturesAreLoaded)
+{
+    NoZOrder zorder;
+    TMainForm form(zorder);
+    for (const PictureBox *picture :
+         {form.WaitImage, form.WaitBrandImage, form.AuthBgImage, form.AuthImage, form.ConnectImage, form.SelectImage,
+          form.WiFiDevicesWaitImage, form.WiFiDevicesErrorImage, form.UpdateImage, form.WaitWizardFrameImage})
+        EXPECT_FALSE(picture->Picture().isNull()) << picture->objectName().toStdString();
+    EXPECT_TRUE(form.WaitWizardImage->Picture().isNull());
+    EXPECT_FALSE(form.styleSheet().isEmpty());
 }
 
-TEST(MainFormLayoutTest, SizesAndPlaces) {
-  NoZOrder zorder;
-  TMainForm form(zorder);
-  form.WaitPanel->show();
-  form.show();
-  EXPECT_EQ(form.size(), QSize(1036, 716));
-  EXPECT_EQ(form.MainPanel->geometry(), QRect(0, 0, 1036, 716));
-  EXPECT_EQ(form.RightPanel->geometry(), QRect(40, 0, 996, 716));
-  EXPECT_EQ(form.SettingsPanel->geometry(), QRect(0, 0, 1036, 716));
-  EXPECT_EQ(form.WaitPanel->geometry(), QRect(0, (716 - 544) / 2, 996, 544));
-  EXPECT_EQ(form.MultiView->geometry(), QRect(0, 0, 40, 716));
-  EXPECT_EQ(form.LeftPanel->width(), 250);
-  EXPECT_EQ(form.MasterBtn->height(), 40);
+TEST(MainFormLayoutTest, SizesAndPlaces)
+{
+    NoZOrder zorder;
+    TMainForm form(zorder);
+    form.WaitPanel->show();
+    form.show();
+    EXPECT_EQ(form.size(), QSize(1036, 716));
+    const QPoint screenCentre = form.screen()->availableGeometry().center();
+    EXPECT_LE((form.frameGeometry().center() - screenCentre).manhattanLength(), 2);
+    EXPECT_EQ(form.MainPanel->geometry(), QRect(0, 0, 1036, 716));
+    EXPECT_EQ(form.RightPanel->geometry(), QRect(40, 0, 996, 716));
+    EXPECT_EQ(form.SettingsPanel->geometry(), QRect(0, 0, 1036, 716));
+    EXPECT_EQ(form.WaitPanel->geometry(), QRect(0, (716 - 544) / 2, 996, 544));
+    EXPECT_EQ(form.MultiView->geometry(), QRect(0, 0, 40, 716));
+    EXPECT_EQ(form.LeftPanel->width(), 250);
+    EXPECT_EQ(form.MasterBtn->height(), 40);
 
-  form.MasterBtn->click();
-  EXPECT_TRUE(form.MultiView->IsShowed());
-  EXPECT_EQ(form.MultiView->geometry(), QRect(0, 0, 250, 716));
-  form.MultiView->HideMaster();
-  EXPECT_EQ(form.MultiView->width(), 40);
+    form.MasterBtn->click();
+    EXPECT_TRUE(form.MultiView->IsShowed());
+    EXPECT_EQ(form.MultiView->geometry(), QRect(0, 0, 250, 716));
+    form.MultiView->HideMaster();
+    EXPECT_EQ(form.MultiView->width(), 40);
 
-  form.resize(700, 900);
-  EXPECT_EQ(form.RightPanel->geometry(), QRect(40, 0, 660, 900));
-  EXPECT_EQ(form.MultiView->height(), 900);
-  EXPECT_EQ(form.WaitPanel->geometry().top(), (900 - 544) / 2);
+    form.resize(700, 900);
+    EXPECT_EQ(form.RightPanel->geometry(), QRect(40, 0, 660, 900));
+    EXPECT_EQ(form.MultiView->height(), 900);
+    EXPECT_EQ(form.WaitPanel->geometry().top(), (900 - 544) / 2);
 }
 
-TEST(MainFormLayoutTest, OverlaysLieAbovePagesAndTheSidePaneAboveAll) {
-  NoZOrder zorder;
-  TMainForm form(zorder);
-  const QObjectList pages = form.RightPanel->children();
-  const auto index = [&pages](const QWidget *w) { return pages.indexOf(const_cast<QWidget *>(w)); };
-  EXPECT_LT(index(form.RemotePanel), index(form.WaitPanel));
-  EXPECT_LT(index(form.SelectPanel), index(form.WiFiDevicesPanel));
-  EXPECT_LT(index(form.WiFiDevicesPanel), index(form.DialogPanel));
-  const QObjectList main = form.MainPanel->children();
-  EXPECT_LT(main.indexOf(form.RightPanel), main.indexOf(form.SettingsPanel));
-  EXPECT_LT(main.indexOf(form.SettingsPanel), main.indexOf(form.MultiView));
+TEST(MainFormLayoutTest, OverlaysLieAbovePagesAndTheSidePaneAboveAll)
+{
+    NoZOrder zorder;
+    TMainForm form(zorder);
+    const QObjectList pages = form.RightPanel->children();
+    const auto index = [&pages](const QWidget *w) { return pages.indexOf(const_cast<QWidget *>(w)); };
+    EXPECT_LT(index(form.RemotePanel), index(form.WaitPanel));
+    EXPECT_LT(index(form.SelectPanel), index(form.WiFiDevicesPanel));
+    EXPECT_LT(index(form.WiFiDevicesPanel), index(form.DialogPanel));
+    const QObjectList main = form.MainPanel->children();
+    EXPECT_LT(main.indexOf(form.RightPanel), main.indexOf(form.SettingsPanel));
+    EXPECT_LT(main.indexOf(form.SettingsPanel), main.indexOf(form.MultiView));
 }
 
 } // namespace

@@ -17,10 +17,11 @@ namespace {
 // Records every z-order change by window name.
 class RecordingZOrder : public ZOrder {
 public:
-  std::vector<std::pair<std::string, bool>> calls;
-  void SetTopmost(QWidget *window, bool topmost) override {
-    calls.emplace_back(window->objectName().toStdString(), topmost);
-  }
+    std::vector<std::pair<std::string, bool>> calls;
+    void SetTopmost(QWidget *window, bool topmost) override
+    {
+        calls.emplace_back(window->objectName().toStdString(), topmost);
+    }
 };
 
 // ---- dialog overlay ----
@@ -28,8 +29,8 @@ public:
 enum class Step { ShowFirstTime, HideFirstTime, ShowUpdate, HideUpdate, ShowDialog, HideDialog };
 
 struct DialogCase {
-  const char *name;
-  std::vector<std::pair<Step, bool>> steps; // each step and the overlay's own flag after it
+    const char *name;
+    std::vector<std::pair<Step, bool>> steps; // each step and the overlay's own flag after it
 };
 
 void PrintTo(const DialogCase &c, std::ostream *os) { *os << c.name; }
@@ -37,31 +38,55 @@ void PrintTo(const DialogCase &c, std::ostream *os) { *os << c.name; }
 class DialogTest : public testing::TestWithParam<DialogCase> {};
 
 // The window is never shown, so nothing is on screen: only the panels' own flags count.
-TEST_P(DialogTest, OverlayFollowsTheDialogPanelsFlags) {
-  RecordingZOrder zorder;
-  TMainForm form(zorder);
-  int index = 0;
-  for (const auto &[step, overlayVisible] : GetParam().steps) {
-    switch (step) {
-    case Step::ShowFirstTime: form.FirstTimePanel->show(); break;
-    case Step::HideFirstTime: form.FirstTimePanel->hide(); break;
-    case Step::ShowUpdate: form.UpdatePanel->show(); break;
-    case Step::HideUpdate: form.UpdatePanel->hide(); break;
-    case Step::ShowDialog: form.ShowDialog(); break;
-    case Step::HideDialog: form.HideDialog(); break;
+TEST_P(DialogTest, OverlayFollowsTheDialogPanelsFlags)
+{
+    RecordingZOrder zorder;
+    TMainForm form(zorder);
+    int index = 0;
+    for (const auto &[step, overlayVisible] : GetParam().steps) {
+        switch (step) {
+        case Step::ShowFirstTime:
+            form.FirstTimePanel->show();
+            break;
+        case Step::HideFirstTime:
+            form.FirstTimePanel->hide();
+            break;
+        case Step::ShowUpdate:
+            form.UpdatePanel->show();
+            break;
+        case Step::HideUpdate:
+            form.UpdatePanel->hide();
+            break;
+        case Step::ShowDialog:
+            form.ShowDialog();
+            break;
+        case Step::HideDialog:
+            form.HideDialog();
+            break;
+        }
+        EXPECT_EQ(OwnVisible(form.DialogPanel), overlayVisible) << "after step " << index;
+        ++index;
     }
-    EXPECT_EQ(OwnVisible(form.DialogPanel), overlayVisible) << "after step " << index;
-    ++index;
-  }
 }
 
 const DialogCase kDialogCases[] = {
     {"BothOpenCloseFirstRunFirst",
-     {{Step::ShowFirstTime, false}, {Step::ShowDialog, true}, {Step::ShowUpdate, true}, {Step::ShowDialog, true},
-      {Step::HideFirstTime, true}, {Step::HideDialog, true}, {Step::HideUpdate, true}, {Step::HideDialog, false}}},
+     {{Step::ShowFirstTime, false},
+      {Step::ShowDialog, true},
+      {Step::ShowUpdate, true},
+      {Step::ShowDialog, true},
+      {Step::HideFirstTime, true},
+      {Step::HideDialog, true},
+      {Step::HideUpdate, true},
+      {Step::HideDialog, false}}},
     {"BothOpenCloseUpdateFirst",
-     {{Step::ShowFirstTime, false}, {Step::ShowUpdate, false}, {Step::ShowDialog, true}, {Step::HideUpdate, true},
-      {Step::HideDialog, true}, {Step::HideFirstTime, true}, {Step::HideDialog, false}}},
+     {{Step::ShowFirstTime, false},
+      {Step::ShowUpdate, false},
+      {Step::ShowDialog, true},
+      {Step::HideUpdate, true},
+      {Step::HideDialog, true},
+      {Step::HideFirstTime, true},
+      {Step::HideDialog, false}}},
     {"EmptyOverlayShowsAndHides", {{Step::ShowDialog, true}, {Step::HideDialog, false}}},
     {"HideWhileHiddenStaysHidden", {{Step::HideDialog, false}}},
     {"HideKeepsAnOverlayWhosePanelIsSet",
@@ -71,41 +96,43 @@ const DialogCase kDialogCases[] = {
 INSTANTIATE_TEST_SUITE_P(Table, DialogTest, testing::ValuesIn(kDialogCases),
                          [](const testing::TestParamInfo<DialogCase> &param) { return std::string(param.param.name); });
 
-TEST(DialogOverlayTest, CoversThePageAreaOnly) {
-  RecordingZOrder zorder;
-  TMainForm form(zorder);
-  form.show();
-  form.ShowDialog();
-  EXPECT_EQ(form.DialogPanel->geometry(), form.RightPanel->rect());
-  EXPECT_EQ(form.DialogPanel->parentWidget(), form.RightPanel);
-  EXPECT_TRUE(form.MultiView->isVisible());
-  EXPECT_FALSE(form.MultiView->geometry().intersects(form.RightPanel->geometry()));
+TEST(DialogOverlayTest, CoversThePageAreaOnly)
+{
+    RecordingZOrder zorder;
+    TMainForm form(zorder);
+    form.show();
+    form.ShowDialog();
+    EXPECT_EQ(form.DialogPanel->geometry(), form.RightPanel->rect());
+    EXPECT_EQ(form.DialogPanel->parentWidget(), form.RightPanel);
+    EXPECT_TRUE(form.MultiView->isVisible());
+    EXPECT_FALSE(form.MultiView->geometry().intersects(form.RightPanel->geometry()));
 }
 
 // ---- z-order rule ----
 
 struct TopMostCase {
-  const char *name;
-  bool stayOnTop;
-  bool isMax;
-  bool withFloat;
-  std::vector<std::pair<std::string, bool>> calls;
+    const char *name;
+    bool stayOnTop;
+    bool isMax;
+    bool withFloat;
+    std::vector<std::pair<std::string, bool>> calls;
 };
 
 void PrintTo(const TopMostCase &c, std::ostream *os) { *os << c.name; }
 
 class SetTopMostTest : public testing::TestWithParam<TopMostCase> {};
 
-TEST_P(SetTopMostTest, RecordedZOrderCalls) {
-  const TopMostCase &c = GetParam();
-  RecordingZOrder zorder;
-  TMainForm form(zorder);
-  TFloatForm icon;
-  if (c.withFloat)
-    form.SetFloatForm(&icon);
-  form.StayOnTopSwitch->setChecked(c.stayOnTop);
-  form.SetTopMost(c.isMax);
-  EXPECT_EQ(zorder.calls, c.calls);
+TEST_P(SetTopMostTest, RecordedZOrderCalls)
+{
+    const TopMostCase &c = GetParam();
+    RecordingZOrder zorder;
+    TMainForm form(zorder);
+    TFloatForm icon;
+    if (c.withFloat)
+        form.SetFloatForm(&icon);
+    form.StayOnTopSwitch->setChecked(c.stayOnTop);
+    form.SetTopMost(c.isMax);
+    EXPECT_EQ(zorder.calls, c.calls);
 }
 
 const TopMostCase kTopMostCases[] = {
@@ -118,112 +145,116 @@ const TopMostCase kTopMostCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Table, SetTopMostTest, testing::ValuesIn(kTopMostCases),
                          [](const testing::TestParamInfo<TopMostCase> &param) {
-                           return std::string(param.param.name);
+                             return std::string(param.param.name);
                          });
 
-TEST(StayOnTopZOrderTest, TogglesTheFlagAndKeepsTheWindowShown) {
-  StayOnTopZOrder zorder;
-  QWidget window;
-  window.setGeometry(100, 120, 300, 200);
-  window.show();
-  zorder.SetTopmost(&window, true);
-  EXPECT_TRUE(window.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
-  EXPECT_TRUE(window.isVisible());
-  EXPECT_EQ(window.size(), QSize(300, 200));
-  zorder.SetTopmost(&window, false);
-  EXPECT_FALSE(window.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
-  EXPECT_TRUE(window.isVisible());
+TEST(StayOnTopZOrderTest, TogglesTheFlagAndKeepsTheWindowShown)
+{
+    StayOnTopZOrder zorder;
+    QWidget window;
+    window.setGeometry(100, 120, 300, 200);
+    window.show();
+    zorder.SetTopmost(&window, true);
+    EXPECT_TRUE(window.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(window.size(), QSize(300, 200));
+    zorder.SetTopmost(&window, false);
+    EXPECT_FALSE(window.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(window.isVisible());
 
-  QWidget hidden;
-  zorder.SetTopmost(&hidden, true);
-  EXPECT_TRUE(hidden.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
-  EXPECT_FALSE(hidden.isVisible());
+    QWidget hidden;
+    zorder.SetTopmost(&hidden, true);
+    EXPECT_TRUE(hidden.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_FALSE(hidden.isVisible());
 }
 
 // ---- network-device list ----
 
-TEST(DeviceListBoxTest, DrawsOneRowPerPhoneAndAHintWhileEmpty) {
-  RecordingZOrder zorder;
-  TMainForm form(zorder);
-  DeviceListBox *list = form.WiFiDevicesListBox;
-  const auto hint = [list] { return list->findChild<QWidget *>(QStringLiteral("WiFiDevicesEmptyPanel")); };
-  ASSERT_NE(hint(), nullptr);
-  EXPECT_TRUE(OwnVisible(hint()));
-  EXPECT_EQ(list->RowWidget(0), nullptr);
+TEST(DeviceListBoxTest, DrawsOneRowPerPhoneAndAHintWhileEmpty)
+{
+    RecordingZOrder zorder;
+    TMainForm form(zorder);
+    DeviceListBox *list = form.WiFiDevicesListBox;
+    const auto hint = [list] { return list->findChild<QWidget *>(QStringLiteral("WiFiDevicesEmptyPanel")); };
+    ASSERT_NE(hint(), nullptr);
+    EXPECT_TRUE(OwnVisible(hint()));
+    EXPECT_EQ(list->RowWidget(0), nullptr);
 
-  form.AddListItem("192.168.1.5", true, "Pixel");
-  form.AddListItem("192.168.1.6", false, "Tab");
-  form.UpdateRowStates({"192.168.1.6:5555"}, "192.168.1.6:5555");
-  EXPECT_FALSE(OwnVisible(hint()));
-  ASSERT_NE(list->RowWidget(1), nullptr);
-  EXPECT_EQ(list->RowWidget(2), nullptr);
-  const auto label = [list](int row, const char *name) {
-    return list->RowWidget(row)->findChild<QLabel *>(QString::fromLatin1(name));
-  };
-  EXPECT_EQ(label(0, "WiFiDevicesNameLabel")->text(), QStringLiteral("Pixel"));
-  EXPECT_EQ(label(0, "WiFiDevicesIPLabel")->text(), QStringLiteral("192.168.1.5"));
-  EXPECT_FALSE(label(0, "WiFiDevicesNameLabel")->font().bold());
-  EXPECT_TRUE(label(1, "WiFiDevicesNameLabel")->font().bold());
-  const auto *status = list->RowWidget(0)->findChild<PictureBox *>(QStringLiteral("WiFiDevicesStatusImage"));
-  ASSERT_NE(status, nullptr);
-  EXPECT_FALSE(status->Picture().isNull());
+    form.AddListItem("192.168.1.5", true, "Pixel");
+    form.AddListItem("192.168.1.6", false, "Tab");
+    form.UpdateRowStates({"192.168.1.6:5555"}, "192.168.1.6:5555");
+    EXPECT_FALSE(OwnVisible(hint()));
+    ASSERT_NE(list->RowWidget(1), nullptr);
+    EXPECT_EQ(list->RowWidget(2), nullptr);
+    const auto label = [list](int row, const char *name) {
+        return list->RowWidget(row)->findChild<QLabel *>(QString::fromLatin1(name));
+    };
+    EXPECT_EQ(label(0, "WiFiDevicesNameLabel")->text(), QStringLiteral("Pixel"));
+    EXPECT_EQ(label(0, "WiFiDevicesIPLabel")->text(), QStringLiteral("192.168.1.5"));
+    EXPECT_FALSE(label(0, "WiFiDevicesNameLabel")->font().bold());
+    EXPECT_TRUE(label(1, "WiFiDevicesNameLabel")->font().bold());
+    const auto *status = list->RowWidget(0)->findChild<PictureBox *>(QStringLiteral("WiFiDevicesStatusImage"));
+    ASSERT_NE(status, nullptr);
+    EXPECT_FALSE(status->Picture().isNull());
 
-  QSignalSpy removed(list, &DeviceListBox::RemoveClicked);
-  list->RowWidget(1)->findChild<QPushButton *>(QStringLiteral("WiFiDevicesRemoveBtn"))->click();
-  ASSERT_EQ(removed.count(), 1);
-  EXPECT_EQ(removed.at(0).at(0).toString(), QStringLiteral("192.168.1.6"));
+    QSignalSpy removed(list, &DeviceListBox::RemoveClicked);
+    list->RowWidget(1)->findChild<QPushButton *>(QStringLiteral("WiFiDevicesRemoveBtn"))->click();
+    ASSERT_EQ(removed.count(), 1);
+    EXPECT_EQ(removed.at(0).at(0).toString(), QStringLiteral("192.168.1.6"));
 
-  form.RemoveListItem("192.168.1.5");
-  form.RemoveListItem("192.168.1.6");
-  EXPECT_EQ(list->RowWidget(0), nullptr);
-  EXPECT_TRUE(OwnVisible(hint()));
+    form.RemoveListItem("192.168.1.5");
+    form.RemoveListItem("192.168.1.6");
+    EXPECT_EQ(list->RowWidget(0), nullptr);
+    EXPECT_TRUE(OwnVisible(hint()));
 }
 
 // ---- floating icon ----
 
-TEST(FloatFormTest, BorderlessOnTopTranslucentAndBrightUnderTheMouse) {
-  TFloatForm icon;
-  EXPECT_EQ(icon.objectName(), QStringLiteral("FloatForm"));
-  EXPECT_TRUE(icon.windowFlags().testFlag(Qt::FramelessWindowHint));
-  EXPECT_TRUE(icon.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
-  EXPECT_TRUE(icon.testAttribute(Qt::WA_TranslucentBackground));
-  EXPECT_EQ(icon.size(), QSize(38, 68));
-  ASSERT_NE(icon.FloatImage, nullptr);
-  EXPECT_EQ(icon.FloatImage->objectName(), QStringLiteral("FloatImage"));
-  EXPECT_EQ(icon.FloatImage->size(), QSize(38, 68));
-  EXPECT_FALSE(icon.FloatImage->Picture().isNull());
-  EXPECT_EQ(icon.FloatImage->Alpha(), 120);
-  QEvent enter(QEvent::Enter);
-  QCoreApplication::sendEvent(icon.FloatImage, &enter);
-  EXPECT_EQ(icon.FloatImage->Alpha(), 255);
-  QEvent leave(QEvent::Leave);
-  QCoreApplication::sendEvent(icon.FloatImage, &leave);
-  EXPECT_EQ(icon.FloatImage->Alpha(), 120);
+TEST(FloatFormTest, BorderlessOnTopTranslucentAndBrightUnderTheMouse)
+{
+    TFloatForm icon;
+    EXPECT_EQ(icon.objectName(), QStringLiteral("FloatForm"));
+    EXPECT_TRUE(icon.windowFlags().testFlag(Qt::FramelessWindowHint));
+    EXPECT_TRUE(icon.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(icon.testAttribute(Qt::WA_TranslucentBackground));
+    EXPECT_EQ(icon.size(), QSize(38, 68));
+    ASSERT_NE(icon.FloatImage, nullptr);
+    EXPECT_EQ(icon.FloatImage->objectName(), QStringLiteral("FloatImage"));
+    EXPECT_EQ(icon.FloatImage->size(), QSize(38, 68));
+    EXPECT_FALSE(icon.FloatImage->Picture().isNull());
+    EXPECT_EQ(icon.FloatImage->Alpha(), 120);
+    QEvent enter(QEvent::Enter);
+    QCoreApplication::sendEvent(icon.FloatImage, &enter);
+    EXPECT_EQ(icon.FloatImage->Alpha(), 255);
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(icon.FloatImage, &leave);
+    EXPECT_EQ(icon.FloatImage->Alpha(), 120);
 }
 
 // ---- popups ----
 
-TEST(PopupTest, OpensAbovePlacementControlOrAtItsRectangle) {
-  RecordingZOrder zorder;
-  TMainForm form(zorder);
-  form.show();
-  form.MoreBtnPopup->Open();
-  EXPECT_TRUE(form.MoreBtnPopup->IsOpen());
-  const QPoint more = form.MoreBtn->mapToGlobal(QPoint(0, 0));
-  EXPECT_EQ(form.MoreBtnPopup->geometry().bottom() + 1, more.y());
-  EXPECT_EQ(form.MoreBtnPopup->x(), more.x());
-  form.MoreBtnPopup->ClosePopup();
-  EXPECT_FALSE(form.MoreBtnPopup->IsOpen());
+TEST(PopupTest, OpensAbovePlacementControlOrAtItsRectangle)
+{
+    RecordingZOrder zorder;
+    TMainForm form(zorder);
+    form.show();
+    form.MoreBtnPopup->Open();
+    EXPECT_TRUE(form.MoreBtnPopup->IsOpen());
+    const QPoint more = form.MoreBtn->mapToGlobal(QPoint(0, 0));
+    EXPECT_EQ(form.MoreBtnPopup->geometry().bottom() + 1, more.y());
+    EXPECT_EQ(form.MoreBtnPopup->x(), more.x());
+    form.MoreBtnPopup->ClosePopup();
+    EXPECT_FALSE(form.MoreBtnPopup->IsOpen());
 
-  QSignalSpy opened(form.RightMenuPopup, &Popup::Opened);
-  QSignalSpy closed(form.RightMenuPopup, &Popup::Closed);
-  const QRect place(300, 200, form.RightMenuPanel->width(), form.RightMenuPanel->height());
-  form.RightMenuPopup->SetPlacementRectangle(place);
-  form.RightMenuPopup->Open();
-  EXPECT_EQ(form.RightMenuPopup->geometry(), place);
-  form.RightMenuPopup->ClosePopup();
-  EXPECT_EQ(opened.count(), 1);
-  EXPECT_EQ(closed.count(), 1);
+    QSignalSpy opened(form.RightMenuPopup, &Popup::Opened);
+    QSignalSpy closed(form.RightMenuPopup, &Popup::Closed);
+    const QRect place(300, 200, form.RightMenuPanel->width(), form.RightMenuPanel->height());
+    form.RightMenuPopup->SetPlacementRectangle(place);
+    form.RightMenuPopup->Open();
+    EXPECT_EQ(form.RightMenuPopup->geometry(), place);
+    form.RightMenuPopup->ClosePopup();
+    EXPECT_EQ(opened.count(), 1);
+    EXPECT_EQ(closed.count(), 1);
 }
 
 } // namespace

@@ -1,0 +1,113 @@
+#include "shell/ui/MainFormConfigControls.h"
+
+#include "shell/config/Config.h"
+#include "shell/ui/FloatForm.h"
+#include "shell/ui/MainForm.h"
+#include "shell/ui/ZOrder.h"
+#include "tests/platform/TempConfigHome.h"
+
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <utility>
+#include <vector>
+
+namespace pivrel {
+namespace {
+
+class RecordingZOrder : public ZOrder {
+public:
+    std::vector<std::pair<std::string, bool>> calls;
+    void SetTopmost(QWidget *window, bool topmost) override
+    {
+        calls.emplace_back(window->objectName().toStdString(), topmost);
+    }
+};
+
+// The settings read into and written from the real windows, in a private configuration folder.
+class MainFormConfigTest : public testing::Test {
+protected:
+    MainFormConfigTest() : form_(zorder_), controls_(form_, icon_)
+    {
+        form_.SetFloatForm(&icon_);
+        controls_.OnShowNavigationBar = [this](bool show) { navigationBar_.push_back(show); };
+    }
+
+    TConfigEnvironment Environment()
+    {
+        return TConfigEnvironment{NotPackaged(), home_.Root() + "/app/Pivrel", home_.Root() + "/app/"};
+    }
+
+    test::TempConfigHome home_;
+    RecordingZOrder zorder_;
+    TMainForm form_;
+    TFloatForm icon_;
+    MainFormConfigControls controls_;
+    std::vector<bool> navigationBar_;
+};
+
+TEST_F(MainFormConfigTest, FirstRunFillsTheControlsWithDefaultsAndOpensTheDialog)
+{
+    ReadConfig(controls_, Environment());
+    EXPECT_TRUE(OwnVisible(form_.FirstTimePanel));
+    EXPECT_TRUE(OwnVisible(form_.DialogPanel));
+    EXPECT_TRUE(form_.TurnOffSwitch->isChecked());
+    EXPECT_EQ(form_.UsbQualityTrackBar->value(), 4);
+    EXPECT_EQ(form_.WiFiQualityTrackBar->value(), 2);
+    EXPECT_TRUE(form_.ShowNavigationSwitch->isChecked());
+    EXPECT_EQ(navigationBar_, std::vector<bool>{true});
+    EXPECT_FALSE(form_.StayOnTopSwitch->isChecked());
+    EXPECT_TRUE(form_.ShowFloatingIconSwitch->isChecked());
+    EXPECT_FALSE(form_.AutoStartSwitch->isChecked());
+    EXPECT_EQ(zorder_.calls, (std::vector<std::pair<std::string, bool>>{{"MainForm", false}, {"FloatForm", true}}));
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    EXPECT_TRUE(screen.contains(icon_.geometry())) << icon_.x() << "," << icon_.y();
+}
+
+TEST_F(MainFormConfigTest, WrittenSettingsComeBackIntoFreshWindows)
+{
+    ReadConfig(controls_, Environment());
+    form_.FirstTimePanel->hide();
+    form_.TurnOffSwitch->setChecked(false);
+    form_.UsbQualityTrackBar->setValue(7);
+    form_.WiFiQualityTrackBar->setValue(0);
+    form_.ShowNavigationSwitch->setChecked(false);
+    form_.StayOnTopSwitch->setChecked(true);
+    form_.ShowFloatingIconSwitch->setChecked(false);
+    icon_.move(120, 140);
+    ASSERT_TRUE(WriteConfig(controls_));
+
+    RecordingZOrder zorder;
+    TMainForm form(zorder);
+    TFloatForm icon;
+    form.SetFloatForm(&icon);
+    MainFormConfigControls controls(form, icon);
+    ReadConfig(controls, Environment());
+    EXPECT_FALSE(OwnVisible(form.FirstTimePanel));
+    EXPECT_FALSE(OwnVisible(form.DialogPanel));
+    EXPECT_FALSE(form.TurnOffSwitch->isChecked());
+    EXPECT_EQ(form.UsbQualityTrackBar->value(), 7);
+    EXPECT_EQ(form.WiFiQualityTrackBar->value(), 0);
+    EXPECT_FALSE(form.ShowNavigationSwitch->isChecked());
+    EXPECT_TRUE(form.StayOnTopSwitch->isChecked());
+    EXPECT_FALSE(form.ShowFloatingIconSwitch->isChecked());
+    EXPECT_EQ(zorder.calls, (std::vector<std::pair<std::string, bool>>{{"MainForm", true}}));
+    EXPECT_EQ(icon.pos(), QPoint(120, 140));
+}
+
+TEST_F(MainFormConfigTest, RememberedPhonesBecomeOfflineRows)
+{
+    home_.Write(home_.SettingsFolder() + "devices.cfg", "{\"192.168.1.5\":\"Pixel\",\"192.168.1.9\":\"Tab\"}");
+    ReadConfig(controls_, Environment());
+    const auto &rows = form_.WiFiDevicesListBox->Model().Rows();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].Caption, "Pixel");
+    EXPECT_EQ(rows[0].Detail, "192.168.1.5");
+    EXPECT_EQ(rows[0].PictureIndex, kPictureOffline);
+    EXPECT_EQ(rows[1].Detail, "192.168.1.9");
+}
+
+} // namespace
+} // namespace pivrel
