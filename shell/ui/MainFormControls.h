@@ -1,5 +1,8 @@
 #pragma once
 
+#include "session/ui/NavigationButtonGroup.h"
+#include "session/ui/RemoteCanvas.h"
+#include "session/ui/RemotePanel.h"
 #include "shell/ui/BusyIndicator.h"
 #include "shell/ui/DeviceListBox.h"
 #include "shell/ui/PictureBox.h"
@@ -26,15 +29,15 @@ struct MainFormControls {
     QFrame *RightPanel = nullptr;
 
     // Mirroring page.
-    QWidget *RemotePanel = nullptr;
-    QWidget *RemoteCanvas = nullptr;
+    TRemotePanel *RemotePanel = nullptr;
+    TRemoteCanvas *RemoteCanvas = nullptr;
     QWidget *FootPanel = nullptr;
     QWidget *ArmPanel = nullptr;
-    QWidget *HorizonAction = nullptr;
+    TNavigationButtonGroup *HorizonAction = nullptr;
     QAbstractButton *HBackBtn = nullptr;
     QAbstractButton *HHomeBtn = nullptr;
     QAbstractButton *HSwitchBtn = nullptr;
-    QWidget *VerticalAction = nullptr;
+    TNavigationButtonGroup *VerticalAction = nullptr;
     QAbstractButton *VSwitchBtn = nullptr;
     QAbstractButton *VHomeBtn = nullptr;
     QAbstractButton *VBackBtn = nullptr;
