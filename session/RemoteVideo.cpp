@@ -49,6 +49,7 @@ void TRemote::InitSession()
     vfinger_down = false;
     TouchPoints.clear();
     HasMousePoint = false;
+    WheelSteps.Reset();
 }
 
 void TRemote::ReleaseDecoder()
