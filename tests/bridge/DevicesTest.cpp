@@ -1,5 +1,7 @@
 #include "bridge/Devices.h"
 #include "bridge/ProcessRoutines.h"
+#include "platform/process/OutputPipe.h"
+#include "tests/bridge/PrivateAdbServer.h"
 #include "tests/fakes/FakeAdb.h"
 #include "tests/platform/process/TempFolder.h"
 
@@ -8,6 +10,8 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
+#include <optional>
+#include <string_view>
 #include <thread>
 
 using namespace pivrel;
@@ -38,8 +42,13 @@ public:
     }
     bool WaitFor(std::size_t count, std::chrono::milliseconds bound = 20s)
     {
+        return WaitUntil([count](const std::vector<std::string> &events) { return events.size() >= count; }, bound);
+    }
+    bool WaitUntil(const std::function<bool(const std::vector<std::string> &)> &done,
+                   std::chrono::milliseconds bound = 20s)
+    {
         std::unique_lock lock(mutex_);
-        return changed_.wait_for(lock, bound, [&] { return events_.size() >= count; });
+        return changed_.wait_for(lock, bound, [&] { return done(events_); });
     }
     std::vector<std::string> Events()
     {
@@ -70,6 +79,27 @@ std::string Serials(const TPhoneList &phones)
 
 std::vector<std::string> Repeated(const std::string &event, std::size_t times) { return std::vector(times, event); }
 
+// Every event becomes one line of text in the recorder.
+void RecordEvents(ObservedDevices &devices, Recorder &events)
+{
+    devices.SetOnMultiDevices([&events](const TPhoneList &phones) { events.Add("multi:" + Serials(phones)); });
+    devices.SetOnWiFiDeviceChanged([&events](const TPhoneList &phones) { events.Add("wifi:" + Serials(phones)); });
+    devices.SetOnAuthDevice([&] { events.Add("auth:" + devices.SingleDevice()); });
+    devices.SetOnDeviceNotFound([&events] { events.Add("notfound"); });
+    devices.SetOnConnectDevice(
+        [&events](const std::string &serial, const std::string &name) { events.Add("connect:" + serial + "|" + name); });
+    devices.SetOnWaitDevice([&events] { events.Add("wait"); });
+}
+
+// The job has no event of its own for its end; its flag is all there is.
+bool WaitIdle(const ObservedDevices &devices)
+{
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (devices.Scanning() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(5ms);
+    return !devices.Scanning();
+}
+
 } // namespace
 
 class Devices : public testing::Test {
@@ -78,13 +108,7 @@ protected:
     {
         SetAppPath(adb.Folder());
         devices = std::make_unique<ObservedDevices>(workers, 20ms);
-        devices->SetOnMultiDevices([this](const TPhoneList &phones) { events.Add("multi:" + Serials(phones)); });
-        devices->SetOnWiFiDeviceChanged([this](const TPhoneList &phones) { events.Add("wifi:" + Serials(phones)); });
-        devices->SetOnAuthDevice([this] { events.Add("auth:" + devices->SingleDevice()); });
-        devices->SetOnDeviceNotFound([this] { events.Add("notfound"); });
-        devices->SetOnConnectDevice(
-            [this](const std::string &serial, const std::string &name) { events.Add("connect:" + serial + "|" + name); });
-        devices->SetOnWaitDevice([this] { events.Add("wait"); });
+        RecordEvents(*devices, events);
     }
     void TearDown() override
     {
@@ -100,14 +124,7 @@ protected:
             replies.push_back(FakeAdb::Reply(output));
         adb.SetScenario({{"rules", {FakeAdb::Rule({"devices", "-l"}, replies)}}});
     }
-    // The job has no event of its own for its end; its flag is all there is.
-    bool WaitIdle()
-    {
-        const auto deadline = std::chrono::steady_clock::now() + 20s;
-        while (devices->Scanning() && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(5ms);
-        return !devices->Scanning();
-    }
+    bool WaitIdle() const { return ::WaitIdle(*devices); }
     std::size_t ListingCalls() const
     {
         const std::vector<std::string> lines = adb.CallLines();
@@ -328,3 +345,114 @@ INSTANTIATE_TEST_SUITE_P(
                     MessageCase{0x8001 /* query remove */, DBT_DEVTYP_DEVICEINTERFACE, false, false},
                     MessageCase{0x0007 /* nodes changed */, std::nullopt, false, false},
                     MessageCase{DBT_DEVICEARRIVAL, std::nullopt, false, false}));
+
+// A simulated phone (pivrel-simphone) that the real adb reaches over TCP at
+// "ADDRESS:PORT"; it ends with the object.
+class SimulatedPhone {
+public:
+    explicit SimulatedPhone(const std::vector<std::string> &options)
+    {
+        std::vector<std::string> argv = {PIVREL_SIMPHONE};
+        argv.insert(argv.end(), options.begin(), options.end());
+        TOutputPipe pipe;
+        process_ = SpawnProcess({argv, {}, pipe.WriteFd(), false});
+        pipe.CloseWriteEnd();
+        std::string output;
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        while (output.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+            const bool ended = process_.WaitFor(20);
+            pipe.ReadAvailable(output, 2400);
+            if (ended)
+                break;
+        }
+        static constexpr std::string_view kReady = "listening ";
+        if (output.starts_with(kReady) && output.find('\n') != std::string::npos)
+            serial_ = output.substr(kReady.size(), output.find('\n') - kReady.size());
+        else
+            failure_ = argv.front() + ": " + output;
+    }
+    ~SimulatedPhone()
+    {
+        process_.Terminate();
+        process_.Wait();
+    }
+    SimulatedPhone(const SimulatedPhone &) = delete;
+    SimulatedPhone &operator=(const SimulatedPhone &) = delete;
+
+    // Empty when the phone did not start; Failure() then says why.
+    const std::string &Serial() const { return serial_; }
+    const std::string &Failure() const { return failure_; }
+
+private:
+    TProcessHandle process_;
+    std::string serial_;
+    std::string failure_;
+};
+
+// The tracker against the real adb tool, with a private adb server.
+class DevicesOnRealAdb : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!pivrel::test::PrivateAdbServer::AdbInstalled())
+            GTEST_SKIP() << "adb is not installed";
+        server.emplace();
+        devices = std::make_unique<ObservedDevices>(workers, 20ms);
+        RecordEvents(*devices, events);
+    }
+    void TearDown() override { devices.reset(); }
+
+    std::string Adb(const std::string &arguments)
+    {
+        std::uint32_t exitCode = 0;
+        return RunCommand("adb " + arguments, exitCode, server->Home());
+    }
+
+    std::optional<pivrel::test::PrivateAdbServer> server;
+    TWorkerPool workers{32};
+    Recorder events;
+    std::unique_ptr<ObservedDevices> devices;
+};
+
+TEST_F(DevicesOnRealAdb, NetworkPhoneWaitingForAuthorisationIsConnectedOnceItAccepts)
+{
+    SimulatedPhone phone({"--auth", "delay:1000"});
+    ASSERT_FALSE(phone.Serial().empty()) << phone.Failure();
+    Adb("connect " + phone.Serial());
+    devices->Detect();
+    const std::string connected = "connect:" + phone.Serial() + "|Pivrel_Sim (WiFi)";
+    ASSERT_TRUE(events.WaitUntil([&](const std::vector<std::string> &seen) {
+        return !seen.empty() && seen.back() == connected;
+    }));
+    ASSERT_TRUE(::WaitIdle(*devices));
+    std::vector<std::string> seen = events.Events();
+    seen.pop_back();
+    EXPECT_FALSE(seen.empty()); // it was listed as unauthorised first
+    EXPECT_EQ(seen, Repeated("auth:" + phone.Serial(), seen.size()));
+    EXPECT_EQ(devices->SingleDevice(), "");
+}
+
+TEST_F(DevicesOnRealAdb, TwoNetworkPhonesAreOfferedTenTimesThenTheJobEnds)
+{
+    SimulatedPhone first({"--address", "127.0.0.2"});
+    SimulatedPhone second({"--address", "127.0.0.3", "--model", "Second Phone"});
+    ASSERT_FALSE(first.Serial().empty()) << first.Failure();
+    ASSERT_FALSE(second.Serial().empty()) << second.Failure();
+    Adb("connect " + first.Serial());
+    Adb("connect " + second.Serial());
+    devices->SetOnMultiDevices([&](const TPhoneList &phones) {
+        std::string names;
+        for (const TPhone &phone : phones)
+            names += phone.ID + "|" + phone.Name + ";";
+        events.Add(names);
+    });
+    devices->Detect();
+    ASSERT_TRUE(events.WaitFor(10));
+    ASSERT_TRUE(::WaitIdle(*devices));
+    const std::vector<std::string> seen = events.Events();
+    ASSERT_EQ(seen.size(), 10u);
+    for (const std::string &names : seen) {
+        EXPECT_NE(names.find(first.Serial() + "|Pivrel_Sim (WiFi);"), std::string::npos) << names;
+        EXPECT_NE(names.find(second.Serial() + "|Second_Phone (WiFi);"), std::string::npos) << names;
+    }
+}

@@ -1,14 +1,11 @@
 #include "bridge/DeviceList.h"
 #include "bridge/ProcessRoutines.h"
+#include "tests/bridge/PrivateAdbServer.h"
 #include "tests/platform/process/TempFolder.h"
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <signal.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <future>
@@ -161,58 +158,21 @@ TEST_F(ProcessRoutines, StartProcessOfAMissingProgramGivesZeroAndNoHandle)
     EXPECT_FALSE(process.Valid());
 }
 
-// The real adb tool against a private server of its own (own port, home and
-// log, no emulator scan), when the tool is installed.
+// The real adb tool against a private server of its own, when installed.
 class RealAdb : public testing::Test {
 protected:
     void SetUp() override
     {
-        if (ProgramPath("adb").empty())
+        if (!pivrel::test::PrivateAdbServer::AdbInstalled())
             GTEST_SKIP() << "adb is not installed";
-        const std::pair<const char *, std::string> environment[] = {
-            {"HOME", home_.Path()},
-            {"ANDROID_ADB_SERVER_PORT", std::to_string(FreeLoopbackPort())},
-            {"ANDROID_ADB_LOG_PATH", home_ / "adb.log"},
-            {"ADB_EMU", "0"},
-        };
-        for (const auto &[name, value] : environment) {
-            const char *old = std::getenv(name);
-            saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-            setenv(name, value.c_str(), 1);
-        }
+        server_.emplace();
     }
-    void TearDown() override
-    {
-        std::uint32_t exitCode = 0;
-        if (!saved_.empty())
-            RunCommand("adb kill-server", exitCode, home_.Path());
-        for (const auto &[name, value] : saved_) {
-            if (value)
-                setenv(name.c_str(), value->c_str(), 1);
-            else
-                unsetenv(name.c_str());
-        }
-    }
-    static int FreeLoopbackPort()
-    {
-        const int probe = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        bind(probe, reinterpret_cast<sockaddr *>(&address), sizeof address);
-        getsockname(probe, reinterpret_cast<sockaddr *>(&address), &length);
-        close(probe);
-        return ntohs(address.sin_port);
-    }
-
-    TempFolder home_;
-    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+    std::optional<pivrel::test::PrivateAdbServer> server_;
 };
 
 TEST_F(RealAdb, FirstCommandStartsTheServerAndStillReturnsWithAnEmptyList)
 {
-    const Result run = RunTimed("adb devices -l", home_.Path());
+    const Result run = RunTimed("adb devices -l", server_->Home());
     EXPECT_EQ(run.exitCode, 0u) << run.text;
     EXPECT_NE(run.text.find("List of devices attached\n"), std::string::npos) << run.text;
     EXPECT_TRUE(ParseDeviceList(run.text).empty()) << run.text;
