@@ -1,0 +1,41 @@
+// pivrel-bench: the measuring side of bench/run.
+//   pivrel-bench reference <stream.h264> <hashes> [fps]
+//   pivrel-bench client <stream.h264> <hashes> <throughput|latency|control> [fps]
+#include "bench/ClientMain.h"
+#include "bench/H264Stream.h"
+#include "bench/ReferenceMain.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+using namespace pivrel::bench;
+
+namespace {
+
+int Usage()
+{
+    std::fprintf(stderr, "usage: pivrel-bench reference <stream.h264> <hashes> [fps]\n"
+                         "       pivrel-bench client <stream.h264> <hashes> <throughput|latency|control> [fps]\n");
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc < 4)
+        return Usage();
+    const std::string command = argv[1];
+    TH264Stream stream;
+    std::string error;
+    if (!LoadH264Stream(argv[2], stream, error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    if (command == "reference")
+        return RunReferenceCommand(stream, argc > 4 ? std::atoi(argv[4]) : 60, argv[3]);
+    if (command == "client" && argc >= 5)
+        return RunClientCommand(argc, argv, stream, argv[3], argv[4], argc > 5 ? std::atoi(argv[5]) : 60);
+    return Usage();
+}

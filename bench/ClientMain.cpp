@@ -1,0 +1,252 @@
+#include "bench/ClientMain.h"
+
+#include "bench/BenchReport.h"
+#include "bench/ClientBench.h"
+#include "bench/HashFile.h"
+#include "bench/ReferenceBench.h"
+#include "bench/StreamServer.h"
+#include "platform/net/TcpListener.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QTimer>
+
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <set>
+#include <thread>
+
+namespace pivrel::bench {
+namespace {
+
+constexpr auto kDrainTime = std::chrono::milliseconds(400);
+constexpr int kControlTickMs = 10;
+
+struct TRunState {
+    std::atomic<bool> connected{false};
+    std::atomic<bool> failed{false};
+    Clock::time_point openedAt;
+    Clock::time_point streamingAt;
+    double cpuAtStart = 0;
+    Clock::time_point finishedAt{};
+};
+
+// A loopback pair that carries the same 28 bytes without the client: the floor of the control path.
+struct TControlFloor {
+    TTcpListener listener;
+    std::shared_ptr<TTcpConnection> writer;
+    std::shared_ptr<TTcpConnection> reader;
+    std::thread readThread;
+    std::mutex lock;
+    std::vector<Clock::time_point> arrivals; // lock
+
+    bool Open()
+    {
+        if (!listener.Listen(0))
+            return false;
+        writer = TTcpConnection::Create();
+        if (!writer || !writer->Connect(listener.LocalPort()))
+            return false;
+        reader = listener.Accept(2000);
+        if (!reader)
+            return false;
+        readThread = std::thread([this] {
+            std::uint8_t message[28];
+            while (reader->ReadExact(message) == TReadStatus::Ok) {
+                std::lock_guard hold(lock);
+                arrivals.push_back(Clock::now());
+            }
+        });
+        return true;
+    }
+    ~TControlFloor()
+    {
+        if (reader)
+            reader->Close();
+        if (readThread.joinable())
+            readThread.join();
+    }
+};
+
+void SendMouse(TRemoteCanvas &canvas, bool press)
+{
+    const QPointF point = canvas.PictureRect().center();
+    QMouseEvent event(press ? QEvent::MouseButtonPress : QEvent::MouseButtonRelease, point,
+                      canvas.mapToGlobal(point), Qt::LeftButton, press ? Qt::LeftButton : Qt::NoButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(&canvas, &event);
+}
+
+std::vector<double> Latencies(const std::vector<Clock::time_point> &sent, const std::vector<Clock::time_point> &got)
+{
+    std::vector<double> ms;
+    for (std::size_t i = 0; i < sent.size() && i < got.size(); ++i)
+        ms.push_back(Ms(got[i] - sent[i]));
+    return ms;
+}
+
+} // namespace
+
+int RunClientCommand(int argc, char **argv, const TH264Stream &stream, const std::string &hashPath,
+                     const std::string &mode, int fps)
+{
+    THashFile reference;
+    if (!ReadHashFile(hashPath, reference) || static_cast<int>(reference.hashes.size()) != stream.frames) {
+        std::fprintf(stderr, "client: %s does not match the stream\n", hashPath.c_str());
+        return 1;
+    }
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    TClientSession session;
+    if (!session.Ready()) {
+        std::fprintf(stderr, "client: no temporary program folder\n");
+        return 1;
+    }
+    TPaintObserver observer(reference, session.Canvas());
+    TStreamServer server(stream, reference.width, reference.height);
+    TControlFloor floor;
+    if (mode == "control" && !floor.Open()) {
+        std::fprintf(stderr, "client: no loopback pair\n");
+        return 1;
+    }
+    const int sendFps = mode == "throughput" ? 0 : fps;
+    // The decoder alone right before and after the client's run, so that both
+    // sides see the same load on a shared machine.
+    double decoderAloneFps = mode == "throughput" ? DecoderAloneFps(stream) : 0;
+
+    TRunState state;
+    state.openedAt = Clock::now();
+    session.Remote().Open("bench-phone", false, 8, false);
+    std::thread connector([&] {
+        const auto deadline = Clock::now() + std::chrono::seconds(10);
+        while (!session.ServerStarted() && Clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (!server.Connect(session.Remote().TunnelPort(), std::chrono::seconds(10))) {
+            state.failed.store(true);
+            return;
+        }
+        state.streamingAt = Clock::now();
+        state.cpuAtStart = ProcessCpuMs();
+        server.Start(sendFps);
+        state.connected.store(true);
+    });
+
+    std::vector<Clock::time_point> clientSent;
+    std::vector<Clock::time_point> floorSent;
+    int tick = 0;
+    QTimer control;
+    QObject::connect(&control, &QTimer::timeout, &app, [&] {
+        if (!state.connected.load() || !session.Remote().UIAvaliable() || server.Finished())
+            return;
+        if (tick % 2 == 0) {
+            clientSent.push_back(Clock::now());
+            SendMouse(session.Canvas(), tick % 4 == 0);
+        } else {
+            static const std::uint8_t message[28] = {2};
+            floorSent.push_back(Clock::now());
+            floor.writer->WriteAll(message);
+        }
+        ++tick;
+    });
+    if (mode == "control")
+        control.start(kControlTickMs);
+
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, &app, [&] {
+        if (state.failed.load()) {
+            app.exit(1);
+            return;
+        }
+        if (!server.Finished())
+            return;
+        if (state.finishedAt == Clock::time_point{})
+            state.finishedAt = Clock::now();
+        if (Clock::now() - state.finishedAt >= kDrainTime)
+            app.exit(0);
+    });
+    watch.start(5);
+    const int exitCode = app.exec();
+    const double cpuMs = ProcessCpuMs() - state.cpuAtStart;
+    connector.join();
+    session.Remote().Stop();
+    server.Stop();
+    if (exitCode != 0) {
+        std::fprintf(stderr, "client: the session never connected\n");
+        return 1;
+    }
+
+    if (mode == "throughput")
+        decoderAloneFps = (decoderAloneFps + DecoderAloneFps(stream)) / 2;
+
+    const std::string key = "client." + mode;
+    const auto &paints = observer.Paints();
+    const auto &sentAt = server.SentAt();
+    std::set<int> shown;
+    std::vector<double> latency;
+    int unidentified = 0;
+    int outOfOrder = 0;
+    int lastFrame = -1;
+    const TPaintObserver::TPaint *first = nullptr;
+    const TPaintObserver::TPaint *last = nullptr;
+    for (const auto &paint : paints) {
+        if (paint.frame < 0) {
+            // Paints before the first frame show the empty picture; later ones must match.
+            unidentified += first ? 1 : 0;
+            continue;
+        }
+        if (paint.frame < lastFrame)
+            ++outOfOrder;
+        lastFrame = std::max(lastFrame, paint.frame);
+        if (!first)
+            first = &paint;
+        last = &paint;
+        if (shown.insert(paint.frame).second)
+            latency.push_back(Ms(paint.at - sentAt[static_cast<std::size_t>(paint.frame)]));
+    }
+    Report(key + ".frames_painted", static_cast<double>(shown.size()));
+    Report(key + ".frames_dropped", stream.frames - static_cast<double>(shown.size()));
+    Report(key + ".paints_unidentified", unidentified);
+    Report(key + ".paints_out_of_order", outOfOrder);
+
+    if (mode == "throughput" && first && last && last->frame > first->frame) {
+        // The decode loop's pace: how far the painted frame index moves per second.
+        const double seconds = Ms(last->at - first->at) / 1000.0;
+        Report(key + ".decode_fps", (last->frame - first->frame) / seconds);
+        Report(key + ".paint_fps", static_cast<double>(shown.size()) / seconds);
+        Report(key + ".decoder_alone_fps", decoderAloneFps);
+    }
+    if (mode == "latency") {
+        const double period = 1000.0 / fps;
+        int late = 0;
+        for (double ms : latency)
+            late += ms > period ? 1 : 0;
+        ReportPercentiles(key + ".ms", latency);
+        Report(key + ".max_ms", latency.empty() ? 0 : Percentile(latency, 100));
+        Report(key + ".late_frames", late);
+        if (first)
+            Report(key + ".open_to_first_frame_ms", Ms(first->at - state.openedAt));
+        const double clientCpu = cpuMs - server.CpuMs() - observer.OwnCpuMs();
+        Report(key + ".cpu_ms_per_frame", shown.empty() ? 0 : clientCpu / static_cast<double>(shown.size()));
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        Report(key + ".peak_rss_mb", static_cast<double>(usage.ru_maxrss) / 1024.0);
+        // The bench holds the stream twice (as read and as sent); not the client's memory.
+        Report(key + ".bench_data_mb", 2.0 * static_cast<double>(stream.bytes) / 1e6);
+    }
+    if (mode == "control") {
+        std::vector<Clock::time_point> floorGot;
+        {
+            std::lock_guard hold(floor.lock);
+            floorGot = floor.arrivals;
+        }
+        ReportPercentiles(key + ".ms", Latencies(clientSent, server.TouchArrivals()));
+        ReportPercentiles(key + ".floor_ms", Latencies(floorSent, floorGot));
+        Report(key + ".events", static_cast<double>(clientSent.size()));
+        Report(key + ".messages", static_cast<double>(server.TouchArrivals().size()));
+    }
+    return 0;
+}
+
+} // namespace pivrel::bench

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace pivrel::bench {
+
+// The reference's frame size and frame hashes, handed from the reference run to the client run.
+struct THashFile {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint64_t> hashes;
+};
+
+bool WriteHashFile(const std::string &path, const THashFile &file);
+bool ReadHashFile(const std::string &path, THashFile &file);
+
+} // namespace pivrel::bench

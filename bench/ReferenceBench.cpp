@@ -1,0 +1,195 @@
+#include "bench/ReferenceBench.h"
+
+#include "bench/FrameHash.h"
+#include "bench/Stats.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavutil/frame.h>
+#include <libswscale/swscale.h>
+}
+
+#include <memory>
+#include <thread>
+#include <utility>
+
+namespace pivrel::bench {
+namespace {
+
+// One frame's bytes with the configuration that precedes it joined in front, as
+// the decoder receives them, followed by the zero padding the decoder may read.
+struct TPayload {
+    std::vector<std::uint8_t> bytes;
+    int size = 0;
+};
+
+std::vector<TPayload> FramePayloads(const TH264Stream &stream)
+{
+    std::vector<TPayload> frames;
+    std::vector<std::uint8_t> pending;
+    for (const TStreamPacket &packet : stream.packets) {
+        pending.insert(pending.end(), packet.payload.begin(), packet.payload.end());
+        if (packet.config)
+            continue;
+        TPayload payload;
+        payload.size = static_cast<int>(pending.size());
+        payload.bytes = std::exchange(pending, {});
+        payload.bytes.resize(payload.bytes.size() + AV_INPUT_BUFFER_PADDING_SIZE, 0);
+        frames.push_back(std::move(payload));
+    }
+    return frames;
+}
+
+// A default decoder context (one thread), as the client opens it.
+class TDecoder {
+public:
+    TDecoder()
+    {
+        const AVCodec *codec = avcodec_find_decoder(AV_CODEC_ID_H264);
+        context_ = avcodec_alloc_context3(codec);
+        if (context_ && avcodec_open2(context_, codec, nullptr) != 0)
+            avcodec_free_context(&context_);
+        frame_ = av_frame_alloc();
+        packet_ = av_packet_alloc();
+    }
+    ~TDecoder()
+    {
+        avcodec_free_context(&context_);
+        av_frame_free(&frame_);
+        av_packet_free(&packet_);
+    }
+    bool Ok() const { return context_ && frame_ && packet_; }
+
+    // Sends one frame's bytes and takes at most one frame, as the client does.
+    // -1 on a decoder error, 0 when no frame came out yet, 1 with Frame() filled.
+    int Decode(TPayload &payload)
+    {
+        packet_->data = payload.bytes.data();
+        packet_->size = payload.size;
+        if (avcodec_send_packet(context_, packet_) < 0)
+            return -1;
+        const int r = avcodec_receive_frame(context_, frame_);
+        if (r == AVERROR(EAGAIN))
+            return 0;
+        return r == 0 ? 1 : -1;
+    }
+    const AVFrame &Frame() const { return *frame_; }
+
+private:
+    AVCodecContext *context_ = nullptr;
+    AVFrame *frame_ = nullptr;
+    AVPacket *packet_ = nullptr;
+};
+
+class TConverter {
+public:
+    bool Convert(const AVFrame &source)
+    {
+        if (!target_ || target_->width != source.width || target_->height != source.height) {
+            sws_freeContext(scaler_);
+            av_frame_free(&target_);
+            scaler_ = sws_getContext(source.width, source.height, AV_PIX_FMT_YUV420P, source.width, source.height,
+                                     AV_PIX_FMT_BGRA, SWS_BICUBIC, nullptr, nullptr, nullptr);
+            target_ = av_frame_alloc();
+            target_->format = AV_PIX_FMT_BGRA;
+            target_->width = source.width;
+            target_->height = source.height;
+            if (!scaler_ || av_frame_get_buffer(target_, 64) != 0)
+                return false;
+        }
+        return sws_scale(scaler_, source.data, source.linesize, 0, source.height, target_->data, target_->linesize) ==
+               source.height;
+    }
+    std::uint64_t Hash() const
+    {
+        return HashBgraRows(target_->data[0], target_->linesize[0], target_->width, target_->height);
+    }
+    ~TConverter()
+    {
+        sws_freeContext(scaler_);
+        av_frame_free(&target_);
+    }
+
+private:
+    SwsContext *scaler_ = nullptr;
+    AVFrame *target_ = nullptr;
+};
+
+double DecoderAloneFps(std::vector<TPayload> &frames)
+{
+    TDecoder decoder;
+    const auto start = Clock::now();
+    for (TPayload &frame : frames)
+        decoder.Decode(frame);
+    return static_cast<double>(frames.size()) / (Ms(Clock::now() - start) / 1000.0);
+}
+
+} // namespace
+
+double DecoderAloneFps(const TH264Stream &stream)
+{
+    std::vector<TPayload> frames = FramePayloads(stream);
+    return DecoderAloneFps(frames);
+}
+
+bool RunReference(const TH264Stream &stream, int fps, TReferenceResult &result, std::string &error)
+{
+    std::vector<TPayload> frames = FramePayloads(stream);
+    result = {};
+    result.frames = static_cast<int>(frames.size());
+
+    // Pass 1, untimed but for the conversion: the frame size, every frame's hash, swscale alone.
+    {
+        TDecoder decoder;
+        TConverter converter;
+        if (!decoder.Ok()) {
+            error = "no H.264 decoder";
+            return false;
+        }
+        for (TPayload &payload : frames) {
+            if (decoder.Decode(payload) != 1) {
+                error = "the reference decoder did not return a frame for every packet";
+                return false;
+            }
+            const AVFrame &frame = decoder.Frame();
+            result.width = frame.width;
+            result.height = frame.height;
+            const auto start = Clock::now();
+            if (!converter.Convert(frame)) {
+                error = "swscale failed";
+                return false;
+            }
+            result.convertMs.push_back(Ms(Clock::now() - start));
+            result.hashes.push_back(converter.Hash());
+        }
+    }
+
+    // Pass 2: decoder alone, as fast as it goes.
+    std::vector<double> fpsRuns;
+    for (int run = 0; run < 3; ++run)
+        fpsRuns.push_back(DecoderAloneFps(frames));
+    result.decodeFps = Percentile(fpsRuns, 50);
+
+    // Pass 3: fed at the frame rate, as a phone sends; decode latency and CPU per frame.
+    {
+        TDecoder decoder;
+        TConverter converter;
+        const auto period = std::chrono::nanoseconds(1'000'000'000 / fps);
+        const auto start = Clock::now();
+        double cpu = 0;
+        for (std::size_t i = 0; i < frames.size(); ++i) {
+            std::this_thread::sleep_until(start + period * static_cast<long>(i));
+            const double cpuStart = ThreadCpuMs();
+            const auto sent = Clock::now();
+            if (decoder.Decode(frames[i]) == 1) {
+                result.decodeLatencyMs.push_back(Ms(Clock::now() - sent));
+                converter.Convert(decoder.Frame());
+            }
+            cpu += ThreadCpuMs() - cpuStart;
+        }
+        result.cpuMsPerFrame = cpu / static_cast<double>(frames.size());
+    }
+    return true;
+}
+
+} // namespace pivrel::bench

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "bench/H264Stream.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace pivrel::bench {
+
+// FFmpeg alone on a stream: the floor the client's path is compared with.
+struct TReferenceResult {
+    int width = 0;
+    int height = 0;
+    int frames = 0;
+    double decodeFps = 0;                // decoder alone, 1 thread, as fast as it goes (median of 3)
+    std::vector<double> decodeLatencyMs; // per frame, send to decoded, packets fed at the frame rate
+    std::vector<double> convertMs;       // swscale alone, YUV420P to BGRA at the same size, per frame
+    double cpuMsPerFrame = 0;            // thread CPU time of decode + convert, per frame
+    std::vector<std::uint64_t> hashes;   // HashBgraRows of every converted frame, by index
+};
+
+// One pass of the decoder alone over the stream, as fast as it goes: frames per second.
+double DecoderAloneFps(const TH264Stream &stream);
+
+bool RunReference(const TH264Stream &stream, int fps, TReferenceResult &result, std::string &error);
+
+} // namespace pivrel::bench

@@ -1,0 +1,40 @@
+#include "bench/ReferenceMain.h"
+
+#include "bench/BenchReport.h"
+#include "bench/HashFile.h"
+#include "bench/ReferenceBench.h"
+
+#include <sys/resource.h>
+
+#include <cstdio>
+
+namespace pivrel::bench {
+
+int RunReferenceCommand(const TH264Stream &stream, int fps, const std::string &hashPath)
+{
+    TReferenceResult result;
+    std::string error;
+    if (!RunReference(stream, fps, result, error)) {
+        std::fprintf(stderr, "reference: %s\n", error.c_str());
+        return 1;
+    }
+    if (!WriteHashFile(hashPath, {result.width, result.height, result.hashes})) {
+        std::fprintf(stderr, "reference: cannot write %s\n", hashPath.c_str());
+        return 1;
+    }
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    Report("ref.width", result.width);
+    Report("ref.height", result.height);
+    Report("ref.frames", result.frames);
+    Report("ref.stream_mb", static_cast<double>(stream.bytes) / 1e6);
+    Report("ref.decode_fps", result.decodeFps);
+    ReportPercentiles("ref.decode_ms", result.decodeLatencyMs);
+    ReportPercentiles("ref.convert_ms", result.convertMs);
+    Report("ref.convert_fps", 1000.0 / Mean(result.convertMs));
+    Report("ref.cpu_ms_per_frame", result.cpuMsPerFrame);
+    Report("ref.peak_rss_mb", static_cast<double>(usage.ru_maxrss) / 1024.0);
+    return 0;
+}
+
+} // namespace pivrel::bench

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "bench/H264Stream.h"
+
+#include <string>
+
+namespace pivrel::bench {
+
+// "reference": FFmpeg alone on the stream; writes the frame hashes for the client run.
+int RunReferenceCommand(const TH264Stream &stream, int fps, const std::string &hashPath);
+
+} // namespace pivrel::bench

@@ -1,0 +1,76 @@
+#!/usr/bin/python3
+"""Prints the benchmark table from the "size key value" lines that bench/run gathers."""
+
+import sys
+
+
+def load(path):
+    values = {}
+    with open(path) as f:
+        for line in f:
+            parts = line.split()
+            if len(parts) == 3:
+                values[(parts[0], parts[1])] = float(parts[2])
+    return values
+
+
+def row(name, client, reference, target=""):
+    def fmt(v):
+        return "-" if v is None else ("%.0f" % v if abs(v) >= 100 else "%.2f" % v)
+    ratio = "-"
+    if client is not None and reference:
+        ratio = "%.2f" % (client / reference)
+    return [name, fmt(client), fmt(reference), ratio, target]
+
+
+def main():
+    values = load(sys.argv[1])
+    sizes = sorted({size for size, _ in values}, key=lambda s: -int(s.split("x")[0]))
+    rows = []
+    for size in sizes:
+        v = lambda key: values.get((size, key))
+        rows.append(["%s (%d frames, %.1f MB)" % (size, v("ref.frames") or 0, v("ref.stream_mb") or 0), "", "", "", ""])
+        # The decoder alone measured in the client's process around its run (same load), else the reference run's.
+        alone = v("client.throughput.decoder_alone_fps") or v("ref.decode_fps")
+        rows.append(row("  throughput, fps (decode loop vs decoder alone)", v("client.throughput.decode_fps"),
+                        alone, ">= 0.95"))
+        rows.append(row("  frames painted per s at full speed vs swscale alone",
+                        v("client.throughput.paint_fps"), v("ref.convert_fps")))
+        for p in ("p50", "p95", "p99"):
+            target = ""
+            if p == "p50" and v("ref.decode_ms.p50"):
+                target = "<= %.2f (2 x ref)" % (2 * v("ref.decode_ms.p50"))
+            rows.append(row("  latency %s, ms (last byte sent to painted vs decode)" % p,
+                            v("client.latency.ms." + p), v("ref.decode_ms." + p), target))
+        rows.append(row("  latency max, ms", v("client.latency.max_ms"), None, "<= %.1f" % (1000 / 60)))
+        rows.append(row("  frames never painted at 60 fps", v("client.latency.frames_dropped"), None, "0"))
+        rows.append(row("  frames painted later than one frame period", v("client.latency.late_frames"), None, "0"))
+        rows.append(row("  paints showing no frame of the stream", v("client.latency.paints_unidentified"), None, "0"))
+        rows.append(row("  paints going back to an older frame", v("client.latency.paints_out_of_order"), None, "0"))
+        if v("client.control.ms.p50") is not None:
+            for p in ("p50", "p99"):
+                rows.append(row("  control %s, ms (mouse event to bytes at phone vs bare socket)" % p,
+                                v("client.control.ms." + p), v("client.control.floor_ms." + p),
+                                "<= 1" if p == "p99" else ""))
+            events = v("client.control.events") or 0
+            rows.append(row("  mouse events without their message at the phone",
+                            events - (v("client.control.messages") or 0), None, "0"))
+        rows.append(row("  CPU per displayed frame, ms (whole client vs decode + convert)",
+                        v("client.latency.cpu_ms_per_frame"), v("ref.cpu_ms_per_frame")))
+        rss = v("client.latency.peak_rss_mb")
+        bench_data = v("client.latency.bench_data_mb") or 0
+        rows.append(row("  peak RSS, MB (less the bench's stream copies)", None if rss is None else rss - bench_data,
+                        v("ref.peak_rss_mb"), "<= 150"))
+        rows.append(row("  Open to first painted frame, ms (stand-in adb)", v("client.latency.open_to_first_frame_ms"),
+                        None, "<= 500"))
+    header = ["measure", "client", "reference", "ratio", "target"]
+    widths = [max(len(str(r[i])) for r in rows + [header]) for i in range(5)]
+    line = lambda r: "  ".join(str(c).ljust(w) if i == 0 else str(c).rjust(w) for i, (c, w) in enumerate(zip(r, widths)))
+    print(line(header))
+    print("  ".join("-" * w for w in widths))
+    for r in rows:
+        print(line(r))
+
+
+if __name__ == "__main__":
+    main()
