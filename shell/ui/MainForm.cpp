@@ -7,7 +7,9 @@
 #include "shell/ui/Switch.h"
 #include "shell/ui/ZOrder.h"
 
+#include <QCloseEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QScreen>
 
 namespace pivrel {
@@ -22,6 +24,46 @@ TMainForm::TMainForm(ZOrder &zorder, QWidget *parent) : QWidget(parent), zorder_
     setStyleSheet(DarkStyleSheet());
     resize(kClientWidth, kClientHeight);
     BuildMainPanel(this, *this);
+}
+
+TMainForm::~TMainForm()
+{
+    if (OnDestroy)
+        OnDestroy();
+}
+
+void TMainForm::closeEvent(QCloseEvent *event)
+{
+    bool canClose = true;
+    if (OnCloseQuery)
+        OnCloseQuery(canClose);
+    if (canClose)
+        event->accept();
+    else
+        event->ignore();
+}
+
+void TMainForm::keyPressEvent(QKeyEvent *event)
+{
+    if (OnKeyDown)
+        OnKeyDown(event);
+    else
+        QWidget::keyPressEvent(event);
+}
+
+void TMainForm::keyReleaseEvent(QKeyEvent *event)
+{
+    if (OnKeyUp)
+        OnKeyUp(event);
+    else
+        QWidget::keyReleaseEvent(event);
+}
+
+void TMainForm::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (OnResize)
+        OnResize();
 }
 
 void TMainForm::showEvent(QShowEvent *event)

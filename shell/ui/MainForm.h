@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,15 @@ public:
     static constexpr int kClientHeight = 716;
 
     explicit TMainForm(ZOrder &zorder, QWidget *parent = nullptr);
+    ~TMainForm() override;
+
+    // The window's own events, for the parts that give them behaviour; each is
+    // fired only when assigned. A close goes ahead unless OnCloseQuery clears CanClose.
+    std::function<void(bool &CanClose)> OnCloseQuery;
+    std::function<void()> OnDestroy;
+    std::function<void(QKeyEvent *event)> OnKeyDown;
+    std::function<void(QKeyEvent *event)> OnKeyUp;
+    std::function<void()> OnResize;
 
     // The floating icon window, which SetTopMost keeps above other windows.
     void SetFloatForm(QWidget *floatForm) { floatForm_ = floatForm; }
@@ -44,6 +54,10 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     ZOrder &zorder_;

@@ -4,6 +4,7 @@
 #include "session/ui/RemoteCanvas.h"
 #include "session/ui/RemotePanel.h"
 #include "shell/ui/BusyIndicator.h"
+#include "shell/ui/Clickable.h"
 #include "shell/ui/DeviceListBox.h"
 #include "shell/ui/PictureBox.h"
 #include "shell/ui/Popup.h"
@@ -80,7 +81,7 @@ struct MainFormControls {
     QPushButton *SelectBtn = nullptr;
 
     // Network-device overlay.
-    QFrame *WiFiDevicesPanel = nullptr;
+    Clickable<QFrame> *WiFiDevicesPanel = nullptr;
     QFrame *WiFiDevicesSubPanel = nullptr;
     QPushButton *WiFiDevicesBackBtn = nullptr;
     QFrame *WiFiDevicesPlaceholder2Panel = nullptr;
@@ -126,7 +127,7 @@ struct MainFormControls {
     QPushButton *FeedbackBtn = nullptr;
     QPushButton *CheckUpdateBtn = nullptr;
     QLabel *AboutSettingsInfoLabel = nullptr;
-    QLabel *AboutWebsiteLabel = nullptr;
+    Clickable<QLabel> *AboutWebsiteLabel = nullptr;
 
     // Popups.
     Popup *RightMenuPopup = nullptr;

@@ -1,4 +1,5 @@
 #include "shell/ui/BusyIndicator.h"
+#include "shell/ui/Clickable.h"
 #include "shell/ui/DeviceListBox.h"
 #include "shell/ui/LayoutKit.h"
 #include "shell/ui/MainFormLayout.h"
@@ -18,6 +19,8 @@ QFrame *AddDevicesView(QFrame *overlay, const char *name)
     view->setProperty("look", QStringLiteral("pane"));
     view->setFixedWidth(kDevicesPaneWidth);
     static_cast<QGridLayout *>(overlay->layout())->addWidget(view, 0, 0, Qt::AlignRight);
+    // A click inside a view is not a click on the darkened layer.
+    view->setAttribute(Qt::WA_NoMousePropagation);
     return view;
 }
 
@@ -156,7 +159,9 @@ void BuildUpdate(QFrame *panel, MainFormControls &c)
 
 void BuildWiFiDevicesPanel(QWidget *rightPanel, QGridLayout *stack, MainFormControls &c)
 {
-    c.WiFiDevicesPanel = MakePanel(rightPanel, "WiFiDevicesPanel");
+    c.WiFiDevicesPanel = new Clickable<QFrame>(rightPanel);
+    c.WiFiDevicesPanel->setObjectName(QStringLiteral("WiFiDevicesPanel"));
+    c.WiFiDevicesPanel->setAttribute(Qt::WA_StyledBackground);
     Stack(c.WiFiDevicesPanel);
     c.WiFiDevicesSubPanel = AddDevicesView(c.WiFiDevicesPanel, "WiFiDevicesSubPanel");
     BuildDevicesContent(c);

@@ -1,3 +1,4 @@
+#include "shell/ui/Clickable.h"
 #include "shell/ui/LayoutKit.h"
 #include "shell/ui/MainFormLayout.h"
 #include "shell/ui/Switch.h"
@@ -135,7 +136,9 @@ void BuildSettingsPanel(QWidget *mainPanel, MainFormControls &c)
     s.Heading("AboutHeadingLabel", QStringLiteral("About"));
     c.AboutSettingsInfoLabel = MakeLabel(list, "AboutSettingsInfoLabel", QStringLiteral("Pivrel"), "settings1");
     s.Add(c.AboutSettingsInfoLabel);
-    c.AboutWebsiteLabel = MakeLabel(list, "AboutWebsiteLabel", QString(), "link");
+    c.AboutWebsiteLabel = new Clickable<QLabel>(list);
+    c.AboutWebsiteLabel->setObjectName(QStringLiteral("AboutWebsiteLabel"));
+    c.AboutWebsiteLabel->setProperty("look", QStringLiteral("link"));
     c.AboutWebsiteLabel->setCursor(Qt::PointingHandCursor);
     s.Add(c.AboutWebsiteLabel);
     c.FeedbackBtn =

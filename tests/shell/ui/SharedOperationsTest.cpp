@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <ostream>
 #include <string>
@@ -229,6 +231,68 @@ TEST(FloatFormTest, BorderlessOnTopTranslucentAndBrightUnderTheMouse)
     QEvent leave(QEvent::Leave);
     QCoreApplication::sendEvent(icon.FloatImage, &leave);
     EXPECT_EQ(icon.FloatImage->Alpha(), 120);
+}
+
+// ---- the window's own events ----
+
+TEST(MainFormEventsTest, CloseKeysResizeAndDestroyReachTheirHooks)
+{
+    RecordingZOrder zorder;
+    bool destroyed = false;
+    {
+        TMainForm form(zorder);
+        form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        EXPECT_TRUE(form.close()) << "no hook: the close goes ahead";
+        form.show();
+        form.OnCloseQuery = [&form](bool &canClose) {
+            canClose = false;
+            form.hide();
+        };
+        EXPECT_FALSE(form.close());
+        EXPECT_FALSE(form.isVisible());
+
+        std::vector<std::pair<bool, int>> keys;
+        form.OnKeyDown = [&keys](QKeyEvent *e) { keys.emplace_back(true, e->key()); };
+        form.OnKeyUp = [&keys](QKeyEvent *e) { keys.emplace_back(false, e->key()); };
+        QTest::keyClick(&form, Qt::Key_A);
+        EXPECT_EQ(keys, (std::vector<std::pair<bool, int>>{{true, Qt::Key_A}, {false, Qt::Key_A}}));
+
+        int resized = 0;
+        form.OnResize = [&resized] { ++resized; };
+        form.show();
+        form.resize(800, 700);
+        QApplication::processEvents();
+        EXPECT_GE(resized, 1);
+        form.OnDestroy = [&destroyed] { destroyed = true; };
+    }
+    EXPECT_TRUE(destroyed);
+}
+
+// ---- clickable controls ----
+
+TEST(ClickableTest, OverlayLayerAndWebsiteLabelReportClicksButNotThroughTheViews)
+{
+    RecordingZOrder zorder;
+    TMainForm form(zorder);
+    form.WiFiDevicesPanel->show();
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    int overlayClicks = 0;
+    int labelClicks = 0;
+    form.WiFiDevicesPanel->OnClick = [&overlayClicks] { ++overlayClicks; };
+    QTest::mouseClick(form.WiFiDevicesPanel, Qt::LeftButton, {}, QPoint(20, 20));
+    EXPECT_EQ(overlayClicks, 1);
+    QTest::mouseClick(form.WiFiDevicesSubPanel, Qt::LeftButton, {}, QPoint(150, 400));
+    QTest::mouseClick(form.WiFiDevicesPanel, Qt::RightButton, {}, QPoint(20, 20));
+    EXPECT_EQ(overlayClicks, 1);
+
+    form.WiFiDevicesPanel->hide();
+    form.SettingsPanel->show();
+    form.AboutWebsiteLabel->setText(QStringLiteral("https://pivrel.example"));
+    form.AboutWebsiteLabel->OnClick = [&labelClicks] { ++labelClicks; };
+    QTest::mouseClick(form.AboutWebsiteLabel, Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(labelClicks, 1);
 }
 
 // ---- popups ----
