@@ -12,6 +12,13 @@ QEvent::Type WinMessageEvent::EventType()
     return type;
 }
 
+std::span<const TTouchRecord> TouchRecordsOf(const TMessage &message)
+{
+    if (message.Msg != WM_TOUCH || message.LParam == 0)
+        return {};
+    return {reinterpret_cast<const TTouchRecord *>(message.LParam), message.WParam};
+}
+
 std::intptr_t SendWinMessage(QObject *receiver, std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam)
 {
     if (receiver == nullptr)

@@ -2,7 +2,10 @@
 
 #include <QEvent>
 
+#include "session/input/TouchRecord.h"
+
 #include <cstdint>
+#include <span>
 
 class QObject;
 
@@ -24,6 +27,13 @@ constexpr std::uint32_t WM_SHOW_CLIENT = WM_USER + 0x02;
 constexpr std::uint32_t WM_QUIT_CLIENT = WM_USER + 0x03;
 // USB arrival or removal, posted by the device monitor.
 constexpr std::uint32_t WM_DEVICECHANGE = 0x219;
+// Qt events of the window offered as messages (see TWinMessageManager):
+// touch contacts, WParam the record count, LParam the TTouchRecord array;
+constexpr std::uint32_t WM_TOUCH = 0x240;
+// maximise and restore, WParam the command.
+constexpr std::uint32_t WM_SYSCOMMAND = 0x112;
+constexpr std::uintptr_t SC_MAXIMIZE = 0xF030;
+constexpr std::uintptr_t SC_RESTORE = 0xF120;
 
 // Carries one message to a widget. The receiver (a hook or the widget's own
 // event()) writes its answer into Message().Result.
@@ -38,6 +48,9 @@ public:
 private:
     TMessage message_;
 };
+
+// The contacts a WM_TOUCH message carries; valid while the message is handled.
+std::span<const TTouchRecord> TouchRecordsOf(const TMessage &message);
 
 // Delivers the message at once, on the receiver's thread (the caller's), and
 // returns the answer, as a synchronous send does.

@@ -1,5 +1,9 @@
 #include "shell/hook/WinMessageManager.h"
 
+#include "session/input/QtTouchAdapter.h"
+
+#include <QTouchEvent>
+
 #include <algorithm>
 #include <stdexcept>
 
@@ -22,6 +26,8 @@ TWinMessageManager::TWinMessageManager(QObject *AOwner) : QObject(AOwner)
     FHandle = form;
     if (Managers.Add(this)) {
         FWindow = form;
+        // Touches on controls that take none go up to the window, and so through the filter.
+        form->setAttribute(Qt::WA_AcceptTouchEvents);
         form->installEventFilter(this);
         FHooked = true;
     }
@@ -36,18 +42,59 @@ TWinMessageManager::~TWinMessageManager()
 
 bool TWinMessageManager::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched != FHandle || event->type() != WinMessageEvent::EventType())
+    if (watched != FHandle)
+        return QObject::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TouchCancel:
+        return OfferTouch(event);
+    case QEvent::WindowStateChange:
+        return OfferWindowState(event);
+    default:
+        break;
+    }
+    if (event->type() != WinMessageEvent::EventType())
         return QObject::eventFilter(watched, event);
     TMessage &incoming = static_cast<WinMessageEvent *>(event)->Message();
     // The handler works on a copy: changed arguments never reach the window's own handling.
     TMessage message{incoming.Msg, incoming.WParam, incoming.LParam, 0};
+    const bool stopped = Offer(message);
+    incoming.Result = stopped ? message.Result : 0;
+    return stopped;
+}
+
+bool TWinMessageManager::Offer(TMessage &message)
+{
     const bool handled = OnWinMessage ? OnWinMessage(FHandle, message) : false;
-    if (handled || message.Result != 0) {
-        incoming.Result = message.Result;
-        return true;
-    }
-    incoming.Result = 0;
-    return false;
+    return handled || message.Result != 0;
+}
+
+bool TWinMessageManager::OfferTouch(QEvent *event)
+{
+    const std::vector<TTouchRecord> records = pivrel::TouchRecordsOf(*static_cast<QTouchEvent *>(event));
+    TMessage message{WM_TOUCH, records.size(), reinterpret_cast<std::intptr_t>(records.data()), 0};
+    if (!Offer(message))
+        return false;
+    event->accept();
+    return true;
+}
+
+bool TWinMessageManager::OfferWindowState(QEvent *event)
+{
+    const Qt::WindowStates before = static_cast<QWindowStateChangeEvent *>(event)->oldState();
+    const Qt::WindowStates now = FHandle->windowState();
+    std::uintptr_t command = 0;
+    if (now.testFlag(Qt::WindowMaximized) && !before.testFlag(Qt::WindowMaximized))
+        command = SC_MAXIMIZE;
+    else if (!now.testFlag(Qt::WindowMaximized) && !now.testFlag(Qt::WindowMinimized) &&
+             (before.testFlag(Qt::WindowMaximized) || before.testFlag(Qt::WindowMinimized)))
+        command = SC_RESTORE;
+    if (command == 0)
+        return false;
+    TMessage message{WM_SYSCOMMAND, command, 0, 0};
+    return Offer(message);
 }
 
 bool TManagerClass::Add(TWinMessageManager *P)

@@ -16,8 +16,12 @@ namespace pivrel {
 // stops the message.
 using TWinMessageEvent = std::function<bool(QWidget *hWd, TMessage &Message)>;
 
-// Sees the messages of its owner window first, as an event filter on it.
-// Created, used and destroyed on the user-interface thread only.
+// Sees the messages of its owner window first, as an event filter on it:
+// every WinMessageEvent, and the window's touch events (WM_TOUCH) and changes
+// to or from the maximised state (WM_SYSCOMMAND with SC_MAXIMIZE or
+// SC_RESTORE, offered just after the change). A message the handler stops
+// never reaches the window's own handling; an unhandled touch goes on to Qt's
+// mouse emulation. Created, used and destroyed on the user-interface thread only.
 class TWinMessageManager : public QObject {
     Q_OBJECT
 public:
@@ -39,6 +43,11 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Offers the message to the handler; true when it stopped the message.
+    bool Offer(TMessage &message);
+    bool OfferTouch(QEvent *event);
+    bool OfferWindowState(QEvent *event);
+
     QWidget *FHandle = nullptr;
     // Guards the filter removal: the window may be gone before the manager.
     QPointer<QWidget> FWindow;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QPointingDevice>
+#include <QTest>
 #include <QWidget>
 
 #include <memory>
@@ -18,8 +20,11 @@ namespace {
 class OwnWindow : public QWidget {
 public:
     std::vector<TMessage> seen;
+    int mousePresses = 0;
 
 protected:
+    void mousePressEvent(QMouseEvent *) override { ++mousePresses; }
+
     bool event(QEvent *e) override
     {
         if (e->type() != WinMessageEvent::EventType())
@@ -113,6 +118,69 @@ TEST(HookTest, PostedMessagesPassTheSameFilter)
     EXPECT_EQ(handled, (std::vector<std::uint32_t>{WM_TRAY_CALLBACK, WM_DEVICECHANGE}));
     ASSERT_EQ(window.seen.size(), 1u);
     EXPECT_EQ(window.seen[0].Msg, WM_DEVICECHANGE);
+}
+
+struct TouchCase {
+    const char *name;
+    bool handlerStops;
+    int expectedMousePresses; // an unhandled touch becomes a mouse press
+};
+
+void PrintTo(const TouchCase &c, std::ostream *os) { *os << c.name; }
+
+class HookTouchTest : public testing::TestWithParam<TouchCase> {};
+
+TEST_P(HookTouchTest, TouchesArriveAsContactRecords)
+{
+    OwnWindow window;
+    window.resize(200, 200);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto *manager = new TWinMessageManager(&window);
+    std::vector<std::vector<TTouchRecord>> touches;
+    manager->OnWinMessage = [&](QWidget *, TMessage &m) {
+        if (m.Msg != WM_TOUCH)
+            return false;
+        const auto records = TouchRecordsOf(m);
+        EXPECT_EQ(records.size(), m.WParam);
+        touches.emplace_back(records.begin(), records.end());
+        return GetParam().handlerStops;
+    };
+    std::unique_ptr<QPointingDevice> device(QTest::createTouchDevice());
+    QTest::touchEvent(&window, device.get()).press(7, QPoint(30, 40));
+    QTest::touchEvent(&window, device.get()).release(7, QPoint(30, 40));
+    ASSERT_GE(touches.size(), 1u);
+    ASSERT_EQ(touches[0].size(), 1u);
+    const QPoint global = window.mapToGlobal(QPoint(30, 40));
+    EXPECT_EQ(touches[0][0].phase, TTouchPhase::Down);
+    EXPECT_EQ(touches[0][0].x, global.x() * 100);
+    EXPECT_EQ(touches[0][0].y, global.y() * 100);
+    EXPECT_EQ(window.mousePresses, GetParam().expectedMousePresses);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, HookTouchTest,
+                         testing::Values(TouchCase{"HandledStops", true, 0},
+                                         TouchCase{"UnhandledBecomesMouse", false, 1}),
+                         [](const testing::TestParamInfo<TouchCase> &param) { return std::string(param.param.name); });
+
+TEST(HookTest, MaximiseAndRestoreArriveAsSystemCommands)
+{
+    OwnWindow window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto *manager = new TWinMessageManager(&window);
+    std::vector<std::uintptr_t> commands;
+    manager->OnWinMessage = [&](QWidget *, TMessage &m) {
+        if (m.Msg == WM_SYSCOMMAND)
+            commands.push_back(m.WParam);
+        return false;
+    };
+    window.showMaximized();
+    window.showNormal();
+    window.showMinimized();
+    window.showNormal();
+    EXPECT_EQ(commands, (std::vector<std::uintptr_t>{SC_MAXIMIZE, SC_RESTORE, SC_RESTORE}));
+    EXPECT_TRUE(window.testAttribute(Qt::WA_AcceptTouchEvents));
 }
 
 TEST(HookTest, OwnerMissingIsRefused)
