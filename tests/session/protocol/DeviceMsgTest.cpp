@@ -15,13 +15,12 @@ using Bytes = std::vector<std::uint8_t>;
 
 Bytes Clipboard(const std::string &text)
 {
-    Bytes bytes = {0, 0, 0, 0, 0};
     const auto n = static_cast<std::uint32_t>(text.size());
-    bytes[1] = static_cast<std::uint8_t>(n >> 24);
-    bytes[2] = static_cast<std::uint8_t>(n >> 16);
-    bytes[3] = static_cast<std::uint8_t>(n >> 8);
-    bytes[4] = static_cast<std::uint8_t>(n);
-    bytes.insert(bytes.end(), text.begin(), text.end());
+    Bytes bytes = {0, static_cast<std::uint8_t>(n >> 24), static_cast<std::uint8_t>(n >> 16),
+                   static_cast<std::uint8_t>(n >> 8), static_cast<std::uint8_t>(n)};
+    // Byte by byte: GCC 12 wrongly reports an out-of-bounds copy for insert() here at -O2.
+    for (const char c : text)
+        bytes.push_back(static_cast<std::uint8_t>(c));
     return bytes;
 }
 
