@@ -4,6 +4,7 @@
 #include "shell/ui/LayoutKit.h"
 #include "shell/ui/PictureBox.h"
 
+#include <QBitmap>
 #include <QEvent>
 
 namespace pivrel {
@@ -18,6 +19,10 @@ TFloatForm::TFloatForm(QWidget *parent)
     setStyleSheet(DarkStyleSheet());
     setFixedSize(kWidth, kHeight);
     FloatImage = MakePicture(this, "FloatImage", "float", QSize(kWidth, kHeight));
+    // Without a compositor the transparent corners would show black; the shape keeps them off screen.
+    const QPixmap shape = FloatImage->Picture().scaled(size(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    if (shape.size() == size())
+        setMask(shape.mask());
     FloatImage->SetAlpha(kRestAlpha);
     FloatImage->setAttribute(Qt::WA_Hover);
     FloatImage->installEventFilter(this);

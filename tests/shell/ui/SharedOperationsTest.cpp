@@ -225,6 +225,8 @@ TEST(FloatFormTest, BorderlessOnTopTranslucentAndBrightUnderTheMouse)
     EXPECT_EQ(icon.FloatImage->size(), QSize(38, 68));
     EXPECT_FALSE(icon.FloatImage->Picture().isNull());
     EXPECT_EQ(icon.FloatImage->Alpha(), 120);
+    EXPECT_FALSE(icon.mask().contains(QPoint(0, 0))) << "rounded corners are cut off";
+    EXPECT_TRUE(icon.mask().contains(QPoint(19, 34)));
     QEvent enter(QEvent::Enter);
     QCoreApplication::sendEvent(icon.FloatImage, &enter);
     EXPECT_EQ(icon.FloatImage->Alpha(), 255);
