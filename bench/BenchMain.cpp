@@ -1,9 +1,11 @@
 // pivrel-bench: the measuring side of bench/run.
 //   pivrel-bench reference <stream.h264> <hashes> [fps]
 //   pivrel-bench client <stream.h264> <hashes> <throughput|latency|control> [fps]
+//   pivrel-bench startup <serial> <path of the real adb> [runs]
 #include "bench/ClientMain.h"
 #include "bench/H264Stream.h"
 #include "bench/ReferenceMain.h"
+#include "bench/StartupMain.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -16,7 +18,8 @@ namespace {
 int Usage()
 {
     std::fprintf(stderr, "usage: pivrel-bench reference <stream.h264> <hashes> [fps]\n"
-                         "       pivrel-bench client <stream.h264> <hashes> <throughput|latency|control> [fps]\n");
+                         "       pivrel-bench client <stream.h264> <hashes> <throughput|latency|control> [fps]\n"
+                         "       pivrel-bench startup <serial> <path of the real adb> [runs]\n");
     return 2;
 }
 
@@ -27,6 +30,8 @@ int main(int argc, char **argv)
     if (argc < 4)
         return Usage();
     const std::string command = argv[1];
+    if (command == "startup")
+        return RunStartupCommand(argc, argv, argv[2], argv[3], argc > 4 ? std::atoi(argv[4]) : 5);
     TH264Stream stream;
     std::string error;
     if (!LoadH264Stream(argv[2], stream, error)) {

@@ -13,6 +13,23 @@
 
 namespace pivrel::bench {
 
+namespace {
+
+// A new session's bitmap is cleared to black; a sparse look tells it from a picture.
+bool LooksBlack(const QImage &bitmap)
+{
+    for (int y = 0; y < bitmap.height(); y += 16) {
+        const auto *row = reinterpret_cast<const QRgb *>(bitmap.constScanLine(y));
+        for (int x = 0; x < bitmap.width(); x += 16) {
+            if ((row[x] & 0x00FFFFFF) != 0)
+                return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 TPaintObserver::TPaintObserver(const THashFile &reference, TRemoteCanvas &canvas)
     : reference_(reference), canvas_(canvas)
 {
@@ -29,6 +46,7 @@ bool TPaintObserver::eventFilter(QObject *watched, QEvent *event)
         const QImage &bitmap = canvas_.Bitmap();
         TPaint paint;
         paint.at = at;
+        paint.picture = (bitmap.width() > 1 || bitmap.height() > 1) && !LooksBlack(bitmap);
         if (bitmap.width() == reference_.width && bitmap.height() == reference_.height) {
             const auto found = frameOfHash_.find(HashBgraRows(bitmap.constBits(), static_cast<int>(bitmap.bytesPerLine()),
                                                               bitmap.width(), bitmap.height()));
@@ -43,30 +61,26 @@ bool TPaintObserver::eventFilter(QObject *watched, QEvent *event)
 
 namespace {
 
-// Every command succeeds; the server launch marks that the tunnel stands (other
-// programs on this machine may hold the first ports) and stays up until the
-// session ends it.
-constexpr const char *kFakeAdb = R"(#!/bin/sh
-case "$*" in
-  *app_process*) : >"$(dirname "$0")/server-started"; exec sleep 3600 ;;
-esac
-exit 0
-)";
+// The files of the program folder that the bench writes.
+const char *const kFolderFiles[] = {"adb", "piv-rel", "adb-times", "server-started"};
 
-std::string MakeProgramFolder()
+std::string MakeProgramFolder(const std::string &adbScript)
 {
     char pattern[] = "/tmp/pivrel-bench-XXXXXX";
     if (!mkdtemp(pattern))
         return {};
     const std::string folder = std::string(pattern) + "/";
-    std::ofstream(folder + "adb") << kFakeAdb;
+    std::ofstream(folder + "adb") << adbScript;
     chmod((folder + "adb").c_str(), 0700);
+    // The size of a small server archive; its content does not matter to the stand-ins.
+    std::ofstream(folder + "piv-rel", std::ios::binary) << std::string(64 * 1024, '\0');
     return folder;
 }
 
 } // namespace
 
-TClientSession::TClientSession() : folder_(MakeProgramFolder()), canvas_(new TRemoteCanvas(&form_))
+TClientSession::TClientSession(const std::string &adbScript)
+    : folder_(MakeProgramFolder(adbScript)), canvas_(new TRemoteCanvas(&form_))
 {
     SetAppPath(folder_);
     form_.resize(480, 1000);
@@ -82,17 +96,12 @@ TClientSession::TClientSession() : folder_(MakeProgramFolder()), canvas_(new TRe
     form_.show();
 }
 
-bool TClientSession::ServerStarted() const
-{
-    return access((folder_ + "server-started").c_str(), F_OK) == 0;
-}
-
 TClientSession::~TClientSession()
 {
     remote_.Stop();
     if (!folder_.empty()) {
-        unlink((folder_ + "adb").c_str());
-        unlink((folder_ + "server-started").c_str());
+        for (const char *file : kFolderFiles)
+            unlink((folder_ + file).c_str());
         rmdir(folder_.c_str());
     }
 }

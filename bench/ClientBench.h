@@ -22,10 +22,12 @@ public:
     TPaintObserver(const THashFile &reference, TRemoteCanvas &canvas);
 
     struct TPaint {
-        int frame = -1; // -1: the bitmap matches no frame of the stream
+        int frame = -1;     // -1: the bitmap matches no frame of the stream
+        bool picture = false; // the bitmap shows something: not black, nor the 1 by 1 of a new session
         Clock::time_point at;
     };
     const std::vector<TPaint> &Paints() const { return paints_; }
+    void Clear() { paints_.clear(); }
     // CPU time spent identifying frames, to be taken off the client's figure.
     double OwnCpuMs() const { return ownCpuMs_; }
 
@@ -36,20 +38,19 @@ private:
     const THashFile &reference_;
     TRemoteCanvas &canvas_;
     std::unordered_map<std::uint64_t, int> frameOfHash_;
-    std::vector<TPaint> paints_;
+    std::vector<TPaint> paints_; // user-interface thread
     double ownCpuMs_ = 0;
 };
 
-// The client's session object wired to offscreen widgets, with a stand-in adb in a
-// private program folder whose tunnel commands succeed and whose server launch
-// stays up until the session ends it.
+// The client's session object wired to offscreen widgets, with a private program
+// folder holding the given "adb" script and a stand-in server archive.
 class TClientSession {
 public:
-    TClientSession();
+    explicit TClientSession(const std::string &adbScript);
     ~TClientSession();
     bool Ready() const { return !folder_.empty(); }
-    // The session has set up its tunnel and launched the (stand-in) server.
-    bool ServerStarted() const;
+    // With a trailing "/".
+    const std::string &Folder() const { return folder_; }
 
     TRemote &Remote() { return remote_; }
     TRemoteCanvas &Canvas() { return *canvas_; }

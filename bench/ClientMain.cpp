@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <set>
@@ -21,12 +22,21 @@ namespace pivrel::bench {
 namespace {
 
 constexpr auto kDrainTime = std::chrono::milliseconds(400);
+
+// Every command succeeds; the server launch marks that the tunnel stands (other
+// programs on this machine may hold the first ports) and stays up until the
+// session ends it.
+constexpr const char *kStandInAdb = R"(#!/bin/sh
+case "$*" in
+  *app_process*) : >"$(dirname "$0")/server-started"; exec sleep 3600 ;;
+esac
+exit 0
+)";
 constexpr int kControlTickMs = 10;
 
 struct TRunState {
     std::atomic<bool> connected{false};
     std::atomic<bool> failed{false};
-    Clock::time_point openedAt;
     Clock::time_point streamingAt;
     double cpuAtStart = 0;
     Clock::time_point finishedAt{};
@@ -99,7 +109,7 @@ int RunClientCommand(int argc, char **argv, const TH264Stream &stream, const std
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    TClientSession session;
+    TClientSession session(kStandInAdb);
     if (!session.Ready()) {
         std::fprintf(stderr, "client: no temporary program folder\n");
         return 1;
@@ -117,11 +127,11 @@ int RunClientCommand(int argc, char **argv, const TH264Stream &stream, const std
     double decoderAloneFps = mode == "throughput" ? DecoderAloneFps(stream) : 0;
 
     TRunState state;
-    state.openedAt = Clock::now();
     session.Remote().Open("bench-phone", false, 8, false);
     std::thread connector([&] {
         const auto deadline = Clock::now() + std::chrono::seconds(10);
-        while (!session.ServerStarted() && Clock::now() < deadline)
+        const std::string started = session.Folder() + "server-started";
+        while (access(started.c_str(), F_OK) != 0 && Clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         if (!server.Connect(session.Remote().TunnelPort(), std::chrono::seconds(10))) {
             state.failed.store(true);
@@ -225,8 +235,6 @@ int RunClientCommand(int argc, char **argv, const TH264Stream &stream, const std
         ReportPercentiles(key + ".ms", latency);
         Report(key + ".max_ms", latency.empty() ? 0 : Percentile(latency, 100));
         Report(key + ".late_frames", late);
-        if (first)
-            Report(key + ".open_to_first_frame_ms", Ms(first->at - state.openedAt));
         const double clientCpu = cpuMs - server.CpuMs() - observer.OwnCpuMs();
         Report(key + ".cpu_ms_per_frame", shown.empty() ? 0 : clientCpu / static_cast<double>(shown.size()));
         rusage usage{};

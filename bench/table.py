@@ -25,7 +25,7 @@ def row(name, client, reference, target=""):
 
 def main():
     values = load(sys.argv[1])
-    sizes = sorted({size for size, _ in values}, key=lambda s: -int(s.split("x")[0]))
+    sizes = sorted({size for size, _ in values if "x" in size}, key=lambda s: -int(s.split("x")[0]))
     rows = []
     for size in sizes:
         v = lambda key: values.get((size, key))
@@ -61,8 +61,16 @@ def main():
         bench_data = v("client.latency.bench_data_mb") or 0
         rows.append(row("  peak RSS, MB (less the bench's stream copies)", None if rss is None else rss - bench_data,
                         v("ref.peak_rss_mb"), "<= 150"))
-        rows.append(row("  Open to first painted frame, ms (stand-in adb)", v("client.latency.open_to_first_frame_ms"),
-                        None, "<= 500"))
+    s = lambda key: values.get(("startup", "startup." + key))
+    if s("runs"):
+        rows.append(["start-up on the simulated phone through the real adb (median of %d)" % s("runs"), "", "", "", ""])
+        for key, name in (("push_ms", "push of the server archive"), ("tunnel_ms", "reverse tunnel and listen"),
+                          ("launch_ms", "server launch command started"),
+                          ("device_info_ms", "server up, both connections, device information"),
+                          ("routes_ms", "routes command, connected notification"),
+                          ("first_frame_ms", "first frame painted")):
+            rows.append(row("  %s, ms" % name, s(key), None))
+        rows.append(row("  Open to first painted frame, ms", s("total_ms"), None, "<= 500"))
     header = ["measure", "client", "reference", "ratio", "target"]
     widths = [max(len(str(r[i])) for r in rows + [header]) for i in range(5)]
     line = lambda r: "  ".join(str(c).ljust(w) if i == 0 else str(c).rjust(w) for i, (c, w) in enumerate(zip(r, widths)))
