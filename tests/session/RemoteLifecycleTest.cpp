@@ -99,6 +99,9 @@ TEST(RemoteLifecycle, CarriesControlMessagesClipboardAndSizeChanges)
     h.remote.PasteText("xyz");
     EXPECT_TRUE(HasMessage(h, "08010000000378797a"));
 
+    h.remote.Screenshot();
+    EXPECT_EQ(QGuiApplication::clipboard()->image().size(), QSize(100, 200));
+
     ASSERT_TRUE(h.ServerCommand({{"clipboard", "abc"}}));
     EXPECT_TRUE(WaitUntil([] { return QGuiApplication::clipboard()->text() == QStringLiteral("abc"); }));
 

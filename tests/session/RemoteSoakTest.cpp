@@ -1,5 +1,6 @@
 // Many sessions in a row on one session object: nothing may pile up.
 #include "tests/session/SessionHarness.h"
+#include "session/ui/RemoteCanvas.h"
 #include "tests/session/SessionTestSupport.h"
 
 #include <malloc.h>
@@ -21,7 +22,7 @@ std::size_t EntriesIn(const char *folder)
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 // Sanitized builds run slower and check the memory themselves.
-constexpr int kSessions = 30;
+constexpr int kSessions = 100;
 constexpr bool kCountHeap = false;
 #else
 constexpr int kSessions = 200;
@@ -36,6 +37,10 @@ TEST(RemoteSoak, MirrorStopAndReopenLeavesNoThreadDescriptorOrMemoryBehind)
         h.Open();
         ASSERT_TRUE(h.WaitConnected(index));
         ASSERT_TRUE(h.WaitPainted(100, 200));
+        // Mirror a while: a later frame (the ticker moves) and a key both ways.
+        const QImage first = h.panel->Canvas()->Bitmap().copy();
+        h.remote.SendKeyCode(AKEYCODE_HOME);
+        ASSERT_TRUE(test::WaitUntil([&] { return h.panel->Canvas()->Bitmap() != first; }));
         h.remote.Stop();
         ASSERT_TRUE(h.WaitDisconnected(index));
     };

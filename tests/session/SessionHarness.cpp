@@ -1,7 +1,6 @@
 #include "SessionHarness.h"
 
 #include "bridge/ProcessRoutines.h"
-#include "session/ui/NavigationButtonGroup.h"
 #include "tests/session/SessionTestSupport.h"
 
 #include <fcntl.h>
@@ -12,37 +11,13 @@
 namespace pivrel::test {
 
 TSessionHarness::TSessionHarness()
-    : panel(new TRemotePanel(&form)), serverLog_(adb.Folder() + "server.log"),
-      commandPipe_(adb.Folder() + "server.commands")
+    : serverLog_(adb.Folder() + "server.log"), commandPipe_(adb.Folder() + "server.commands")
 {
     SetAppPath(adb.Folder());
-    form.resize(400, 700);
-    panel->resize(400, 700);
-    remote.SetForm(&form);
-    remote.SetRemoteCanvas(panel->Canvas());
-    remote.SetRemotePanel(panel);
-    remote.SetFootPanel(panel->FootPanel());
-    remote.SetArmPanel(panel->ArmPanel());
-    remote.SetHorizonAction(panel->HorizonAction());
-    remote.SetVerticalAction(panel->VerticalAction());
-    remote.OnConnected = [this](const std::string &name, const std::string &ip) {
-        events.emplace_back("connected");
-        connectedName = name;
-        connectedIp = ip;
-    };
-    remote.OnDisconnected = [this](TDisconnectType reason) {
-        events.emplace_back("disconnected");
-        reasons.push_back(reason);
-    };
-    remote.OnScreenChanged = [this] { events.emplace_back("screen"); };
 }
 
-TSessionHarness::~TSessionHarness()
-{
-    remote.Stop();
-    // Let the last notifications run while the widgets still exist.
-    WaitUntil([] { return false; }, std::chrono::milliseconds(20));
-}
+// The teardown's adb commands still find the scripted adb.
+TSessionHarness::~TSessionHarness() { remote.Stop(); }
 
 void TSessionHarness::Script(const TPhoneScript &script)
 {
@@ -74,24 +49,6 @@ void TSessionHarness::Script(const TPhoneScript &script)
         FakeAdb::Rule({"-s", "*", "shell", "ip", "route"}, json::array({FakeAdb::Reply(script.routes)})),
         FakeAdb::Rule({"-s", "*", "shell", "CLASSPATH=*", "..."}, json::array({start})),
     })}});
-}
-
-bool TSessionHarness::WaitConnected(std::size_t count)
-{
-    return WaitUntil([&] { return std::count(events.begin(), events.end(), "connected") >= static_cast<long>(count); });
-}
-
-bool TSessionHarness::WaitDisconnected(std::size_t count)
-{
-    return WaitUntil([&] { return reasons.size() >= count; });
-}
-
-bool TSessionHarness::WaitPainted(int width, int height)
-{
-    return WaitUntil([&] {
-        return remote.DeviceWidth() == width && remote.DeviceHeight() == height &&
-               panel->Canvas()->Bitmap().width() == width && panel->Canvas()->Bitmap().height() == height;
-    });
 }
 
 bool TSessionHarness::ServerCommand(const nlohmann::json &command)

@@ -1,14 +1,10 @@
 #pragma once
 
-#include "session/RemoteScreen.h"
-#include "session/ui/RemotePanel.h"
 #include "tests/fakes/FakeAdb.h"
+#include "tests/session/WiredRemote.h"
 
 #include <nlohmann/json.hpp>
 
-#include <QWidget>
-
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,23 +24,14 @@ struct TPhoneScript {
 
 // A session object wired to real widgets, the scripted adb as the program
 // folder's adb, and the simulated device-side server started in place of
-// app_process. Records the session's events in the order they arrive.
-class TSessionHarness {
+// app_process.
+class TSessionHarness : public TWiredRemote {
 public:
     TSessionHarness();
-    ~TSessionHarness();
+    ~TSessionHarness() override;
 
     void Script(const TPhoneScript &script);
     void Open(bool keepTurnOff = false) { remote.Open("SIM123", keepTurnOff, 2, false); }
-    // Waits for the n-th OnConnected / OnDisconnected of this harness.
-    bool WaitConnected(std::size_t count = 1);
-    bool WaitDisconnected(std::size_t count = 1);
-    // Waits until a frame of the given size was painted.
-    bool WaitPainted(int width, int height);
-    // The reason of the last OnDisconnected.
-    std::optional<TDisconnectType> LastReason() const { return reasons.empty() ? std::nullopt : std::optional(reasons.back()); }
-    // Every event name ("connected", "screen", "disconnected") in arrival order.
-    const std::vector<std::string> &Events() const { return events; }
     // Sends a command to the simulated server (JSON line on its command pipe).
     bool ServerCommand(const nlohmann::json &command);
     // The control messages the simulated server logged, as their hex text.
@@ -53,13 +40,6 @@ public:
     std::vector<std::string> AdbCallsWith(const std::string &text) const;
 
     FakeAdb adb;
-    QWidget form;
-    TRemotePanel *panel; // child of form
-    TRemote remote;
-    std::vector<std::string> events;
-    std::vector<TDisconnectType> reasons;
-    std::string connectedName;
-    std::string connectedIp;
 
 private:
     std::string serverLog_;

@@ -1,0 +1,58 @@
+#include "WiredRemote.h"
+
+#include "session/ui/RemoteCanvas.h"
+#include "tests/session/SessionTestSupport.h"
+
+#include <algorithm>
+
+namespace pivrel::test {
+
+TWiredRemote::TWiredRemote() : panel(new TRemotePanel(&form))
+{
+    form.resize(400, 700);
+    panel->resize(400, 700);
+    remote.SetForm(&form);
+    remote.SetRemoteCanvas(panel->Canvas());
+    remote.SetRemotePanel(panel);
+    remote.SetFootPanel(panel->FootPanel());
+    remote.SetArmPanel(panel->ArmPanel());
+    remote.SetHorizonAction(panel->HorizonAction());
+    remote.SetVerticalAction(panel->VerticalAction());
+    remote.OnConnected = [this](const std::string &name, const std::string &ip) {
+        events.emplace_back("connected");
+        connectedName = name;
+        connectedIp = ip;
+    };
+    remote.OnDisconnected = [this](TDisconnectType reason) {
+        events.emplace_back("disconnected");
+        reasons.push_back(reason);
+    };
+    remote.OnScreenChanged = [this] { events.emplace_back("screen"); };
+}
+
+TWiredRemote::~TWiredRemote()
+{
+    remote.Stop();
+    WaitUntil([] { return false; }, std::chrono::milliseconds(20));
+}
+
+bool TWiredRemote::WaitConnected(std::size_t count)
+{
+    return WaitUntil(
+        [&] { return std::count(events.begin(), events.end(), "connected") >= static_cast<long>(count); });
+}
+
+bool TWiredRemote::WaitDisconnected(std::size_t count)
+{
+    return WaitUntil([&] { return reasons.size() >= count; });
+}
+
+bool TWiredRemote::WaitPainted(int width, int height)
+{
+    return WaitUntil([&] {
+        return remote.DeviceWidth() == width && remote.DeviceHeight() == height &&
+               panel->Canvas()->Bitmap().width() == width && panel->Canvas()->Bitmap().height() == height;
+    });
+}
+
+} // namespace pivrel::test

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "session/RemoteScreen.h"
+#include "session/ui/RemotePanel.h"
+
+#include <QWidget>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pivrel::test {
+
+// A session object wired to real widgets (a form holding the picture's panel),
+// recording its events in the order they arrive. How the phone is reached is
+// up to the test (scripted adb, simulated phone behind the real adb).
+class TWiredRemote {
+public:
+    TWiredRemote();
+    // Stops the session and lets its last notifications run while the widgets exist.
+    virtual ~TWiredRemote();
+    TWiredRemote(const TWiredRemote &) = delete;
+    TWiredRemote &operator=(const TWiredRemote &) = delete;
+
+    // Wait for the n-th OnConnected / OnDisconnected.
+    bool WaitConnected(std::size_t count = 1);
+    bool WaitDisconnected(std::size_t count = 1);
+    // Waits until a frame of the given size was painted.
+    bool WaitPainted(int width, int height);
+    std::optional<TDisconnectType> LastReason() const
+    {
+        return reasons.empty() ? std::nullopt : std::optional(reasons.back());
+    }
+    // Every event name ("connected", "screen", "disconnected") in arrival order.
+    const std::vector<std::string> &Events() const { return events; }
+
+    QWidget form;
+    TRemotePanel *panel; // child of form
+    TRemote remote;
+    std::vector<std::string> events;
+    std::vector<TDisconnectType> reasons;
+    std::string connectedName;
+    std::string connectedIp;
+};
+
+} // namespace pivrel::test
