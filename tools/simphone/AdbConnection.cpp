@@ -366,6 +366,8 @@ std::string AdbConnection::reverseRequest(const std::string& request, bool& ok)
         if (semicolon == std::string::npos)
             return fail("bad forward: " + spec);
         const std::string local = spec.substr(0, semicolon), remote = spec.substr(semicolon + 1);
+        if (!phone_.allowsReverse())
+            return fail("cannot bind listener: Operation not permitted");
         if (local.rfind("localabstract:", 0) != 0 && local.rfind("tcp:", 0) != 0)
             return fail("cannot bind listener: " + local);
         if (remote.rfind("tcp:", 0) != 0)

@@ -429,8 +429,8 @@ bool parsePhoneCommandLine(const std::vector<std::string>& args, PhoneConfig& co
 {
     for (size_t i = 0; i < args.size();) {
         const std::string& opt = args[i];
-        if (opt == "--no-wlan") {
-            config.wlan = false;
+        if (opt == "--no-wlan" || opt == "--no-reverse") {
+            (opt == "--no-wlan" ? config.wlan : config.reverse) = false;
             ++i;
             continue;
         }

@@ -41,6 +41,7 @@ struct PhoneConfig {
     AuthMode auth = AuthMode::Accept;
     std::chrono::milliseconds authDelay{0};
     bool wlan = true;
+    bool reverse = true; // false: every reverse request fails, so clients fall back to forward
     ServerConfig server; // options for every device-side server the shell starts
     std::string logPath;
     std::string commandsPath;
@@ -82,6 +83,7 @@ public:
     EventLog& log() { return log_; }
     std::string banner() const;
     ServerConfig serverConfig() const { return config_.server; }
+    bool allowsReverse() const { return config_.reverse; }
     ShellResult shellCommand(const std::string& command) const;
 
     // Authorisation: the user has allowed this computer (phone-wide, remembered).

@@ -1,0 +1,265 @@
+// The real session object mirroring the simulated phone through the real adb: the picture in
+// the painted bitmap, a click, a rotation, clipboard both ways, Stop, the phone vanishing, the
+// forward tunnel when reverse is refused, and a phone that is authorised only later.
+
+#include "bridge/Devices.h"
+#include "bridge/ProcessRoutines.h"
+#include "platform/threading/WorkerPool.h"
+#include "session/RemoteScreen.h"
+#include "session/ui/RemoteCanvas.h"
+#include "session/ui/RemotePanel.h"
+#include "tests/tools/support/AdbLab.h"
+#include "tests/tools/support/JsonLog.h"
+#include "tools/simphone/SyntheticScreen.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QTest>
+
+#include <cstdlib>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+using namespace pivrel;
+using namespace pivrel::testing;
+using namespace std::chrono_literals;
+
+namespace {
+
+bool waitUntil(const std::function<bool()>& pred, std::chrono::milliseconds bound = 20s)
+{
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    while (!pred()) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return pred();
+        QTest::qWait(5);
+    }
+    return true;
+}
+
+bool near(QRgb got, simphone::Rgb want, int tolerance = 24)
+{
+    return std::abs(qRed(got) - want.r) <= tolerance && std::abs(qGreen(got) - want.g) <= tolerance &&
+           std::abs(qBlue(got) - want.b) <= tolerance;
+}
+
+class EndToEndMirrorTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(lab.start());
+        // The session's own adb commands go to this test's adb server.
+        for (const auto& [key, value] : lab.environment())
+            ::setenv(key.c_str(), value.c_str(), 1);
+        programFolder = lab.dir().file("program") + "/";
+        std::filesystem::create_directories(programFolder);
+        std::ofstream(programFolder + "piv-rel") << std::string(200000, 'p');
+        SetAppPath(programFolder);
+
+        form.resize(400, 700);
+        panel->resize(400, 700);
+        remote.SetForm(&form);
+        remote.SetRemoteCanvas(panel->Canvas());
+        remote.SetRemotePanel(panel);
+        remote.SetFootPanel(panel->FootPanel());
+        remote.SetArmPanel(panel->ArmPanel());
+        remote.SetHorizonAction(panel->HorizonAction());
+        remote.SetVerticalAction(panel->VerticalAction());
+        remote.OnConnected = [this](const std::string& name, const std::string& ip) {
+            events.push_back("connected");
+            connectedName = name;
+            connectedIp = ip;
+        };
+        remote.OnDisconnected = [this](TDisconnectType reason) {
+            events.push_back("disconnected");
+            reasons.push_back(reason);
+        };
+        remote.OnScreenChanged = [this] { events.push_back("screen"); };
+    }
+
+    void TearDown() override
+    {
+        remote.Stop();
+        waitUntil([] { return false; }, 20ms);
+    }
+
+    SimPhone* connectedPhone(const std::vector<std::string>& options = {})
+    {
+        SimPhone* phone = lab.addPhone(options);
+        if (phone)
+            lab.adb({"connect", phone->serial()});
+        return phone;
+    }
+
+    bool painted(int width, int height)
+    {
+        return waitUntil([&] {
+            const QImage& bitmap = panel->Canvas()->Bitmap();
+            return remote.DeviceWidth() == width && remote.DeviceHeight() == height && bitmap.width() == width &&
+                   bitmap.height() == height;
+        });
+    }
+
+    // The four panels of the synthetic picture, as the phone draws them, in the painted bitmap.
+    bool showsPanels(int width, int height, int rotation)
+    {
+        // Drawn upright first, then turned as the phone was.
+        simphone::SyntheticScreen expected(rotation % 2 ? simphone::FrameSize{height, width}
+                                                        : simphone::FrameSize{width, height});
+        expected.setRotation(rotation);
+        return waitUntil([&] {
+            const QImage& bitmap = panel->Canvas()->Bitmap();
+            if (bitmap.width() != width || bitmap.height() != height)
+                return false;
+            for (const auto& [fx, fy] : {std::pair{0.25, 0.3}, {0.75, 0.3}, {0.25, 0.7}, {0.75, 0.7}}) {
+                const int x = static_cast<int>(fx * width), y = static_cast<int>(fy * height);
+                if (!near(bitmap.pixel(x, y), expected.colourAt(x, y, 0)))
+                    return false;
+            }
+            return true;
+        });
+    }
+
+    size_t count(const std::string& name) const { return std::count(events.begin(), events.end(), name); }
+
+    AdbLab lab;
+    std::string programFolder;
+    QWidget form;
+    TRemotePanel* panel = new TRemotePanel(&form);
+    TRemote remote;
+    std::vector<std::string> events;
+    std::vector<TDisconnectType> reasons;
+    std::string connectedName, connectedIp;
+};
+
+TEST_F(EndToEndMirrorTest, MirrorsAndOperatesThePhoneOverTheNetworkPath)
+{
+    SimPhone* phone = connectedPhone();
+    ASSERT_NE(phone, nullptr);
+    ASSERT_TRUE(lab.waitForState(phone->serial(), "device", 5s));
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    ASSERT_TRUE(remote.Open(phone->serial(), false, 2, true));
+
+    ASSERT_TRUE(waitUntil([&] { return count("connected") == 1; }));
+    EXPECT_EQ(connectedName, "Pivrel Simulated Phone");
+    EXPECT_EQ(connectedIp, phone->address);
+    ASSERT_TRUE(painted(880, 1920));
+    EXPECT_TRUE(showsPanels(880, 1920, 0));
+    const auto launch = waitForJsonLine(phone->log, isEvent("start"), 5s);
+    ASSERT_FALSE(launch.is_null());
+    EXPECT_EQ(launch["tunnel"], "reverse");
+    EXPECT_EQ(launch["launch"], nlohmann::json({"1920", "2000000", "60", "false", "0", "false", "true"}));
+
+    // A click in the middle of the picture lands in the middle of the phone's screen.
+    TRemoteCanvas* canvas = panel->Canvas();
+    const QPoint middle(canvas->width() / 2, canvas->height() / 2);
+    QTest::mousePress(canvas, Qt::LeftButton, Qt::NoModifier, middle);
+    QTest::mouseRelease(canvas, Qt::LeftButton, Qt::NoModifier, middle);
+    const auto touch = waitForJsonLine(phone->log, isMessage("inject_touch"), 5s);
+    ASSERT_FALSE(touch.is_null());
+    EXPECT_NEAR(touch["x"].get<int>(), 440, 4);
+    EXPECT_NEAR(touch["y"].get<int>(), 960, 4);
+    EXPECT_EQ(touch["width"], 880);
+    EXPECT_EQ(touch["height"], 1920);
+    // The phone drew its mark there, and the mark came back in the picture.
+    EXPECT_TRUE(waitUntil([&] { return near(canvas->Bitmap().pixel(440, 960), {0, 0, 0}); }));
+
+    // Rotation: the frame size swaps and the shell hears of it.
+    const size_t screensBefore = count("screen");
+    remote.RotateScreen();
+    ASSERT_TRUE(painted(1920, 880));
+    EXPECT_TRUE(showsPanels(1920, 880, 1));
+    EXPECT_GT(count("screen"), screensBefore);
+
+    // Clipboard, phone to computer and computer to phone.
+    ASSERT_TRUE(lab.command(*phone, R"({"clipboard":"copied on the phone"})"));
+    EXPECT_TRUE(waitUntil([] { return QGuiApplication::clipboard()->text() == QStringLiteral("copied on the phone"); }));
+    remote.PasteText("typed on the computer");
+    const auto paste = waitForJsonLine(phone->log, isMessage("set_clipboard"), 5s);
+    ASSERT_FALSE(paste.is_null());
+    EXPECT_EQ(paste["text"], "typed on the computer");
+    EXPECT_EQ(paste["paste"], true);
+
+    remote.Stop();
+    ASSERT_TRUE(waitUntil([&] { return reasons.size() == 1; }));
+    EXPECT_EQ(reasons[0], TDisconnectType::E_None);
+    EXPECT_EQ(events.front(), "connected");
+    EXPECT_EQ(events.back(), "disconnected");
+    // The server's shell stream ended with the session, and the tunnel is gone.
+    EXPECT_FALSE(waitForJsonLine(phone->log, isEvent("end"), 10s).is_null());
+    EXPECT_FALSE(waitForJsonLine(phone->log, isEvent("reverse-removed"), 10s).is_null());
+}
+
+TEST_F(EndToEndMirrorTest, PhoneVanishingMidStreamEndsTheSession)
+{
+    SimPhone* phone = connectedPhone();
+    ASSERT_NE(phone, nullptr);
+    ASSERT_TRUE(lab.waitForState(phone->serial(), "device", 5s));
+    ASSERT_TRUE(remote.Open(phone->serial(), false, 2, true));
+    ASSERT_TRUE(painted(880, 1920));
+    ASSERT_TRUE(lab.command(*phone, R"({"vanish":true})"));
+    ASSERT_TRUE(waitUntil([&] { return reasons.size() == 1; }));
+    EXPECT_EQ(reasons[0], TDisconnectType::E_None);
+    EXPECT_FALSE(remote.AlreadyOpen());
+}
+
+TEST_F(EndToEndMirrorTest, ForwardTunnelWhenThePhoneRefusesReverse)
+{
+    SimPhone* phone = connectedPhone({"--no-reverse"});
+    ASSERT_NE(phone, nullptr);
+    ASSERT_TRUE(lab.waitForState(phone->serial(), "device", 5s));
+    ASSERT_TRUE(remote.Open(phone->serial(), true, 4, true));
+    ASSERT_TRUE(waitUntil([&] { return count("connected") == 1; }));
+    ASSERT_TRUE(painted(880, 1920));
+    const auto launch = waitForJsonLine(phone->log, isEvent("start"), 5s);
+    EXPECT_EQ(launch["tunnel"], "forward");
+    EXPECT_EQ(launch["launch"][1], "4000000");
+    // The screen-off option reached the phone, whose picture went black.
+    const auto off = waitForJsonLine(phone->log, isMessage("set_screen_power_mode"), 5s);
+    ASSERT_FALSE(off.is_null());
+    EXPECT_EQ(off["mode"], 0);
+    EXPECT_TRUE(waitUntil([&] { return near(panel->Canvas()->Bitmap().pixel(220, 576), {0, 0, 0}); }));
+    remote.Stop();
+    ASSERT_TRUE(waitUntil([&] { return reasons.size() == 1; }));
+    EXPECT_EQ(reasons[0], TDisconnectType::E_None);
+}
+
+TEST_F(EndToEndMirrorTest, UnauthorisedPhoneIsMirroredOnceTheUserAllows)
+{
+    SimPhone* phone = lab.addPhone({"--auth", "delay:1500"});
+    ASSERT_NE(phone, nullptr);
+    lab.adb({"connect", phone->serial()});
+    ASSERT_TRUE(lab.waitForState(phone->serial(), "unauthorized", 5s));
+
+    TWorkerPool workers(4);
+    std::atomic<int> authReports{0};
+    std::mutex found;
+    std::string serial; // guarded by found
+    {
+        TDevices devices(workers, 100ms);
+        devices.SetOnAuthDevice([&] { ++authReports; });
+        devices.SetOnConnectDevice([&](const std::string& s, const std::string&) {
+            std::lock_guard lock(found);
+            serial = s;
+        });
+        devices.Detect();
+        ASSERT_TRUE(waitUntil([&] {
+            std::lock_guard lock(found);
+            return !serial.empty();
+        }));
+    }
+    EXPECT_GT(authReports.load(), 0);
+    std::string chosen;
+    {
+        std::lock_guard lock(found);
+        chosen = serial;
+    }
+    EXPECT_EQ(chosen, phone->serial());
+    ASSERT_TRUE(remote.Open(chosen, false, 2, true));
+    ASSERT_TRUE(painted(880, 1920));
+    EXPECT_TRUE(showsPanels(880, 1920, 0));
+}
+
+} // namespace
