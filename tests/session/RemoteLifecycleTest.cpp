@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <atomic>
 #include <thread>
 
@@ -330,6 +331,31 @@ TEST(RemoteLifecycle, SessionSeqSkipsTheLargestValue)
     h.Open();
     EXPECT_EQ(h.remote.SessionSeq(), 1);
     ASSERT_TRUE(h.WaitDisconnected(2));
+}
+
+TEST(RemoteLifecycle, DestroyedObjectIgnoresItsQueuedNotification)
+{
+    TSessionHarness h;
+    h.Script({});
+    auto remote = std::make_unique<TRemote>();
+    remote->SetForm(&h.form);
+    remote->SetRemoteCanvas(h.panel->Canvas());
+    remote->SetRemotePanel(h.panel);
+    remote->SetFootPanel(h.panel->FootPanel());
+    remote->SetArmPanel(h.panel->ArmPanel());
+    remote->SetHorizonAction(h.panel->HorizonAction());
+    remote->SetVerticalAction(h.panel->VerticalAction());
+    bool connected = false;
+    int disconnected = 0;
+    remote->OnConnected = [&](const std::string &, const std::string &) { connected = true; };
+    remote->OnDisconnected = [&](TDisconnectType) { ++disconnected; };
+    ASSERT_TRUE(remote->Open("SIM123", false, 2, false));
+    ASSERT_TRUE(WaitUntil([&] { return connected; }));
+
+    // Stops the session; its notification, still queued, must find nothing to touch.
+    remote.reset();
+    WaitUntil([] { return false; }, std::chrono::milliseconds(100));
+    EXPECT_EQ(disconnected, 0);
 }
 
 TEST(RemoteLifecycle, OpenWithoutItsWidgetsChangesNothing)
