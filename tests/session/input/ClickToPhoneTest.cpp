@@ -6,6 +6,7 @@
 #include "tests/session/SessionTestSupport.h"
 #include "tests/session/support/ExpectedWire.h"
 
+#include <QLayout>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -55,16 +56,15 @@ TEST_P(ClickToPhoneTest, ArrivesAsATouchAtTheDevicePoint)
     const ClickCase &c = GetParam();
     TSessionHarness h;
     h.Script({}); // a 100 x 200 phone in a 400 x 700 window
-    h.form.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&h.form));
     h.Open();
     ASSERT_TRUE(h.WaitConnected());
     ASSERT_TRUE(h.WaitPainted(100, 200));
     h.remote.SetShowNavigationBar(c.navigationBar);
     h.remote.ResizeNavigationBar();
+    // Laid out without being shown: painting would start Qt's own scaling threads.
+    h.panel->layout()->activate();
     TRemoteCanvas *canvas = h.panel->Canvas();
-    const int canvasHeight = c.navigationBar ? 672 : 700;
-    ASSERT_TRUE(WaitUntil([&] { return canvas->size() == QSize(400, canvasHeight); }));
+    ASSERT_EQ(canvas->size(), QSize(400, c.navigationBar ? 672 : 700));
     if (c.navigationBar) {
         EXPECT_EQ(h.panel->HorizonAction()->geometry(), QRect(74, 672, 252, 28));
     }
