@@ -3,6 +3,7 @@
 #include "platform/net/TcpListener.h"
 #include "tests/session/SessionHarness.h"
 #include "tests/session/SessionTestSupport.h"
+#include "tools/simphone/SyntheticScreen.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <atomic>
 #include <thread>
@@ -45,6 +47,29 @@ void ExpectOrderedEnd(const TSessionHarness &h, bool connected)
     }
 }
 
+// Pixels of the painted picture that differ from the simulated phone's screen,
+// away from colour edges (compression blurs them) and from the moving bottom bar.
+int WrongPixels(const QImage &image)
+{
+    const simphone::SyntheticScreen screen({image.width(), image.height()});
+    const int bottomBar = std::max(2, image.height() / 12) & ~1;
+    int wrong = 0;
+    for (int y = 0; y < image.height() - bottomBar - 3; ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const simphone::Rgb want = screen.colourAt(x, y, 0);
+            bool nearEdge = false;
+            for (int d = -3; d <= 3 && !nearEdge; ++d)
+                nearEdge = !(screen.colourAt(std::clamp(x + d, 0, image.width() - 1), y, 0) == want) ||
+                           !(screen.colourAt(x, std::clamp(y + d, 0, image.height() - 1), 0) == want);
+            const QRgb got = image.pixel(x, y);
+            if (!nearEdge && (std::abs(qRed(got) - want.r) > 24 || std::abs(qGreen(got) - want.g) > 24 ||
+                              std::abs(qBlue(got) - want.b) > 24))
+                ++wrong;
+        }
+    }
+    return wrong;
+}
+
 bool HasMessage(const TSessionHarness &h, const std::string &hex)
 {
     return WaitUntil([&] {
@@ -64,6 +89,8 @@ TEST(RemoteLifecycle, MirrorsUntilTheStreamEnds)
     EXPECT_EQ(h.connectedIp, "192.168.1.23");
     ASSERT_TRUE(h.WaitPainted(100, 200));
     EXPECT_TRUE(h.remote.UIAvaliable());
+    // 100 pixels wide: each converted row is padded, yet every painted row is straight.
+    EXPECT_EQ(WrongPixels(h.panel->Canvas()->Bitmap()), 0);
 
     // The launch words over the reverse tunnel; the tunnel is removed once
     // both connections stand and again in the teardown.
