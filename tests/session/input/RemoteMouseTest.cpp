@@ -25,14 +25,6 @@ protected:
         lastWheelAccepted = event.isAccepted();
     }
 
-    // What the platform delivers for a double click: press, release, double-click press, release.
-    void DoubleClick(QPoint at)
-    {
-        QTest::mouseClick(Canvas(), Qt::LeftButton, Qt::NoModifier, at);
-        QTest::mouseDClick(Canvas(), Qt::LeftButton, Qt::NoModifier, at);
-        QTest::mouseRelease(Canvas(), Qt::LeftButton, Qt::NoModifier, at);
-    }
-
     bool lastWheelAccepted = false;
 };
 

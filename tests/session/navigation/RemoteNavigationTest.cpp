@@ -47,6 +47,18 @@ TEST_F(RemoteNavigationTest, LandscapeFrameGetsTheBarBesideThePicture)
     EXPECT_EQ(panel->ArmPanel()->width(), 28);
 }
 
+TEST_F(RemoteNavigationTest, TrimWidthLeavesOutTheBarBelow)
+{
+    std::vector<float> widths;
+    remote.OnTrimScreen = [&](float width) { widths.push_back(width); };
+    remote.ResizeNavigationBar();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->Canvas()->height() == 588; }, 2000));
+    DoubleClick(QPoint(10, 10));
+    // 1080 / 2340 of 616 less the bar's 28.
+    ASSERT_EQ(widths.size(), 1u);
+    EXPECT_NEAR(widths[0], 271.38f, 0.005f);
+}
+
 TEST_F(RemoteNavigationTest, RoomyPanelCentresThePictureWithoutFiller)
 {
     ASSERT_NO_FATAL_FAILURE(ResizePanel(1000, 400));

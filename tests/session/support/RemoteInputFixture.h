@@ -2,6 +2,7 @@
 
 #include "session/RemoteScreen.h"
 #include "session/ui/NavigationButtonGroup.h"
+#include "session/ui/RemoteCanvas.h"
 #include "session/ui/RemotePanel.h"
 #include "tests/session/support/ExpectedWire.h"
 #include "tests/session/support/RemoteTestAccess.h"
@@ -44,6 +45,16 @@ protected:
     }
 
     std::vector<std::string> Sent() { return TRemoteTestAccess::TakeMessages(remote); }
+
+    // What the platform delivers for a double click on the image control:
+    // press, release, double-click press, release.
+    void DoubleClick(QPoint at)
+    {
+        QWidget *canvas = panel->Canvas();
+        QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseDClick(canvas, Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseRelease(canvas, Qt::LeftButton, Qt::NoModifier, at);
+    }
 
     // The control point that shows a phone point.
     static QPoint At(int deviceX, int deviceY) { return {135 + deviceX / 4, deviceY / 4}; }
