@@ -65,42 +65,51 @@ void BuildDevicesContent(MainFormControls &c)
     column->addWidget(c.WiFiDevicesPlaceholder3Panel, 1);
 }
 
-void BuildDevicesWait(MainFormControls &c)
+// A view of the overlay: a picture, an optional activity indicator, a text and one button, centred.
+struct MessageView {
+    PictureBox *image = nullptr;
+    QPushButton *button = nullptr;
+};
+
+MessageView BuildMessageView(QFrame *view, const char *imageName, const char *picture, BusyIndicator *indicator,
+                             const char *textName, const QString &text, const char *buttonName, const QString &caption)
 {
-    QFrame *view = c.WiFiDevicesWaitPanel;
     QVBoxLayout *column = Column(view, 20, 14);
     column->setAlignment(Qt::AlignCenter);
-    c.WiFiDevicesWaitImage = MakePicture(view, "WiFiDevicesWaitImage", "samenetwork", QSize(200, 160));
-    column->addWidget(c.WiFiDevicesWaitImage, 0, Qt::AlignHCenter);
-    c.SwitchWiFiAni = new BusyIndicator(view);
-    c.SwitchWiFiAni->setObjectName(QStringLiteral("SwitchWiFiAni"));
-    column->addWidget(c.SwitchWiFiAni, 0, Qt::AlignHCenter);
-    QLabel *hint =
-        MakeLabel(view, "WiFiDevicesWaitLabel",
-                  QStringLiteral("Keep the phone and this computer on the same local network."), "settings3");
-    hint->setAlignment(Qt::AlignHCenter);
-    column->addWidget(hint);
-    c.WiFiDevicesWaitCancelBtn = MakeButton(view, "WiFiDevicesWaitCancelBtn", QStringLiteral("Cancel"));
-    column->addWidget(c.WiFiDevicesWaitCancelBtn, 0, Qt::AlignHCenter);
+    MessageView made;
+    made.image = MakePicture(view, imageName, picture, QSize(200, 160));
+    column->addWidget(made.image, 0, Qt::AlignHCenter);
+    if (indicator != nullptr)
+        column->addWidget(indicator, 0, Qt::AlignHCenter);
+    QLabel *label = MakeLabel(view, textName, text, "settings3");
+    label->setAlignment(Qt::AlignHCenter);
+    column->addWidget(label);
+    made.button = MakeButton(view, buttonName, caption);
+    column->addWidget(made.button, 0, Qt::AlignHCenter);
     view->hide();
+    return made;
+}
+
+void BuildDevicesWait(MainFormControls &c)
+{
+    c.SwitchWiFiAni = new BusyIndicator(c.WiFiDevicesWaitPanel);
+    c.SwitchWiFiAni->setObjectName(QStringLiteral("SwitchWiFiAni"));
+    const MessageView view = BuildMessageView(
+        c.WiFiDevicesWaitPanel, "WiFiDevicesWaitImage", "samenetwork", c.SwitchWiFiAni, "WiFiDevicesWaitLabel",
+        QStringLiteral("Keep the phone and this computer on the same local network."), "WiFiDevicesWaitCancelBtn",
+        QStringLiteral("Cancel"));
+    c.WiFiDevicesWaitImage = view.image;
+    c.WiFiDevicesWaitCancelBtn = view.button;
 }
 
 void BuildDevicesError(MainFormControls &c)
 {
-    QFrame *view = c.WiFiDevicesErrorPanel;
-    QVBoxLayout *column = Column(view, 20, 14);
-    column->setAlignment(Qt::AlignCenter);
-    c.WiFiDevicesErrorImage = MakePicture(view, "WiFiDevicesErrorImage", "networkissue", QSize(200, 160));
-    column->addWidget(c.WiFiDevicesErrorImage, 0, Qt::AlignHCenter);
-    QLabel *text =
-        MakeLabel(view, "WiFiDevicesErrorLabel",
-                  QStringLiteral("The phone could not be reached. Put it on the same local network as this computer."),
-                  "settings3");
-    text->setAlignment(Qt::AlignHCenter);
-    column->addWidget(text);
-    c.WiFiDevicesCloseBtn = MakeButton(view, "WiFiDevicesCloseBtn", QStringLiteral("Close"));
-    column->addWidget(c.WiFiDevicesCloseBtn, 0, Qt::AlignHCenter);
-    view->hide();
+    const MessageView view = BuildMessageView(
+        c.WiFiDevicesErrorPanel, "WiFiDevicesErrorImage", "networkissue", nullptr, "WiFiDevicesErrorLabel",
+        QStringLiteral("The phone could not be reached. Put it on the same local network as this computer."),
+        "WiFiDevicesCloseBtn", QStringLiteral("Close"));
+    c.WiFiDevicesErrorImage = view.image;
+    c.WiFiDevicesCloseBtn = view.button;
 }
 
 void BuildFirstTime(QFrame *panel, MainFormControls &c)

@@ -123,6 +123,13 @@ void Arrow(QPainter &p, QPointF from, QPointF to, const QColor &color, qreal wid
     p.drawLine(to, to - u * h - n * h);
 }
 
+// The speaker of the volume icons.
+void Speaker(QPainter &p)
+{
+    p.drawPolygon(QPolygonF(
+        {QPointF(7, 19), QPointF(14, 19), QPointF(23, 11), QPointF(23, 37), QPointF(14, 29), QPointF(7, 29)}));
+}
+
 // ---- 48-unit glyph icons ----
 std::vector<PictureJob> Icons()
 {
@@ -224,19 +231,16 @@ std::vector<PictureJob> Icons()
              p.drawPolyline(QPolygonF({QPointF(32, 16), QPointF(40, 24), QPointF(32, 32)}));
          })},
         {"volumeplus", 48, 48, glyph([](QPainter &p) {
-             p.drawPolygon(QPolygonF(
-                 {QPointF(7, 19), QPointF(14, 19), QPointF(23, 11), QPointF(23, 37), QPointF(14, 29), QPointF(7, 29)}));
+             Speaker(p);
              p.drawLine(QPointF(30, 24), QPointF(42, 24));
              p.drawLine(QPointF(36, 18), QPointF(36, 30));
          })},
         {"volumeminus", 48, 48, glyph([](QPainter &p) {
-             p.drawPolygon(QPolygonF(
-                 {QPointF(7, 19), QPointF(14, 19), QPointF(23, 11), QPointF(23, 37), QPointF(14, 29), QPointF(7, 29)}));
+             Speaker(p);
              p.drawLine(QPointF(30, 24), QPointF(42, 24));
          })},
         {"volumemute", 48, 48, glyph([](QPainter &p) {
-             p.drawPolygon(QPolygonF(
-                 {QPointF(7, 19), QPointF(14, 19), QPointF(23, 11), QPointF(23, 37), QPointF(14, 29), QPointF(7, 29)}));
+             Speaker(p);
              p.drawLine(QPointF(30, 19), QPointF(40, 29));
              p.drawLine(QPointF(40, 19), QPointF(30, 29));
          })},

@@ -3,7 +3,7 @@
 #include "shell/config/Config.h"
 #include "shell/ui/FloatForm.h"
 #include "shell/ui/MainForm.h"
-#include "shell/ui/ZOrder.h"
+#include "tests/shell/ui/RecordingZOrder.h"
 #include "tests/platform/TempConfigHome.h"
 
 #include <gtest/gtest.h>
@@ -17,14 +17,7 @@
 namespace pivrel {
 namespace {
 
-class RecordingZOrder : public ZOrder {
-public:
-    std::vector<std::pair<std::string, bool>> calls;
-    void SetTopmost(QWidget *window, bool topmost) override
-    {
-        calls.emplace_back(window->objectName().toStdString(), topmost);
-    }
-};
+using test::RecordingZOrder;
 
 // The settings read into and written from the real windows, in a private configuration folder.
 class MainFormConfigTest : public testing::Test {

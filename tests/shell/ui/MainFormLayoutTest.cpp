@@ -6,7 +6,7 @@
 #include "shell/ui/Popup.h"
 #include "shell/ui/SidePane.h"
 #include "shell/ui/Switch.h"
-#include "shell/ui/ZOrder.h"
+#include "tests/shell/ui/RecordingZOrder.h"
 
 #include <gtest/gtest.h>
 
@@ -25,10 +25,8 @@
 namespace pivrel {
 namespace {
 
-class NoZOrder : public ZOrder {
-public:
-    void SetTopmost(QWidget *, bool) override {}
-};
+// Z-order changes are recorded and go nowhere.
+using NoZOrder = test::RecordingZOrder;
 
 struct ControlCase {
     const char *name;

@@ -5,7 +5,7 @@
 #include "shell/ui/FloatForm.h"
 #include "shell/ui/PictureBox.h"
 #include "shell/ui/MainForm.h"
-#include "shell/ui/ZOrder.h"
+#include "tests/shell/ui/RecordingZOrder.h"
 
 #include <gtest/gtest.h>
 
@@ -17,10 +17,8 @@
 namespace pivrel {
 namespace {
 
-class NoZOrder : public ZOrder {
-public:
-    void SetTopmost(QWidget *, bool) override {}
-};
+// Z-order changes are recorded and go nowhere.
+using NoZOrder = test::RecordingZOrder;
 
 class ScreenshotTest : public testing::Test {
 protected:

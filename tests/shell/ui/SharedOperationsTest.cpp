@@ -1,6 +1,6 @@
 #include "shell/ui/FloatForm.h"
 #include "shell/ui/MainForm.h"
-#include "shell/ui/ZOrder.h"
+#include "tests/shell/ui/RecordingZOrder.h"
 
 #include <gtest/gtest.h>
 
@@ -17,14 +17,7 @@ namespace pivrel {
 namespace {
 
 // Records every z-order change by window name.
-class RecordingZOrder : public ZOrder {
-public:
-    std::vector<std::pair<std::string, bool>> calls;
-    void SetTopmost(QWidget *window, bool topmost) override
-    {
-        calls.emplace_back(window->objectName().toStdString(), topmost);
-    }
-};
+using test::RecordingZOrder;
 
 // ---- dialog overlay ----
 
