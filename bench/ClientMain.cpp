@@ -195,6 +195,7 @@ int RunClientCommand(int argc, char **argv, const TH264Stream &stream, const std
     const auto &sentAt = server.SentAt();
     std::set<int> shown;
     std::vector<double> latency;
+    std::vector<std::pair<int, double>> latencyOf; // frame, ms
     int unidentified = 0;
     int outOfOrder = 0;
     int lastFrame = -1;
@@ -212,8 +213,10 @@ int RunClientCommand(int argc, char **argv, const TH264Stream &stream, const std
         if (!first)
             first = &paint;
         last = &paint;
-        if (shown.insert(paint.frame).second)
+        if (shown.insert(paint.frame).second) {
             latency.push_back(Ms(paint.at - sentAt[static_cast<std::size_t>(paint.frame)]));
+            latencyOf.emplace_back(paint.frame, latency.back());
+        }
     }
     Report(key + ".frames_painted", static_cast<double>(shown.size()));
     Report(key + ".frames_dropped", stream.frames - static_cast<double>(shown.size()));
@@ -230,8 +233,12 @@ int RunClientCommand(int argc, char **argv, const TH264Stream &stream, const std
     if (mode == "latency") {
         const double period = 1000.0 / fps;
         int late = 0;
-        for (double ms : latency)
-            late += ms > period ? 1 : 0;
+        for (const auto &[frame, ms] : latencyOf) {
+            if (ms > period) {
+                ++late;
+                std::fprintf(stderr, "%s: frame %d painted %.1f ms after its last byte\n", key.c_str(), frame, ms);
+            }
+        }
         ReportPercentiles(key + ".ms", latency);
         Report(key + ".max_ms", latency.empty() ? 0 : Percentile(latency, 100));
         Report(key + ".late_frames", late);

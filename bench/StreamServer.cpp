@@ -75,10 +75,15 @@ void TStreamServer::SendLoop(int fps)
             const int frame = frameOf_[i];
             if (frame >= 0 && fps > 0)
                 std::this_thread::sleep_until(start + period * frame);
-            if (!video_->WriteAll(wire_[i]))
+            // The frame's time is taken just before its last byte goes out: the client
+            // may be woken by that byte and run before this thread does again.
+            const std::span<const std::uint8_t> bytes = wire_[i];
+            if (!video_->WriteAll(bytes.first(bytes.size() - 1)))
                 break;
             if (frame >= 0)
                 sentAt_[static_cast<std::size_t>(frame)] = Clock::now();
+            if (!video_->WriteAll(bytes.last(1)))
+                break;
         }
     }
     finished_.store(true);
