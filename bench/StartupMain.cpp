@@ -85,8 +85,12 @@ int RunStartupCommand(int argc, char **argv, const std::string &serial, const st
     TRemote &remote = session.Remote();
     std::optional<Clock::time_point> connectedAt;
     bool disconnected = false;
+    TDisconnectType reason = TDisconnectType::E_None;
     remote.OnConnected = [&](const std::string &, const std::string &) { connectedAt = Clock::now(); };
-    remote.OnDisconnected = [&](TDisconnectType) { disconnected = true; };
+    remote.OnDisconnected = [&](TDisconnectType error) {
+        disconnected = true;
+        reason = error;
+    };
     const std::string timesPath = session.Folder() + "adb-times";
 
     std::map<std::string, std::vector<double>> phases;
@@ -114,7 +118,8 @@ int RunStartupCommand(int argc, char **argv, const std::string &serial, const st
         remote.Stop();
         RunUntil([&] { return disconnected; }, std::chrono::seconds(5));
         if (!shown || !firstFrame) {
-            std::fprintf(stderr, "startup: run %d showed no frame\n", run + 1);
+            std::fprintf(stderr, "startup: run %d showed no frame (session ended with reason %d)\n", run + 1,
+                         static_cast<int>(reason));
             continue;
         }
         const auto sinceOpen = [&](std::optional<double> wall) {
