@@ -78,6 +78,8 @@ def main():
     print("  ".join("-" * w for w in widths))
     for r in rows:
         print(line(r))
+    print("\nLate and never-painted frames are named on stderr; the session's first frame waits for its routes"
+          "\ncommand, so frame 0 (and the frame after it) can be late or dropped without any fault in steady state.")
 
 
 if __name__ == "__main__":
