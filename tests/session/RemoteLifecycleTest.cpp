@@ -116,10 +116,9 @@ TEST(RemoteLifecycle, CarriesControlMessagesClipboardAndSizeChanges)
 {
     TSessionHarness h;
     h.Script({});
-    h.Open(/*keepTurnOff=*/true);
+    h.Open();
     ASSERT_TRUE(h.WaitConnected());
     ASSERT_TRUE(h.WaitPainted(100, 200));
-    EXPECT_TRUE(HasMessage(h, "0900"));
 
     h.remote.SendKeyCode(AKEYCODE_HOME);
     EXPECT_TRUE(HasMessage(h, "0000000000030000000000000000"));
@@ -151,6 +150,16 @@ TEST(RemoteLifecycle, CarriesControlMessagesClipboardAndSizeChanges)
     EXPECT_TRUE(HasMessage(h, "00010000001a0000000000000000"));
     const auto all = h.ServerMessagesHex();
     EXPECT_EQ(std::count(all.begin() + static_cast<long>(logged), all.end(), "0900"), 0);
+}
+
+TEST(RemoteLifecycle, KeepTurnOffSwitchesTheDisplayOffFirst)
+{
+    TSessionHarness h;
+    h.Script({});
+    h.Open(/*keepTurnOff=*/true);
+    ASSERT_TRUE(h.WaitConnected());
+    ASSERT_TRUE(WaitUntil([&] { return !h.ServerMessagesHex().empty(); }));
+    EXPECT_EQ(h.ServerMessagesHex().front(), "0900");
 }
 
 TEST(RemoteLifecycle, StopWhileMirroringEndsWithNoneAndOpenWhileOpenIsIgnored)

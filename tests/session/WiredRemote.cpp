@@ -50,8 +50,16 @@ bool TWiredRemote::WaitDisconnected(std::size_t count)
 bool TWiredRemote::WaitPainted(int width, int height)
 {
     return WaitUntil([&] {
-        return remote.DeviceWidth() == width && remote.DeviceHeight() == height &&
-               panel->Canvas()->Bitmap().width() == width && panel->Canvas()->Bitmap().height() == height;
+        const QImage &bitmap = panel->Canvas()->Bitmap();
+        if (remote.DeviceWidth() != width || remote.DeviceHeight() != height || bitmap.width() != width ||
+            bitmap.height() != height)
+            return false;
+        // Sized but still black: no frame painted yet.
+        for (int y = 0; y < height; y += 7)
+            for (int x = 0; x < width; x += 7)
+                if ((bitmap.pixel(x, y) & 0xFFFFFF) != 0)
+                    return true;
+        return false;
     });
 }
 

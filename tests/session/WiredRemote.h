@@ -25,7 +25,7 @@ public:
     // Wait for the n-th OnConnected / OnDisconnected.
     bool WaitConnected(std::size_t count = 1);
     bool WaitDisconnected(std::size_t count = 1);
-    // Waits until a frame of the given size was painted.
+    // Waits until a frame of the given size was painted (a picture that is not all black).
     bool WaitPainted(int width, int height);
     std::optional<TDisconnectType> LastReason() const
     {
