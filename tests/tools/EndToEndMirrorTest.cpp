@@ -5,9 +5,9 @@
 #include "bridge/Devices.h"
 #include "bridge/ProcessRoutines.h"
 #include "platform/threading/WorkerPool.h"
-#include "session/RemoteScreen.h"
 #include "session/ui/RemoteCanvas.h"
-#include "session/ui/RemotePanel.h"
+#include "tests/session/SessionTestSupport.h"
+#include "tests/session/WiredRemote.h"
 #include "tests/tools/support/AdbLab.h"
 #include "tests/tools/support/JsonLog.h"
 #include "tools/simphone/SyntheticScreen.h"
@@ -17,6 +17,7 @@
 #include <QTest>
 
 #include <cstdlib>
+#include <iostream>
 #include <fstream>
 
 #include <gtest/gtest.h>
@@ -27,16 +28,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-bool waitUntil(const std::function<bool()>& pred, std::chrono::milliseconds bound = 20s)
-{
-    const auto deadline = std::chrono::steady_clock::now() + bound;
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() >= deadline)
-            return pred();
-        QTest::qWait(5);
-    }
-    return true;
-}
+using test::WaitUntil;
 
 bool near(QRgb got, simphone::Rgb want, int tolerance = 24)
 {
@@ -56,32 +48,12 @@ protected:
         std::filesystem::create_directories(programFolder);
         std::ofstream(programFolder + "piv-rel") << std::string(200000, 'p');
         SetAppPath(programFolder);
-
-        form.resize(400, 700);
-        panel->resize(400, 700);
-        remote.SetForm(&form);
-        remote.SetRemoteCanvas(panel->Canvas());
-        remote.SetRemotePanel(panel);
-        remote.SetFootPanel(panel->FootPanel());
-        remote.SetArmPanel(panel->ArmPanel());
-        remote.SetHorizonAction(panel->HorizonAction());
-        remote.SetVerticalAction(panel->VerticalAction());
-        remote.OnConnected = [this](const std::string& name, const std::string& ip) {
-            events.push_back("connected");
-            connectedName = name;
-            connectedIp = ip;
-        };
-        remote.OnDisconnected = [this](TDisconnectType reason) {
-            events.push_back("disconnected");
-            reasons.push_back(reason);
-        };
-        remote.OnScreenChanged = [this] { events.push_back("screen"); };
     }
 
     void TearDown() override
     {
-        remote.Stop();
-        waitUntil([] { return false; }, 20ms);
+        if (HasFailure())
+            std::cerr << lab.logTails();
     }
 
     SimPhone* connectedPhone(const std::vector<std::string>& options = {})
@@ -92,15 +64,6 @@ protected:
         return phone;
     }
 
-    bool painted(int width, int height)
-    {
-        return waitUntil([&] {
-            const QImage& bitmap = panel->Canvas()->Bitmap();
-            return remote.DeviceWidth() == width && remote.DeviceHeight() == height && bitmap.width() == width &&
-                   bitmap.height() == height;
-        });
-    }
-
     // The four panels of the synthetic picture, as the phone draws them, in the painted bitmap.
     bool showsPanels(int width, int height, int rotation)
     {
@@ -108,8 +71,8 @@ protected:
         simphone::SyntheticScreen expected(rotation % 2 ? simphone::FrameSize{height, width}
                                                         : simphone::FrameSize{width, height});
         expected.setRotation(rotation);
-        return waitUntil([&] {
-            const QImage& bitmap = panel->Canvas()->Bitmap();
+        return WaitUntil([&] {
+            const QImage& bitmap = wired.panel->Canvas()->Bitmap();
             if (bitmap.width() != width || bitmap.height() != height)
                 return false;
             for (const auto& [fx, fy] : {std::pair{0.25, 0.3}, {0.75, 0.3}, {0.25, 0.7}, {0.75, 0.7}}) {
@@ -121,16 +84,15 @@ protected:
         });
     }
 
-    size_t count(const std::string& name) const { return std::count(events.begin(), events.end(), name); }
+    size_t count(const std::string& name) const
+    {
+        return std::count(wired.events.begin(), wired.events.end(), name);
+    }
 
-    AdbLab lab;
+    AdbLab lab; // outlives the session, whose teardown still runs adb
     std::string programFolder;
-    QWidget form;
-    TRemotePanel* panel = new TRemotePanel(&form);
-    TRemote remote;
-    std::vector<std::string> events;
-    std::vector<TDisconnectType> reasons;
-    std::string connectedName, connectedIp;
+    test::TWiredRemote wired;
+    TRemote& remote = wired.remote;
 };
 
 TEST_F(EndToEndMirrorTest, MirrorsAndOperatesThePhoneOverTheNetworkPath)
@@ -138,14 +100,14 @@ TEST_F(EndToEndMirrorTest, MirrorsAndOperatesThePhoneOverTheNetworkPath)
     SimPhone* phone = connectedPhone();
     ASSERT_NE(phone, nullptr);
     ASSERT_TRUE(lab.waitForState(phone->serial(), "device", 5s));
-    form.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    wired.form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&wired.form));
     ASSERT_TRUE(remote.Open(phone->serial(), false, 2, true));
 
-    ASSERT_TRUE(waitUntil([&] { return count("connected") == 1; }));
-    EXPECT_EQ(connectedName, "Pivrel Simulated Phone");
-    EXPECT_EQ(connectedIp, phone->address);
-    ASSERT_TRUE(painted(880, 1920));
+    ASSERT_TRUE(wired.WaitConnected());
+    EXPECT_EQ(wired.connectedName, "Pivrel Simulated Phone");
+    EXPECT_EQ(wired.connectedIp, phone->address);
+    ASSERT_TRUE(wired.WaitPainted(880, 1920));
     EXPECT_TRUE(showsPanels(880, 1920, 0));
     const auto launch = waitForJsonLine(phone->log, isEvent("start"), 5s);
     ASSERT_FALSE(launch.is_null());
@@ -153,7 +115,7 @@ TEST_F(EndToEndMirrorTest, MirrorsAndOperatesThePhoneOverTheNetworkPath)
     EXPECT_EQ(launch["launch"], nlohmann::json({"1920", "2000000", "60", "false", "0", "false", "true"}));
 
     // A click in the middle of the picture lands in the middle of the phone's screen.
-    TRemoteCanvas* canvas = panel->Canvas();
+    TRemoteCanvas* canvas = wired.panel->Canvas();
     const QPoint middle(canvas->width() / 2, canvas->height() / 2);
     QTest::mousePress(canvas, Qt::LeftButton, Qt::NoModifier, middle);
     QTest::mouseRelease(canvas, Qt::LeftButton, Qt::NoModifier, middle);
@@ -164,18 +126,18 @@ TEST_F(EndToEndMirrorTest, MirrorsAndOperatesThePhoneOverTheNetworkPath)
     EXPECT_EQ(touch["width"], 880);
     EXPECT_EQ(touch["height"], 1920);
     // The phone drew its mark there, and the mark came back in the picture.
-    EXPECT_TRUE(waitUntil([&] { return near(canvas->Bitmap().pixel(440, 960), {0, 0, 0}); }));
+    EXPECT_TRUE(WaitUntil([&] { return near(canvas->Bitmap().pixel(440, 960), {0, 0, 0}); }));
 
     // Rotation: the frame size swaps and the shell hears of it.
     const size_t screensBefore = count("screen");
     remote.RotateScreen();
-    ASSERT_TRUE(painted(1920, 880));
+    ASSERT_TRUE(wired.WaitPainted(1920, 880));
     EXPECT_TRUE(showsPanels(1920, 880, 1));
     EXPECT_GT(count("screen"), screensBefore);
 
     // Clipboard, phone to computer and computer to phone.
     ASSERT_TRUE(lab.command(*phone, R"({"clipboard":"copied on the phone"})"));
-    EXPECT_TRUE(waitUntil([] { return QGuiApplication::clipboard()->text() == QStringLiteral("copied on the phone"); }));
+    EXPECT_TRUE(WaitUntil([] { return QGuiApplication::clipboard()->text() == QStringLiteral("copied on the phone"); }));
     remote.PasteText("typed on the computer");
     const auto paste = waitForJsonLine(phone->log, isMessage("set_clipboard"), 5s);
     ASSERT_FALSE(paste.is_null());
@@ -183,10 +145,10 @@ TEST_F(EndToEndMirrorTest, MirrorsAndOperatesThePhoneOverTheNetworkPath)
     EXPECT_EQ(paste["paste"], true);
 
     remote.Stop();
-    ASSERT_TRUE(waitUntil([&] { return reasons.size() == 1; }));
-    EXPECT_EQ(reasons[0], TDisconnectType::E_None);
-    EXPECT_EQ(events.front(), "connected");
-    EXPECT_EQ(events.back(), "disconnected");
+    ASSERT_TRUE(wired.WaitDisconnected());
+    EXPECT_EQ(wired.LastReason(), TDisconnectType::E_None);
+    EXPECT_EQ(wired.Events().front(), "connected");
+    EXPECT_EQ(wired.Events().back(), "disconnected");
     // The server's shell stream ended with the session, and the tunnel is gone.
     EXPECT_FALSE(waitForJsonLine(phone->log, isEvent("end"), 10s).is_null());
     EXPECT_FALSE(waitForJsonLine(phone->log, isEvent("reverse-removed"), 10s).is_null());
@@ -198,10 +160,10 @@ TEST_F(EndToEndMirrorTest, PhoneVanishingMidStreamEndsTheSession)
     ASSERT_NE(phone, nullptr);
     ASSERT_TRUE(lab.waitForState(phone->serial(), "device", 5s));
     ASSERT_TRUE(remote.Open(phone->serial(), false, 2, true));
-    ASSERT_TRUE(painted(880, 1920));
+    ASSERT_TRUE(wired.WaitPainted(880, 1920));
     ASSERT_TRUE(lab.command(*phone, R"({"vanish":true})"));
-    ASSERT_TRUE(waitUntil([&] { return reasons.size() == 1; }));
-    EXPECT_EQ(reasons[0], TDisconnectType::E_None);
+    ASSERT_TRUE(wired.WaitDisconnected());
+    EXPECT_EQ(wired.LastReason(), TDisconnectType::E_None);
     EXPECT_FALSE(remote.AlreadyOpen());
 }
 
@@ -210,20 +172,22 @@ TEST_F(EndToEndMirrorTest, ForwardTunnelWhenThePhoneRefusesReverse)
     SimPhone* phone = connectedPhone({"--no-reverse"});
     ASSERT_NE(phone, nullptr);
     ASSERT_TRUE(lab.waitForState(phone->serial(), "device", 5s));
-    ASSERT_TRUE(remote.Open(phone->serial(), true, 4, true));
-    ASSERT_TRUE(waitUntil([&] { return count("connected") == 1; }));
-    ASSERT_TRUE(painted(880, 1920));
+    ASSERT_TRUE(remote.Open(phone->serial(), false, 4, true));
+    ASSERT_TRUE(wired.WaitConnected());
+    ASSERT_TRUE(wired.WaitPainted(880, 1920));
+    EXPECT_TRUE(showsPanels(880, 1920, 0));
     const auto launch = waitForJsonLine(phone->log, isEvent("start"), 5s);
     EXPECT_EQ(launch["tunnel"], "forward");
     EXPECT_EQ(launch["launch"][1], "4000000");
-    // The screen-off option reached the phone, whose picture went black.
+    // Screen off reaches the phone, whose picture goes black.
+    remote.TurnOffScreen();
     const auto off = waitForJsonLine(phone->log, isMessage("set_screen_power_mode"), 5s);
     ASSERT_FALSE(off.is_null());
     EXPECT_EQ(off["mode"], 0);
-    EXPECT_TRUE(waitUntil([&] { return near(panel->Canvas()->Bitmap().pixel(220, 576), {0, 0, 0}); }));
+    EXPECT_TRUE(WaitUntil([&] { return near(wired.panel->Canvas()->Bitmap().pixel(220, 576), {0, 0, 0}); }));
     remote.Stop();
-    ASSERT_TRUE(waitUntil([&] { return reasons.size() == 1; }));
-    EXPECT_EQ(reasons[0], TDisconnectType::E_None);
+    ASSERT_TRUE(wired.WaitDisconnected());
+    EXPECT_EQ(wired.LastReason(), TDisconnectType::E_None);
 }
 
 TEST_F(EndToEndMirrorTest, UnauthorisedPhoneIsMirroredOnceTheUserAllows)
@@ -245,7 +209,7 @@ TEST_F(EndToEndMirrorTest, UnauthorisedPhoneIsMirroredOnceTheUserAllows)
             serial = s;
         });
         devices.Detect();
-        ASSERT_TRUE(waitUntil([&] {
+        ASSERT_TRUE(WaitUntil([&] {
             std::lock_guard lock(found);
             return !serial.empty();
         }));
@@ -258,7 +222,7 @@ TEST_F(EndToEndMirrorTest, UnauthorisedPhoneIsMirroredOnceTheUserAllows)
     }
     EXPECT_EQ(chosen, phone->serial());
     ASSERT_TRUE(remote.Open(chosen, false, 2, true));
-    ASSERT_TRUE(painted(880, 1920));
+    ASSERT_TRUE(wired.WaitPainted(880, 1920));
     EXPECT_TRUE(showsPanels(880, 1920, 0));
 }
 

@@ -8,6 +8,7 @@
 #include "tools/simphone/SocketIo.h"
 
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <thread>
 
@@ -33,6 +34,11 @@ std::vector<std::string> words(const std::string& line)
 class SimPhoneAdbTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(lab.start()) << "the adb server did not start"; }
+    void TearDown() override
+    {
+        if (HasFailure())
+            std::cerr << lab.logTails();
+    }
 
     SimPhone* connectedPhone(const std::vector<std::string>& options = {})
     {
@@ -56,6 +62,21 @@ protected:
         std::ofstream(file) << std::string(300000, 'j');
         const auto r = lab.adb({"-s", phone.serial(), "push", file, "/data/local/tmp/piv-rel.jar"});
         ASSERT_EQ(r.exitCode, 0) << r.output;
+    }
+
+    // Pushes the jar, sets up the reverse tunnel to a port of ours, launches the server and
+    // takes its two connections.
+    void launchOverReverse(const SimPhone& phone, ChildProcess& launch, UniqueFd& video, UniqueFd& control)
+    {
+        push(phone);
+        UniqueFd listener = listenTcp("127.0.0.1", 0);
+        const std::string port = std::to_string(localPort(listener.get()));
+        ASSERT_EQ(lab.adb({"-s", phone.serial(), "reverse", "localabstract:pivrel", "tcp:" + port}).exitCode, 0);
+        ASSERT_TRUE(lab.startAdb(launch, {"-s", phone.serial(), "shell", std::string(kLaunch) + "false 0 false true"}));
+        video = acceptWithin(listener.get(), 10000ms);
+        ASSERT_TRUE(video.valid());
+        control = acceptWithin(listener.get(), 10000ms);
+        ASSERT_TRUE(control.valid());
     }
 
     AdbLab lab;
@@ -144,17 +165,10 @@ TEST_F(SimPhoneAdbTest, ReverseTunnelCarriesTheServerUntilTheAdbClientIsKilled)
 {
     SimPhone* phone = connectedPhone();
     ASSERT_NE(phone, nullptr);
-    push(*phone);
-    UniqueFd listener = listenTcp("127.0.0.1", 0);
-    const std::string port = std::to_string(localPort(listener.get()));
-    ASSERT_EQ(lab.adb({"-s", phone->serial(), "reverse", "localabstract:pivrel", "tcp:" + port}).exitCode, 0);
-
     ChildProcess launch;
-    ASSERT_TRUE(lab.startAdb(launch, {"-s", phone->serial(), "shell", std::string(kLaunch) + "false 0 false true"}));
-    UniqueFd video = acceptWithin(listener.get(), 10000ms);
-    ASSERT_TRUE(video.valid());
-    UniqueFd control = acceptWithin(listener.get(), 10000ms);
-    ASSERT_TRUE(control.valid());
+    UniqueFd video, control;
+    launchOverReverse(*phone, launch, video, control);
+    ASSERT_FALSE(HasFatalFailure());
     TestDecoder decoder(video.get());
     DeviceInfo info;
     ASSERT_TRUE(decoder.readDeviceInfo(info, 5000ms));
@@ -189,15 +203,10 @@ TEST_F(SimPhoneAdbTest, ServerEndingEndsTheShellWithItsExitCode)
 {
     SimPhone* phone = connectedPhone();
     ASSERT_NE(phone, nullptr);
-    push(*phone);
-    UniqueFd listener = listenTcp("127.0.0.1", 0);
-    const std::string port = std::to_string(localPort(listener.get()));
-    ASSERT_EQ(lab.adb({"-s", phone->serial(), "reverse", "localabstract:pivrel", "tcp:" + port}).exitCode, 0);
     ChildProcess launch;
-    ASSERT_TRUE(lab.startAdb(launch, {"-s", phone->serial(), "shell", std::string(kLaunch) + "false 0 false true"}));
-    UniqueFd video = acceptWithin(listener.get(), 10000ms);
-    UniqueFd control = acceptWithin(listener.get(), 10000ms);
-    ASSERT_TRUE(video.valid() && control.valid());
+    UniqueFd video, control;
+    launchOverReverse(*phone, launch, video, control);
+    ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(lab.command(*phone, R"({"exit":3})"));
     EXPECT_EQ(launch.wait(10000ms), std::optional<int>(3));
 }

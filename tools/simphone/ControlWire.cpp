@@ -53,6 +53,14 @@ void readPosition(const uint8_t* p, ControlMessage& out)
     out.screenHeight = static_cast<uint16_t>(readBigEndian(p + 10, 2));
 }
 
+void describePosition(const ControlMessage& msg, nlohmann::ordered_json& j)
+{
+    j["x"] = msg.x;
+    j["y"] = msg.y;
+    j["width"] = msg.screenWidth;
+    j["height"] = msg.screenHeight;
+}
+
 } // namespace
 
 ParseResult parseControlMessage(const uint8_t* data, size_t size, ControlMessage& out)
@@ -129,18 +137,12 @@ nlohmann::ordered_json describeControlMessage(const ControlMessage& msg)
     case ControlType::InjectTouch:
         j["action"] = msg.action;
         j["pointer_id"] = msg.pointerId;
-        j["x"] = msg.x;
-        j["y"] = msg.y;
-        j["width"] = msg.screenWidth;
-        j["height"] = msg.screenHeight;
+        describePosition(msg, j);
         j["pressure"] = msg.pressure;
         j["buttons"] = msg.buttons;
         break;
     case ControlType::InjectScroll:
-        j["x"] = msg.x;
-        j["y"] = msg.y;
-        j["width"] = msg.screenWidth;
-        j["height"] = msg.screenHeight;
+        describePosition(msg, j);
         j["hscroll"] = msg.hscroll;
         j["vscroll"] = msg.vscroll;
         break;

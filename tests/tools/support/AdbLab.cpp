@@ -6,6 +6,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <deque>
+#include <fstream>
 #include <random>
 #include <thread>
 
@@ -129,6 +131,27 @@ bool AdbLab::command(const SimPhone& phone, const std::string& line)
     const bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
     ::close(fd);
     return ok;
+}
+
+std::string AdbLab::logTails(size_t lines) const
+{
+    auto tail = [lines](const std::string& path) {
+        std::ifstream in(path);
+        std::deque<std::string> last;
+        for (std::string line; std::getline(in, line);) {
+            last.push_back(line);
+            if (last.size() > lines)
+                last.pop_front();
+        }
+        std::string out = "--- " + path + "\n";
+        for (const auto& line : last)
+            out += line + "\n";
+        return out;
+    };
+    std::string out;
+    for (const auto& phone : phones_)
+        out += tail(phone->log);
+    return out + tail(dir_.file("adb.log"));
 }
 
 bool AdbLab::waitForState(const std::string& serial, const std::string& state, std::chrono::milliseconds timeout)

@@ -39,6 +39,9 @@ public:
     // Waits, bounded, until "adb devices -l" lists `serial` in `state`.
     bool waitForState(const std::string& serial, const std::string& state, std::chrono::milliseconds timeout);
 
+    // The last lines of every phone's log and of the adb server's log, for a failing test.
+    std::string logTails(size_t lines = 40) const;
+
     const std::map<std::string, std::string>& environment() const { return env_; }
     uint16_t serverPort() const { return serverPort_; }
     const TempDir& dir() const { return dir_; }
