@@ -7,6 +7,10 @@
 
 namespace pivrel::simphone {
 
+namespace {
+constexpr size_t kMaxLine = 1 << 20;
+}
+
 CommandReader::~CommandReader() { stop(); }
 
 bool CommandReader::start(const std::string& path, Handler handler, std::string& error)
@@ -55,6 +59,11 @@ void CommandReader::run()
         if (n <= 0)
             continue;
         pending.append(buffer, static_cast<size_t>(n));
+        // A writer that never ends its line cannot make the reader grow without bound.
+        if (pending.size() > kMaxLine && pending.find('\n') == std::string::npos) {
+            handler_(nlohmann::json{{"bad_command", pending.substr(0, 80)}});
+            pending.clear();
+        }
         size_t eol;
         while ((eol = pending.find('\n')) != std::string::npos) {
             const std::string line = pending.substr(0, eol);
