@@ -130,7 +130,7 @@ public:
     TTrimScreenEvent OnTrimScreen;
 
 private:
-    // Life cycle (RemoteSession.cpp).
+    // Life cycle (RemoteSession.cpp; notifications and CloseSockets in RemoteScreen.cpp).
     bool NextPort();
     void CloseSockets();
     void SessionTask(std::shared_ptr<TSessionContext> context);

@@ -1,5 +1,6 @@
 #include "RemotePanel.h"
 
+#include "session/RemoteScreen.h"
 #include "session/ui/NavigationButtonGroup.h"
 #include "session/ui/RemoteCanvas.h"
 
@@ -41,6 +42,17 @@ TRemotePanel::TRemotePanel(QWidget *parent)
     verticalAction_->hide();
     horizonAction_->raise();
     verticalAction_->raise();
+}
+
+void BindRemotePanel(TRemote &remote, QWidget &form, TRemotePanel &panel)
+{
+    remote.SetForm(&form);
+    remote.SetRemoteCanvas(panel.Canvas());
+    remote.SetRemotePanel(&panel);
+    remote.SetFootPanel(panel.FootPanel());
+    remote.SetArmPanel(panel.ArmPanel());
+    remote.SetHorizonAction(panel.HorizonAction());
+    remote.SetVerticalAction(panel.VerticalAction());
 }
 
 } // namespace pivrel

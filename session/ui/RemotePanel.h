@@ -4,8 +4,9 @@
 
 namespace pivrel {
 
-class TRemoteCanvas;
 class TNavigationButtonGroup;
+class TRemote;
+class TRemoteCanvas;
 
 // The area of the phone's picture: the image control filling what the two
 // filler panels (right, bottom) leave, and the two navigation bars placed
@@ -32,5 +33,9 @@ private:
     TNavigationButtonGroup *horizonAction_;  // child
     TNavigationButtonGroup *verticalAction_; // child
 };
+
+// Hands the session object the form and every control of the panel it needs
+// before it may open a session.
+void BindRemotePanel(TRemote &remote, QWidget &form, TRemotePanel &panel);
 
 } // namespace pivrel

@@ -374,13 +374,7 @@ TEST(RemoteLifecycle, DestroyedObjectIgnoresItsQueuedNotification)
     TSessionHarness h;
     h.Script({});
     auto remote = std::make_unique<TRemote>();
-    remote->SetForm(&h.form);
-    remote->SetRemoteCanvas(h.panel->Canvas());
-    remote->SetRemotePanel(h.panel);
-    remote->SetFootPanel(h.panel->FootPanel());
-    remote->SetArmPanel(h.panel->ArmPanel());
-    remote->SetHorizonAction(h.panel->HorizonAction());
-    remote->SetVerticalAction(h.panel->VerticalAction());
+    BindRemotePanel(*remote, h.form, *h.panel);
     bool connected = false;
     int disconnected = 0;
     remote->OnConnected = [&](const std::string &, const std::string &) { connected = true; };

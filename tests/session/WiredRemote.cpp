@@ -11,13 +11,7 @@ TWiredRemote::TWiredRemote() : panel(new TRemotePanel(&form))
 {
     form.resize(400, 700);
     panel->resize(400, 700);
-    remote.SetForm(&form);
-    remote.SetRemoteCanvas(panel->Canvas());
-    remote.SetRemotePanel(panel);
-    remote.SetFootPanel(panel->FootPanel());
-    remote.SetArmPanel(panel->ArmPanel());
-    remote.SetHorizonAction(panel->HorizonAction());
-    remote.SetVerticalAction(panel->VerticalAction());
+    BindRemotePanel(remote, form, *panel);
     remote.OnConnected = [this](const std::string &name, const std::string &ip) {
         events.emplace_back("connected");
         connectedName = name;
