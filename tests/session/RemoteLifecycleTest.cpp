@@ -11,10 +11,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <memory>
 #include <atomic>
 #include <thread>
+#include <vector>
 
 namespace pivrel {
 
@@ -298,6 +300,93 @@ TEST(RemoteLifecycle, ForwardAttemptsArePacedWhenTheFarSideCloses)
     EXPECT_GE(took, std::chrono::milliseconds(5400));
     EXPECT_EQ(h.AdbCallsWith("forward tcp:27183 localabstract:pivrel").size(), 1u);
     EXPECT_EQ(h.AdbCallsWith("forward --remove tcp:27183").size(), 1u);
+}
+
+// Stands in for adb's side of a forward tunnel: listens on the tunnel's port and
+// joins every connection to the server's own port, byte for byte both ways.
+class TForwardRelay {
+public:
+    TForwardRelay(std::uint16_t port, std::uint16_t serverPort) : serverPort_(serverPort)
+    {
+        listening_ = listener_.Listen(port);
+        acceptor_ = std::thread([this] { AcceptLoop(); });
+    }
+    ~TForwardRelay()
+    {
+        done_.store(true);
+        acceptor_.join();
+        for (const auto &connection : connections_)
+            connection->Close();
+        for (std::thread &pump : pumps_)
+            pump.join();
+    }
+    bool Listening() const { return listening_; }
+
+private:
+    void AcceptLoop()
+    {
+        while (!done_.load()) {
+            std::shared_ptr<TTcpConnection> client = listener_.Accept(50);
+            if (!client)
+                continue;
+            std::shared_ptr<TTcpConnection> server = TTcpConnection::Create();
+            // The server may still be starting: keep knocking, as long as the test runs.
+            while (!done_.load() && !server->Connect(serverPort_)) {
+                server = TTcpConnection::Create();
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+            connections_.push_back(client);
+            connections_.push_back(server);
+            pumps_.emplace_back([client, server] { Pump(*client, *server); });
+            pumps_.emplace_back([client, server] { Pump(*server, *client); });
+        }
+    }
+    static void Pump(TTcpConnection &from, TTcpConnection &to)
+    {
+        std::array<std::uint8_t, 65536> buffer{};
+        for (;;) {
+            const std::ptrdiff_t got = from.ReadSome(buffer);
+            if (got <= 0 || !to.WriteAll(std::span(buffer.data(), static_cast<std::size_t>(got))))
+                break;
+        }
+        from.Close();
+        to.Close();
+    }
+
+    std::uint16_t serverPort_;
+    TTcpListener listener_;
+    bool listening_ = false;
+    std::atomic<bool> done_{false};
+    std::thread acceptor_;
+    std::vector<std::shared_ptr<TTcpConnection>> connections_; // acceptor thread, then the destructor
+    std::vector<std::thread> pumps_;                           // likewise
+};
+
+TEST(RemoteLifecycle, MirrorsOverTheForwardTunnel)
+{
+    constexpr std::uint16_t kServerPort = 27251;
+    TForwardRelay relay(kFirstTunnelPort, kServerPort);
+    ASSERT_TRUE(relay.Listening());
+    TSessionHarness h;
+    TPhoneScript script;
+    script.reverseCode = 1;
+    script.serverPort = kServerPort;
+    h.Script(script);
+    h.Open();
+    ASSERT_TRUE(h.WaitConnected());
+    ASSERT_TRUE(h.WaitPainted(100, 200));
+    EXPECT_EQ(h.connectedName, "Pivrel Simulated Phone");
+    EXPECT_EQ(WrongPixels(h.panel->Canvas()->Bitmap()), 0);
+    h.remote.RotateScreen();
+    EXPECT_TRUE(HasMessage(h, "0a"));
+    // The forward rule goes once both connections stand, and again in the teardown.
+    EXPECT_TRUE(WaitUntil([&] { return h.AdbCallsWith("forward --remove tcp:27183").size() == 1; }));
+    h.remote.Stop();
+    ASSERT_TRUE(h.WaitDisconnected());
+    EXPECT_EQ(h.LastReason(), TDisconnectType::E_None);
+    ExpectOrderedEnd(h, true);
+    EXPECT_EQ(h.AdbCallsWith("forward --remove tcp:27183").size(), 2u);
+    EXPECT_EQ(h.AdbCallsWith("lab.pivrel.Server 1920 2000000 60 true 0 false true").size(), 1u);
 }
 
 TEST(RemoteLifecycle, ForwardFailingOnEveryPortWrapsToTheFirst)

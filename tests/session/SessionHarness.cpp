@@ -22,7 +22,8 @@ TSessionHarness::~TSessionHarness() { remote.Stop(); }
 void TSessionHarness::Script(const TPhoneScript &script)
 {
     using nlohmann::json;
-    json server = json::array({PIVREL_SIMSERVER, "--port", "{port}", "--tunnel",
+    json server = json::array({PIVREL_SIMSERVER, "--port",
+                               script.serverPort ? std::to_string(script.serverPort) : std::string("{port}"), "--tunnel",
                                "{tunnel}", "--size", script.size, "--fps", "15", "--log", serverLog_,
                                "--commands", commandPipe_});
     if (!script.fault.empty()) {

@@ -20,6 +20,7 @@ struct TPhoneScript {
     std::string fault; // a simulated-server fault mode, or empty
     bool startServer = true; // else the launch only sleeps serverSleep seconds
     double serverSleep = 0;
+    int serverPort = 0; // the simulated server's own port; 0 takes the tunnel's
 };
 
 // A session object wired to real widgets, the scripted adb as the program
