@@ -295,6 +295,27 @@ TEST_F(SimPhoneAdbTest, PhoneAcceptsAfterTheUserTapsAllowLater)
     EXPECT_TRUE(lab.waitForState(phone->serial(), "device", 5s));
 }
 
+TEST_F(SimPhoneAdbTest, DisconnectReconnectAndDroppedConnectionsRecover)
+{
+    SimPhone* phone = connectedPhone();
+    ASSERT_NE(phone, nullptr);
+    ASSERT_TRUE(lab.waitForState(phone->serial(), "device", 5s));
+    const auto disconnect = lab.adb({"disconnect", phone->serial()});
+    EXPECT_NE(disconnect.output.find("disconnected " + phone->serial()), std::string::npos) << disconnect.output;
+    EXPECT_EQ(lab.adb({"devices"}).output.find(phone->serial()), std::string::npos);
+    const auto again = lab.adb({"connect", phone->serial()});
+    EXPECT_NE(again.output.find("connected to " + phone->serial()), std::string::npos) << again.output;
+    ASSERT_TRUE(lab.waitForState(phone->serial(), "device", 5s));
+    EXPECT_EQ(lab.adb({"reconnect", "offline"}).exitCode, 0);
+
+    // The phone drops every connection; adb comes back on its own, online a third time.
+    ASSERT_TRUE(waitForJsonLines(phone->log, isEvent("adb-online"), 2, 0ms));
+    ASSERT_TRUE(lab.command(*phone, R"({"drop":true})"));
+    ASSERT_TRUE(waitForJsonLines(phone->log, isEvent("adb-online"), 3, 10s));
+    ASSERT_TRUE(lab.waitForState(phone->serial(), "device", 10s));
+    EXPECT_EQ(shell(*phone, "getprop ro.product.locale").output, "en-US\n");
+}
+
 TEST_F(SimPhoneAdbTest, VanishedPhoneGoesOfflineAndComesBack)
 {
     SimPhone* phone = connectedPhone();

@@ -1,6 +1,7 @@
 #pragma once
 // Reads the simulated phone's JSON-lines log and waits, bounded, for a line that matches.
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <functional>
@@ -37,6 +38,21 @@ inline nlohmann::json waitForJsonLine(const std::string& path, const std::functi
                 return j;
         if (std::chrono::steady_clock::now() >= until)
             return nullptr;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+// Waits until at least `count` lines match; false after `timeout`.
+inline bool waitForJsonLines(const std::string& path, const std::function<bool(const nlohmann::json&)>& match,
+                             size_t count, std::chrono::milliseconds timeout)
+{
+    const auto until = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        const auto lines = readJsonLines(path);
+        if (static_cast<size_t>(std::count_if(lines.begin(), lines.end(), match)) >= count)
+            return true;
+        if (std::chrono::steady_clock::now() >= until)
+            return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
 }
