@@ -7,6 +7,7 @@
 #include "tools/simphone/ControlWire.h"
 #include "tools/simphone/SocketIo.h"
 
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -209,6 +210,42 @@ TEST_F(SimPhoneAdbTest, ServerEndingEndsTheShellWithItsExitCode)
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(lab.command(*phone, R"({"exit":3})"));
     EXPECT_EQ(launch.wait(10000ms), std::optional<int>(3));
+}
+
+size_t entriesIn(const std::string& folder)
+{
+    std::error_code ec;
+    return static_cast<size_t>(std::distance(std::filesystem::directory_iterator(folder, ec), {}));
+}
+
+TEST_F(SimPhoneAdbTest, RepeatedSessionsLeaveNoThreadOrDescriptorBehind)
+{
+    SimPhone* phone = connectedPhone();
+    ASSERT_NE(phone, nullptr);
+    push(*phone);
+    const std::string proc = "/proc/" + std::to_string(phone->process.pid());
+    ASSERT_EQ(shell(*phone, "true").exitCode, 0);
+    const size_t threads = entriesIn(proc + "/task"), fds = entriesIn(proc + "/fd");
+
+    for (int round = 0; round < 8; ++round) {
+        ChildProcess launch;
+        UniqueFd video, control;
+        launchOverReverse(*phone, launch, video, control);
+        ASSERT_FALSE(HasFatalFailure());
+        TestDecoder decoder(video.get());
+        DeviceInfo info;
+        ASSERT_TRUE(decoder.readDeviceInfo(info, 5000ms));
+        launch.kill();
+        ASSERT_TRUE(waitForJsonLines(phone->log, isEvent("end"), static_cast<size_t>(round + 1), 10s));
+    }
+    // Ended streams are joined when the next one opens.
+    ASSERT_EQ(shell(*phone, "true").exitCode, 0);
+    const auto until = std::chrono::steady_clock::now() + 5s;
+    while ((entriesIn(proc + "/task") > threads || entriesIn(proc + "/fd") > fds) &&
+           std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(20ms);
+    EXPECT_LE(entriesIn(proc + "/task"), threads);
+    EXPECT_LE(entriesIn(proc + "/fd"), fds);
 }
 
 TEST_F(SimPhoneAdbTest, ForwardTunnelReachesTheServerAfterItListens)
