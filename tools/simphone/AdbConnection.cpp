@@ -67,6 +67,8 @@ void AdbConnection::run()
             break;
         handle(msg);
     }
+    // The host hears of the end at once, not when this object is released.
+    close();
     std::vector<std::shared_ptr<Stream>> all;
     {
         std::lock_guard lock(mutex_);
