@@ -13,7 +13,10 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -186,6 +189,69 @@ TEST_F(SimServerTest, ForwardTunnelSendsTheReadyByteBeforeTheDeviceInformation)
     EXPECT_EQ(info.height, 2000);
     ASSERT_TRUE(decoder.readUntil([](const DecodedFrame& f) { return f.width == 1004 && f.height == 2000; }, 10s));
     server.terminate();
+}
+
+// What adb's forward listener does, stood in for the scripted adb: closes connections while no
+// server listens, joins them to the server once it does, and stops taking new ones on removal.
+TEST_F(SimServerTest, ForwardStandInBehavesLikeAdbsForwardListener)
+{
+    const uint16_t port = freePort();
+    const std::string spec = "tcp:" + std::to_string(port);
+    const auto forward = runCommand({serverProgram(), "--forward-stand-in", "--", "-s", "SIM", "forward", spec,
+                                     "localabstract:pivrel"});
+    ASSERT_EQ(forward.exitCode, 0) << forward.output;
+    EXPECT_EQ(forward.output, std::to_string(port) + "\n");
+    const auto twice = runCommand({serverProgram(), "--forward-stand-in", "--", "forward", spec, "localabstract:pivrel"});
+    EXPECT_EQ(twice.exitCode, 1);
+
+    uint8_t byte;
+    UniqueFd early = connectTcp("127.0.0.1", port);
+    ASSERT_TRUE(early.valid());
+    ASSERT_TRUE(waitReadable(early.get(), 5000ms));
+    EXPECT_EQ(readSome(early.get(), &byte, 1), 0);
+
+    startServer(true, port, {"--via-forward-stand-in"});
+    UniqueFd first;
+    for (int attempt = 0; attempt < 50 && !first.valid(); ++attempt) {
+        UniqueFd fd = connectTcp("127.0.0.1", port);
+        if (fd.valid() && waitReadable(fd.get(), 5000ms) && readSome(fd.get(), &byte, 1) == 1)
+            first = std::move(fd);
+        else
+            std::this_thread::sleep_for(20ms);
+    }
+    ASSERT_TRUE(first.valid());
+    control = connectTcp("127.0.0.1", port);
+    ASSERT_TRUE(control.valid());
+
+    const auto removal = runCommand({serverProgram(), "--forward-stand-in", "--", "-s", "SIM", "forward", "--remove", spec});
+    EXPECT_EQ(removal.exitCode, 0) << removal.output;
+    EXPECT_FALSE(connectTcp("127.0.0.1", port).valid());
+    // Joined connections outlive the removal.
+    TestDecoder decoder(first.get());
+    DeviceInfo info;
+    ASSERT_TRUE(decoder.readDeviceInfo(info, 5000ms));
+    ASSERT_TRUE(decoder.readUntil([](const DecodedFrame& f) { return f.width == 880; }, 10s));
+    sendControl("0A");
+    EXPECT_FALSE(waitForJsonLine(logPath(), isMessage("rotate_device"), 5s).is_null());
+
+    // Removed, and with its last connection gone, the background stand-in ends.
+    server.terminate();
+    auto standInsAlive = [&spec] {
+        for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+            std::ifstream in(entry.path() / "cmdline");
+            std::string cmdline((std::istreambuf_iterator<char>(in)), {});
+            if (cmdline.find("--forward-stand-in") != std::string::npos &&
+                cmdline.find(std::string(1, '\0') + spec + '\0') != std::string::npos &&
+                cmdline.find("--remove") == std::string::npos)
+                return true;
+        }
+        return false;
+    };
+    const auto until = std::chrono::steady_clock::now() + 10s;
+    while (standInsAlive() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(20ms);
+    EXPECT_FALSE(standInsAlive());
+    EXPECT_EQ(runCommand({serverProgram(), "--forward-stand-in", "--", "forward", "--remove", spec}).exitCode, 1);
 }
 
 TEST_F(SimServerTest, InvalidControlBytesAreLoggedAndEndOnlyTheControlReading)

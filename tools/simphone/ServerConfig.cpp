@@ -123,6 +123,10 @@ std::optional<ServerFault> parseFault(const std::string& text)
 int parseServerOption(const std::vector<std::string>& args, size_t i, ServerConfig& config, std::string& error)
 {
     const std::string& opt = args[i];
+    if (opt == "--via-forward-stand-in") {
+        config.viaForwardStandIn = true;
+        return 1;
+    }
     static const char* const known[] = {"--port", "--tunnel", "--size", "--screen", "--fps",
                                         "--name",  "--log",    "--commands", "--fault"};
     if (std::find(std::begin(known), std::end(known), opt) == std::end(known))

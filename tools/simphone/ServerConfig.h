@@ -47,6 +47,7 @@ struct ServerConfig {
     std::string logPath;
     std::string commandsPath;
     ServerFault fault = ServerFault::None;
+    bool viaForwardStandIn = false; // forward: be reached through the scripted adb's stand-in
 
     bool useForward() const { return launchFound ? forward : tunnelForward.value_or(false); }
     int framesPerSecond() const { return fpsOverride > 0 ? fpsOverride : (fps > 0 ? fps : 60); }
@@ -68,8 +69,8 @@ std::optional<FrameSize> parseFrameSize(const std::string& text);
 std::optional<ServerFault> parseFault(const std::string& text);
 
 // Reads the option at args[i] if it is one of the server's (--port, --tunnel, --size, --screen,
-// --fps, --name, --log, --commands, --fault): the number of words used (2), 0 for another
-// option, -1 for a bad value.
+// --fps, --name, --log, --commands, --fault, --via-forward-stand-in): the number of words used,
+// 0 for another option, -1 for a bad value.
 int parseServerOption(const std::vector<std::string>& args, size_t i, ServerConfig& config, std::string& error);
 
 // Command line of pivrel-simserver: options, then "--" and the original adb arguments.

@@ -1,5 +1,6 @@
 #include "tools/simphone/ServerLink.h"
 
+#include "tools/simphone/ForwardStandIn.h"
 #include "tools/simphone/SocketIo.h"
 
 namespace pivrel::simphone {
@@ -13,6 +14,19 @@ bool TcpServerLink::listen()
 }
 
 UniqueFd TcpServerLink::accept(std::chrono::milliseconds timeout)
+{
+    if (!listener_.valid())
+        return {};
+    return acceptWithin(listener_.get(), timeout);
+}
+
+bool StandInForwardLink::listen()
+{
+    listener_ = listenAbstract(forwardStandInSocket(port_));
+    return listener_.valid();
+}
+
+UniqueFd StandInForwardLink::accept(std::chrono::milliseconds timeout)
 {
     if (!listener_.valid())
         return {};

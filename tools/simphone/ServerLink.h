@@ -38,4 +38,19 @@ private:
     UniqueFd listener_; // used by the server's own thread only
 };
 
+// Forward tunnel behind the scripted adb's forward stand-in: the server listens on the abstract
+// local socket that the stand-in of its port joins connections to.
+class StandInForwardLink : public ServerLink {
+public:
+    explicit StandInForwardLink(uint16_t port) : port_(port) {}
+    UniqueFd connect() override { return {}; }
+    bool listen() override;
+    UniqueFd accept(std::chrono::milliseconds timeout) override;
+    void stopListening() override { listener_.reset(); }
+
+private:
+    uint16_t port_;
+    UniqueFd listener_; // used by the server's own thread only
+};
+
 } // namespace pivrel::simphone

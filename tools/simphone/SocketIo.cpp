@@ -7,6 +7,11 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/un.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
 
 namespace pivrel::simphone {
 
@@ -62,6 +67,40 @@ UniqueFd listenTcp(const std::string& host, uint16_t port, int backlog)
     if (::bind(fd.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) < 0)
         return {};
     if (::listen(fd.get(), backlog) < 0)
+        return {};
+    return fd;
+}
+
+namespace {
+
+socklen_t abstractAddress(const std::string& name, sockaddr_un& addr)
+{
+    addr = {};
+    addr.sun_family = AF_UNIX;
+    const size_t length = std::min(name.size(), sizeof addr.sun_path - 1);
+    std::memcpy(addr.sun_path + 1, name.data(), length); // leading zero byte: abstract
+    return static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + length);
+}
+
+} // namespace
+
+UniqueFd listenAbstract(const std::string& name, int backlog)
+{
+    sockaddr_un addr;
+    const socklen_t length = abstractAddress(name, addr);
+    UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (!fd.valid() || ::bind(fd.get(), reinterpret_cast<sockaddr*>(&addr), length) < 0 ||
+        ::listen(fd.get(), backlog) < 0)
+        return {};
+    return fd;
+}
+
+UniqueFd connectAbstract(const std::string& name)
+{
+    sockaddr_un addr;
+    const socklen_t length = abstractAddress(name, addr);
+    UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (!fd.valid() || ::connect(fd.get(), reinterpret_cast<sockaddr*>(&addr), length) < 0)
         return {};
     return fd;
 }

@@ -16,6 +16,10 @@ UniqueFd connectTcp(const std::string& host, uint16_t port);
 // Listens on host:port (port 0 picks one); invalid on failure.
 UniqueFd listenTcp(const std::string& host, uint16_t port, int backlog = 16);
 
+// A local stream socket in the abstract namespace (Linux), for the forward tunnel's stand-in.
+UniqueFd listenAbstract(const std::string& name, int backlog = 16);
+UniqueFd connectAbstract(const std::string& name);
+
 // The port a bound socket listens on, 0 on failure.
 uint16_t localPort(int fd);
 

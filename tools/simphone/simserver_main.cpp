@@ -4,6 +4,7 @@
 #include "tools/simphone/CommandReader.h"
 #include "tools/simphone/DeviceServer.h"
 #include "tools/simphone/EventLog.h"
+#include "tools/simphone/ForwardStandIn.h"
 #include "tools/simphone/ServerConfig.h"
 #include "tools/simphone/ServerLink.h"
 
@@ -20,9 +21,12 @@ int main(int argc, char** argv)
 {
     std::signal(SIGPIPE, SIG_IGN);
     av_log_set_level(AV_LOG_ERROR);
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    if (!args.empty() && args[0] == "--forward-stand-in")
+        return runForwardStandIn(std::vector<std::string>(args.begin() + 1, args.end()));
     ServerConfig config;
     std::string error;
-    if (!parseServerCommandLine(std::vector<std::string>(argv + 1, argv + argc), config, error)) {
+    if (!parseServerCommandLine(args, config, error)) {
         std::cerr << "pivrel-simserver: " << error << '\n';
         return 2;
     }
@@ -31,7 +35,9 @@ int main(int argc, char** argv)
         log.event("exit-at-once");
         return 0;
     }
-    TcpServerLink link(config.host, config.port);
+    TcpServerLink tcp(config.host, config.port);
+    StandInForwardLink standIn(config.port);
+    ServerLink& link = config.viaForwardStandIn ? static_cast<ServerLink&>(standIn) : tcp;
     DeviceServer server(config, link, log);
     CommandReader commands;
     if (!config.commandsPath.empty() &&
