@@ -137,6 +137,20 @@ TEST(RemoteLifecycle, StopWhileMirroringEndsWithNoneAndOpenWhileOpenIsIgnored)
     EXPECT_EQ(CountOf(h.Events(), "disconnected"), 1);
 }
 
+TEST(RemoteLifecycle, ServerProcessEndingWhileMirroringEndsWithNone)
+{
+    TSessionHarness h;
+    h.Script({});
+    h.Open();
+    ASSERT_TRUE(h.WaitConnected());
+    ASSERT_TRUE(h.WaitPainted(100, 200));
+    ASSERT_TRUE(h.ServerCommand({{"exit", 3}}));
+    ASSERT_TRUE(h.WaitDisconnected());
+    EXPECT_EQ(h.LastReason(), TDisconnectType::E_None);
+    ExpectOrderedEnd(h, true);
+    EXPECT_FALSE(h.remote.AlreadyOpen());
+}
+
 TEST(RemoteLifecycle, StopDuringThePushEndsWithTerminateAndStillRemovesTheTunnel)
 {
     TSessionHarness h;
