@@ -4,10 +4,12 @@
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 extern char** environ;
@@ -22,6 +24,28 @@ ChildProcess::~ChildProcess()
     if (outFd_ >= 0)
         ::close(outFd_);
 }
+
+namespace {
+
+// The program a name stands for: as given when it holds a "/", else the first on PATH.
+std::string resolveProgram(const std::string& name)
+{
+    if (name.empty() || name.find('/') != std::string::npos)
+        return name;
+    const char* path = std::getenv("PATH");
+    std::string dirs = path ? path : "/usr/bin:/bin";
+    size_t start = 0;
+    while (start <= dirs.size()) {
+        const size_t end = std::min(dirs.find(':', start), dirs.size());
+        const std::string candidate = dirs.substr(start, end - start) + "/" + name;
+        if (::access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+        start = end + 1;
+    }
+    return {};
+}
+
+} // namespace
 
 bool ChildProcess::start(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env)
 {
@@ -48,17 +72,24 @@ bool ChildProcess::start(const std::vector<std::string>& argv, const std::map<st
         args.push_back(s.data());
     args.push_back(nullptr);
 
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    const int r = ::posix_spawnp(&pid_, args[0], &actions, nullptr, args.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
+    const std::string program = resolveProgram(argv.empty() ? std::string() : argv[0]);
+    const pid_t parent = ::getpid();
+    pid_ = program.empty() ? -1 : ::fork();
+    if (pid_ == 0) {
+        // Only async-signal-safe calls until exec. A test that dies takes its children along.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent)
+            ::_exit(127);
+        ::dup2(fds[1], 1);
+        ::dup2(fds[1], 2);
+        const int null = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        ::dup2(null, 0);
+        ::execve(program.c_str(), args.data(), envp.data());
+        ::_exit(127);
+    }
     ::close(fds[1]);
-    if (r != 0) {
+    if (pid_ < 0) {
         ::close(fds[0]);
-        pid_ = -1;
         return false;
     }
     outFd_ = fds[0];
