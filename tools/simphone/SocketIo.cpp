@@ -34,14 +34,20 @@ void setNoDelay(int fd)
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
 }
 
+// A TCP socket for host:port, or invalid when host is not a loopback address.
+UniqueFd tcpSocket(const std::string& host, uint16_t port, sockaddr_in& addr)
+{
+    if (!fillAddress(host, port, addr))
+        return {};
+    return UniqueFd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+}
+
 } // namespace
 
 UniqueFd connectTcp(const std::string& host, uint16_t port)
 {
     sockaddr_in addr;
-    if (!fillAddress(host, port, addr))
-        return {};
-    UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    UniqueFd fd = tcpSocket(host, port, addr);
     if (!fd.valid())
         return {};
     int r;
@@ -57,9 +63,7 @@ UniqueFd connectTcp(const std::string& host, uint16_t port)
 UniqueFd listenTcp(const std::string& host, uint16_t port, int backlog)
 {
     sockaddr_in addr;
-    if (!fillAddress(host, port, addr))
-        return {};
-    UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    UniqueFd fd = tcpSocket(host, port, addr);
     if (!fd.valid())
         return {};
     int one = 1;
