@@ -23,6 +23,13 @@ using test::TSessionHarness;
 using test::WaitUntil;
 using test::WrongPixels;
 
+// Listens on a tunnel port, waiting (bounded) while a process that used it last
+// (an adb server's forward rule, a server being killed) still holds it.
+bool ListenWhenFree(TTcpListener &listener, std::uint16_t port)
+{
+    return WaitUntil([&] { return listener.Listen(port); }, std::chrono::seconds(10));
+}
+
 TPhoneScript Forward(int forwardCode)
 {
     TPhoneScript script;
@@ -35,7 +42,7 @@ TEST(RemoteTunnel, ForwardAttemptsArePacedWhenTheFarSideCloses)
 {
     // A far side that takes every connection and closes it without the ready byte.
     TTcpListener farSide;
-    ASSERT_TRUE(farSide.Listen(kFirstTunnelPort));
+    ASSERT_TRUE(ListenWhenFree(farSide, kFirstTunnelPort));
     std::atomic<bool> done{false};
     std::atomic<int> accepted{0};
     std::thread closer([&] {
@@ -75,7 +82,7 @@ class TForwardRelay {
 public:
     TForwardRelay(std::uint16_t port, std::uint16_t serverPort) : serverPort_(serverPort)
     {
-        listening_ = listener_.Listen(port);
+        listening_ = ListenWhenFree(listener_, port);
         acceptor_ = std::thread([this] { AcceptLoop(); });
     }
     ~TForwardRelay()
@@ -173,7 +180,7 @@ TEST(RemoteTunnel, ListenFailingOnEveryPortEndsWithPortAndTheNextSessionStartsAt
     std::vector<std::unique_ptr<TTcpListener>> taken;
     for (std::uint16_t port = kFirstTunnelPort; port <= kLastTunnelPort; ++port) {
         taken.push_back(std::make_unique<TTcpListener>());
-        ASSERT_TRUE(taken.back()->Listen(port)) << port;
+        ASSERT_TRUE(ListenWhenFree(*taken.back(), port)) << port;
     }
     TSessionHarness h;
     h.Script({});
@@ -195,7 +202,7 @@ TEST(RemoteTunnel, TheNextSessionStartsOnThePortTheLastOneUsed)
     std::vector<std::unique_ptr<TTcpListener>> taken;
     for (std::uint16_t port : {kFirstTunnelPort, static_cast<std::uint16_t>(kFirstTunnelPort + 1)}) {
         taken.push_back(std::make_unique<TTcpListener>());
-        ASSERT_TRUE(taken.back()->Listen(port));
+        ASSERT_TRUE(ListenWhenFree(*taken.back(), port));
     }
     TSessionHarness h;
     h.Script({});
