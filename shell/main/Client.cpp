@@ -1,0 +1,130 @@
+#include "shell/main/Client.h"
+
+#include "bridge/Devices.h"
+#include "bridge/ProcessRoutines.h"
+#include "platform/packaging/AppPackage.h"
+#include "platform/threading/WorkerPool.h"
+#include "session/RemoteScreen.h"
+#include "session/ui/RemotePanel.h"
+#include "shell/config/Config.h"
+#include "shell/main/MainWindow.h"
+#include "shell/net/Utils.h"
+#include "shell/ui/FloatForm.h"
+#include "shell/ui/MainFormConfigControls.h"
+#include "shell/ui/ZOrder.h"
+
+#include <QAbstractButton>
+#include <QEventLoop>
+
+#include <cstring>
+#include <thread>
+
+namespace pivrel {
+namespace {
+
+// Threads of the general pool: the tracker's jobs and the shell's one-shot adb jobs.
+constexpr unsigned kGeneralWorkers = 32;
+constexpr std::chrono::minutes kKeepAliveInterval{5};
+
+std::string FolderOf(const std::string &file)
+{
+    const std::size_t slash = file.rfind('/');
+    return slash == std::string::npos ? std::string("./") : file.substr(0, slash + 1);
+}
+
+} // namespace
+
+bool GetBootRun(int argc, const char *const *argv) { return argc > 1 && std::strcmp(argv[1], "boot") == 0; }
+
+TClient::TClient(const TClientStart &start) : programFile_(start.ProgramFile)
+{
+    SetAppPath(FolderOf(start.ProgramFile));
+    workers_ = std::make_unique<TWorkerPool>(kGeneralWorkers);
+    devices_ = std::make_unique<TDevices>(*workers_, start.PassPause);
+    remote_ = std::make_unique<TRemote>();
+    floatForm_ = std::make_unique<TFloatForm>();
+    mainForm_ = std::make_unique<TMainWindow>(DesktopZOrder(), *devices_, *remote_, *workers_);
+    // Only the floating icon, the application's main window, ends the client when it closes.
+    mainForm_->setAttribute(Qt::WA_QuitOnClose, false);
+    mainForm_->SetFloatForm(floatForm_.get());
+    FormCreate();
+    mainForm_->show();
+    if (start.BootRun)
+        mainForm_->hide();
+    floatForm_->show();
+}
+
+void TClient::FormCreate()
+{
+    TMainWindow &form = *mainForm_;
+    form.AboutSettingsInfoLabel->setText(form.AboutSettingsInfoLabel->text() + QStringLiteral(" " PIVREL_VERSION));
+
+    TDevices &devices = *devices_;
+    devices.SetOnMultiDevices([&form](const TPhoneList &phones) { form.MultiDevices(phones); });
+    devices.SetOnAuthDevice([&form] { form.AuthDevice(); });
+    devices.SetOnDeviceNotFound([&form] { form.DeviceNotFound(); });
+    devices.SetOnWaitDevice([&form] { form.WaitDevice(); });
+    devices.SetOnConnectDevice(
+        [&form](const std::string &serial, const std::string &name) { form.ConnectDevice(serial, name); });
+
+    TRemote &remote = *remote_;
+    BindRemotePanel(remote, form, *form.RemotePanel);
+    remote.OnScreenChanged = [&form] { form.ScreenChanged(); };
+    remote.OnConnected = [&form](const std::string &name, const std::string &ip) { form.Connected(name, ip); };
+    remote.OnDisconnected = [&form](TDisconnectType error) { form.Disconnected(error); };
+    remote.OnTrimScreen = [&form](float width) { form.TrimScreen(width); };
+
+    configControls_ = std::make_unique<MainFormConfigControls>(form, *floatForm_);
+    configControls_->OnShowNavigationBar = [&remote](bool show) { remote.SetShowNavigationBar(show); };
+    ReadConfig(*configControls_, Environment());
+    BindSettingsButtons();
+
+    form.InstallMessageHook();
+    form.RegisterDeviceChanges();
+
+    form.SwitchTab("waiting");
+    devices.Detect();
+    keepAliveJob_ = NetWorkers().PostRepeating(kKeepAliveInterval, [&form] { form.KeepAliveJob(); });
+}
+
+TConfigEnvironment TClient::Environment() const { return {NotPackaged(), programFile_, AppPath()}; }
+
+void TClient::BindSettingsButtons()
+{
+    MainFormConfigControls &controls = *configControls_;
+    TMainWindow &form = *mainForm_;
+    QObject::connect(form.AutoStartSwitch, &QAbstractButton::clicked, &form,
+                     [this, &controls] { AutoStartSwitchClick(controls, Environment()); });
+    QObject::connect(form.FirstTimeEnableAutoStartBtn, &QAbstractButton::clicked, &form,
+                     [this, &controls] { FirstTimeEnableAutoStartBtnClick(controls, Environment()); });
+    QObject::connect(form.FirstTimeSkipAutoStartBtn, &QAbstractButton::clicked, &form,
+                     [&controls] { FirstTimeSkipAutoStartBtnClick(controls); });
+}
+
+TClient::~TClient()
+{
+    NetWorkers().Cancel(keepAliveJob_);
+    devices_->UnregisterMsg();
+    // Nothing the session still reports may reach the tracker from here on.
+    remote_->OnConnected = nullptr;
+    remote_->OnDisconnected = nullptr;
+    remote_->Stop();
+    // A tracker pass may be waiting for this thread in a synchronize; keep
+    // serving it while the tracker winds down on another thread.
+    QEventLoop loop;
+    std::thread closer([this, &loop] {
+        devices_.reset();
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    loop.exec();
+    closer.join();
+    workers_.reset();
+    remote_.reset();
+    configControls_.reset();
+    mainForm_.reset();
+    floatForm_.reset();
+}
+
+bool TClient::ShouldHide() const { return !configControls_->ShowFloatingIconSwitch(); }
+
+} // namespace pivrel

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "shell/config/Config.h"
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace pivrel {
+
+class MainFormConfigControls;
+class TDevices;
+class TFloatForm;
+class TMainWindow;
+class TRemote;
+class TWorkerPool;
+
+struct TClientStart {
+    // Full path of the running program file; its folder becomes AppPath.
+    std::string ProgramFile;
+    // Started by the autostart entry: the main window stays hidden.
+    bool BootRun = false;
+    // Pause between the tracker's passes; shorter only in tests.
+    std::chrono::milliseconds PassPause{500};
+};
+
+// The client's services and windows, created and wired in start-up order: the
+// general worker pool, the tracker, the session object, the floating icon and
+// the main window, the settings, the message hook, the first page, the first
+// detection and the keep-alive job. User-interface thread only; the
+// application object must exist.
+class TClient {
+public:
+    explicit TClient(const TClientStart &start);
+    // Ends the session and the jobs, then closes the windows.
+    ~TClient();
+    TClient(const TClient &) = delete;
+    TClient &operator=(const TClient &) = delete;
+
+    TFloatForm &FloatForm() { return *floatForm_; }
+    TMainWindow &MainForm() { return *mainForm_; }
+    TDevices &Devices() { return *devices_; }
+    TRemote &Remote() { return *remote_; }
+
+    // The floating-icon setting is off.
+    bool ShouldHide() const;
+
+private:
+    void FormCreate();
+    // The settings' view of where the client runs.
+    TConfigEnvironment Environment() const;
+    // The autostart switch and the first-run panel's buttons.
+    void BindSettingsButtons();
+
+    const std::string programFile_;
+
+    std::unique_ptr<TWorkerPool> workers_;
+    std::unique_ptr<TDevices> devices_;
+    std::unique_ptr<TRemote> remote_;
+    std::unique_ptr<TFloatForm> floatForm_;
+    std::unique_ptr<TMainWindow> mainForm_;
+    std::unique_ptr<MainFormConfigControls> configControls_;
+    std::uint64_t keepAliveJob_ = 0;
+};
+
+// True when the first argument after the program is exactly "boot".
+bool GetBootRun(int argc, const char *const *argv);
+
+} // namespace pivrel

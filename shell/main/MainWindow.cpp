@@ -1,0 +1,71 @@
+#include "shell/main/MainWindow.h"
+
+#include "session/RemoteScreen.h"
+#include "session/input/QtKeyAdapter.h"
+#include "shell/hook/WinMessageManager.h"
+#include "shell/main/KeyRouting.h"
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+
+namespace pivrel {
+
+TMainWindow::TMainWindow(ZOrder &zorder, TDevices &devices, TRemote &remote, TWorkerPool &workers, QWidget *parent)
+    : TMainForm(zorder, parent), Devices(devices), Remote(remote), Workers(workers)
+{
+    OnKeyDown = [this](QKeyEvent *event) { FormKey(*event); };
+    OnKeyUp = [this](QKeyEvent *event) { FormKey(*event); };
+    auto *keys = new TWindowKeyRouter(
+        *this, [this] { return Remote.UIAvaliable(); },
+        [this](const QString &text, Qt::KeyboardModifiers modifiers) {
+            for (const TKeyStroke &s : KeyStrokesOfCommittedText(text, modifiers))
+                Remote.KeyAction(s.down, s.key, s.keyChar, s.shift);
+        });
+    QCoreApplication::instance()->installEventFilter(keys);
+    // Clicking the picture gives it the focus, so an input method has a control to commit its text to.
+    RemoteCanvas->setAttribute(Qt::WA_InputMethodEnabled);
+    RemoteCanvas->setFocusPolicy(Qt::ClickFocus);
+    BindButtons();
+}
+
+TMainWindow::~TMainWindow() = default;
+
+void TMainWindow::ShowForm()
+{
+    show();
+    raise();
+    activateWindow();
+}
+
+void TMainWindow::InstallMessageHook()
+{
+    auto *manager = new TWinMessageManager(this);
+    manager->OnWinMessage = [this](QWidget *hWd, TMessage &message) { return WndProc(hWd, message); };
+}
+
+bool TMainWindow::WndProc(QWidget *, TMessage &Message)
+{
+    Message.Result = 0;
+    switch (Message.Msg) {
+    case WM_TOUCH:
+        return Remote.SendTouch(TouchRecordsOf(Message));
+    case WM_DEVICECHANGE:
+        DeviceChanged(Message.WParam, Message.LParam);
+        return false;
+    default:
+        return false;
+    }
+}
+
+void TMainWindow::SendDeviceChange(std::uintptr_t wParam, std::intptr_t lParam)
+{
+    SendWinMessage(this, WM_DEVICECHANGE, wParam, lParam);
+}
+
+void TMainWindow::FormKey(const QKeyEvent &event)
+{
+    for (const TKeyStroke &s : KeyStrokesOf(event))
+        Remote.KeyAction(s.down, s.key, s.keyChar, s.shift);
+}
+
+} // namespace pivrel

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "bridge/DeviceList.h"
+#include "session/protocol/DisconnectType.h"
+#include "shell/ui/MainForm.h"
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace pivrel {
+
+class TDevices;
+class TRemote;
+class TWorkerPool;
+struct TMessage;
+
+// The main window with its behaviour: the pages and the road from a reported
+// phone to a mirrored screen and back, the mirroring page's buttons and the
+// forwarding of the window's input to the session.
+//
+// Threads: the tracker's handlers (MultiDevices ... WaitDevice) run on the
+// tracker's worker thread and hand their work to the user-interface thread with
+// a blocking synchronize; the jobs run on worker pools; everything else runs on
+// the user-interface thread. The tracker, the session and the pool must
+// outlive the window's last job.
+class TMainWindow : public TMainForm {
+    Q_OBJECT
+public:
+    TMainWindow(ZOrder &zorder, TDevices &devices, TRemote &remote, TWorkerPool &workers, QWidget *parent = nullptr);
+    ~TMainWindow() override;
+
+    // Page names; any other text (the code passes "") is the mirroring page.
+    void SwitchTab(const std::string &tab);
+    void ConfigAndConnect(const std::string &Serial);
+
+    // Tracker events; worker thread.
+    void MultiDevices(const TPhoneList &Phones);
+    void AuthDevice();
+    void ConnectDevice(const std::string &Serial, const std::string &Name);
+    void DeviceNotFound();
+    void WaitDevice();
+
+    // Session events; user-interface thread.
+    void Connected(const std::string &DeviceName, const std::string &IP);
+    void Disconnected(TDisconnectType Error);
+    void ScreenChanged();
+    void TrimScreen(float width);
+
+    // Buttons of the pages.
+    void SelectBtnClick();
+    void AuthBackBtnClick();
+    void AuthRetryBtnClick();
+    void RemoteBtnClick();
+
+    // Shows the window and brings it to the front.
+    void ShowForm();
+
+    // The window's messages, offered by its message hook: touch goes to the
+    // session, device changes to the tracker; everything else passes on.
+    bool WndProc(QWidget *hWd, TMessage &Message);
+    // Offers the window's messages to WndProc from now on.
+    void InstallMessageHook();
+    // Sends the tracker the USB arrivals and removals, through WndProc.
+    void RegisterDeviceChanges();
+
+    // A key press or release of the window, as the strokes the session takes.
+    void FormKey(const QKeyEvent &event);
+
+    // Every 5 minutes on a network worker: keeps an "oppo" phone's connection busy.
+    void KeepAliveJob();
+
+    const std::string &PhoneName() const { return FPhoneName; }
+    const std::string &PhoneIP() const { return FPhoneIP; }
+    bool IsOppoDevice() const { return FIsOppoDevice.load(); }
+
+private:
+    void MultiDevicesSync(const TPhoneList &Phones, const std::vector<std::string> &PhoneIds);
+    void ManufacturerCheckJob(std::int32_t localSeq);
+    void DeviceChanged(std::uintptr_t wParam, std::intptr_t lParam);
+    void SendDeviceChange(std::uintptr_t wParam, std::intptr_t lParam);
+    void BindButtons();
+    // True when the session object is busy with a session, so tracker reports are dropped.
+    bool SessionBusy() const;
+
+    TDevices &Devices;
+    TRemote &Remote;
+    TWorkerPool &Workers; // the general pool: tracker jobs and one-shot adb jobs
+
+    std::string FPhoneName; // user-interface thread
+    std::string FPhoneIP;   // user-interface thread
+    // Written by the manufacturer check and Disconnected, read by the keep-alive job.
+    std::atomic<bool> FIsOppoDevice{false};
+};
+
+} // namespace pivrel

@@ -1,0 +1,79 @@
+// What the window does with the session's notifications, and the two adb jobs
+// that follow a connected phone's manufacturer.
+#include "shell/main/MainWindow.h"
+
+#include "bridge/Devices.h"
+#include "bridge/ProcessRoutines.h"
+#include "platform/threading/WorkerPool.h"
+#include "session/RemoteScreen.h"
+#include "shell/main/FlowRules.h"
+
+namespace pivrel {
+
+void TMainWindow::Connected(const std::string &DeviceName, const std::string &IP)
+{
+    Devices.RefreshWiFi();
+    Devices.SetHasConnection(true);
+    FPhoneIP = IP;
+    FPhoneName = DeviceName;
+    SwitchTab("");
+    WiFiDevicesPlaceholder2Panel->show();
+    const QString name = QString::fromStdString(DeviceName);
+    if (Remote.IsWiFiDevice()) {
+        MasterBtn->setText(name + QStringLiteral(" (WiFi)"));
+        DisableWiFiBtn->show();
+        EnableWiFiBtn->hide();
+        WiFiNotFoundLabel->hide();
+    } else {
+        MasterBtn->setText(name);
+        DisableWiFiBtn->hide();
+        EnableWiFiBtn->setVisible(!IP.empty());
+        WiFiNotFoundLabel->setVisible(IP.empty());
+    }
+    ShowForm();
+    SwitchTab("");
+    const std::int32_t localSeq = Remote.SessionSeq();
+    Workers.Post([this, localSeq] { ManufacturerCheckJob(localSeq); });
+}
+
+// Worker thread.
+void TMainWindow::ManufacturerCheckJob(std::int32_t localSeq)
+{
+    std::uint32_t code = 0;
+    const std::string output =
+        RunCommand("adb -s " + Remote.Serial() + " shell getprop ro.product.manufacturer", code, AppPath());
+    if (localSeq != Remote.SessionSeq())
+        return;
+    if (IsOppoManufacturer(output))
+        FIsOppoDevice.store(true);
+}
+
+// Network worker thread.
+void TMainWindow::KeepAliveJob()
+{
+    if (!Remote.UIAvaliable() || !FIsOppoDevice.load())
+        return;
+    std::uint32_t code = 0;
+    RunCommand("adb -s " + Remote.Serial() + " shell getprop ro.product.locale", code, AppPath());
+}
+
+void TMainWindow::Disconnected(TDisconnectType)
+{
+    // Whatever ended the session, the window waits for a phone again.
+    Devices.SetHasConnection(false);
+    FPhoneIP.clear();
+    SwitchTab("waiting");
+    WiFiDevicesPlaceholder2Panel->hide();
+    MasterBtn->setText(QString());
+    Devices.Detect();
+    FIsOppoDevice.store(false);
+}
+
+void TMainWindow::ScreenChanged() { Remote.ResizeNavigationBar(); }
+
+void TMainWindow::TrimScreen(float width)
+{
+    resize(TrimmedClientWidth(width, SidePane::kCollapsedWidth), height());
+}
+
+} // namespace pivrel
