@@ -1,10 +1,12 @@
 include(GoogleTest)
 
-# pivrel_add_gtest(<name> SOURCES <files> [LIBS <targets>] [LABELS <labels>] [TIMEOUT <seconds>]
-#                  [RESOURCE_LOCK <names>])
+# pivrel_add_gtest(<name> SOURCES <files> [LIBS <targets>] [LABELS <label>] [TIMEOUT <seconds>]
+#                  [RESOURCE_LOCK <name>])
 # One test program; each of its test cases becomes a ctest test with the given
 # labels and time limit, so ctest runs them in parallel and bounds each; tests that
 # share a resource lock (a fixed port range, say) never run at the same time.
+# LABELS and RESOURCE_LOCK take one value each: the test discovery passes its
+# properties on as one flat list, which splits a list value.
 function(pivrel_add_gtest name)
   cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;LABELS;RESOURCE_LOCK" ${ARGN})
   if(NOT ARG_TIMEOUT)
@@ -16,6 +18,6 @@ function(pivrel_add_gtest name)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT ${ARG_TIMEOUT}
-               ENVIRONMENT "QT_QPA_PLATFORM=offscreen;PIVREL_BUILD_DIR=${PROJECT_BINARY_DIR};PIVREL_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
+               ENVIRONMENT QT_QPA_PLATFORM=offscreen
                RESOURCE_LOCK "${ARG_RESOURCE_LOCK}")
 endfunction()
