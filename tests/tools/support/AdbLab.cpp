@@ -51,20 +51,28 @@ AdbLab::~AdbLab()
 
 bool AdbLab::start()
 {
-    serverPort_ = freeLoopbackPort();
     const std::string home = dir_.file("home");
     std::filesystem::create_directories(home);
-    env_ = {{"HOME", home},
-            {"ADB_EMU", "0"},
-            {"ANDROID_ADB_LOG_PATH", dir_.file("adb.log")},
-            {"ANDROID_ADB_SERVER_PORT", std::to_string(serverPort_)}};
-    if (!server_.start({"adb", "-P", std::to_string(serverPort_), "nodaemon", "server"}, env_))
-        return false;
-    const auto until = std::chrono::steady_clock::now() + 10s;
-    while (std::chrono::steady_clock::now() < until) {
-        if (adb({"devices"}, 2s).exitCode == 0)
-            return true;
-        std::this_thread::sleep_for(20ms);
+    // A port taken between the probe and the server's bind shows as the server ending: try another.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        serverPort_ = freeLoopbackPort();
+        const std::string port = std::to_string(serverPort_);
+        // Clients name the server by a socket spec that adb does not count as local, so a client
+        // that finds no server fails instead of starting a daemon nobody would end.
+        env_ = {{"HOME", home},
+                {"ADB_EMU", "0"},
+                {"ANDROID_ADB_LOG_PATH", dir_.file("adb.log")},
+                {"ANDROID_ADB_SERVER_PORT", port},
+                {"ADB_SERVER_SOCKET", "tcp:127.0.0.1:" + port}};
+        if (!server_.start({"adb", "-P", port, "nodaemon", "server"}, env_))
+            return false;
+        const auto until = std::chrono::steady_clock::now() + 10s;
+        while (server_.running() && std::chrono::steady_clock::now() < until) {
+            if (adb({"devices"}, 2s).exitCode == 0)
+                return true;
+            std::this_thread::sleep_for(20ms);
+        }
+        server_.terminate();
     }
     return false;
 }
@@ -104,14 +112,14 @@ SimPhone* AdbLab::addPhone(const std::vector<std::string>& options)
 
 CommandResult AdbLab::adb(const std::vector<std::string>& args, std::chrono::milliseconds timeout)
 {
-    std::vector<std::string> argv = {"adb", "-P", std::to_string(serverPort_)};
+    std::vector<std::string> argv = {"adb"};
     argv.insert(argv.end(), args.begin(), args.end());
     return runCommand(argv, env_, timeout);
 }
 
 bool AdbLab::startAdb(ChildProcess& child, const std::vector<std::string>& args)
 {
-    std::vector<std::string> argv = {"adb", "-P", std::to_string(serverPort_)};
+    std::vector<std::string> argv = {"adb"};
     argv.insert(argv.end(), args.begin(), args.end());
     return child.start(argv, env_);
 }

@@ -1,7 +1,7 @@
 #pragma once
 // A private adb world for one test: the real Debian adb server on its own port, with its own
 // HOME, log and no emulator scan, plus simulated phones on their own loopback addresses.
-// Nothing leaves 127.0.0.0/8.
+// Nothing leaves 127.0.0.0/8. environment() is what every adb client of the test needs.
 
 #include "tests/tools/support/ChildProcess.h"
 #include "tests/tools/support/TempDir.h"
