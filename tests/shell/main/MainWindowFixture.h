@@ -1,0 +1,58 @@
+#pragma once
+
+#include "bridge/Devices.h"
+#include "bridge/ProcessRoutines.h"
+#include "platform/threading/WorkerPool.h"
+#include "session/RemoteScreen.h"
+#include "session/ui/RemotePanel.h"
+#include "shell/main/MainWindow.h"
+#include "tests/fakes/FakeAdb.h"
+#include "tests/session/SessionTestSupport.h"
+#include "tests/shell/ui/RecordingZOrder.h"
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
+
+namespace pivrel::test {
+
+// The tracker's "a session is up" flag, read the way its own code would.
+struct DevicesPeek : TDevices {
+    static bool HasConnection(TDevices &devices) { return (devices.*(&DevicesPeek::FHasConnection)).load(); }
+};
+
+// Runs a tracker event on a thread of its own, as the tracker's job would, and
+// serves the user-interface thread until it has returned.
+inline bool RunAsTrackerJob(const std::function<void()> &event)
+{
+    std::atomic<bool> done{false};
+    std::thread job([&] {
+        event();
+        done.store(true);
+    });
+    const bool finished = WaitUntil([&] { return done.load(); });
+    job.join();
+    return finished;
+}
+
+// The main window with a tracker, a session object and a worker pool of its
+// own; the program folder's adb is the scripted stand-in.
+class MainWindowFixture {
+public:
+    MainWindowFixture()
+    {
+        SetAppPath(adb.Folder());
+        BindRemotePanel(remote, form, *form.RemotePanel);
+    }
+    ~MainWindowFixture() { remote.Stop(); }
+
+    FakeAdb adb;
+    RecordingZOrder zorder;
+    TWorkerPool workers{32};
+    TDevices devices{workers, std::chrono::milliseconds(20)};
+    TRemote remote;
+    TMainWindow form{zorder, devices, remote, workers};
+};
+
+} // namespace pivrel::test
