@@ -4,7 +4,7 @@
 #include "platform/process/OutputPipe.h"
 #include "platform/process/ProcessKill.h"
 #include "platform/process/ProgramLookup.h"
-#include "session/protocol/Utf8Text.h"
+#include "platform/text/Utf8Text.h"
 
 #include <mutex>
 

@@ -5,7 +5,7 @@
 #include "platform/net/TcpConnection.h"
 #include "platform/ui/UiThread.h"
 #include "session/protocol/ControlMsgSerializer.h"
-#include "session/protocol/Utf8Text.h"
+#include "platform/text/Utf8Text.h"
 
 namespace pivrel {
 

@@ -3,7 +3,7 @@
 
 #include "platform/net/TcpConnection.h"
 #include "platform/ui/UiThread.h"
-#include "session/protocol/Utf8Text.h"
+#include "platform/text/Utf8Text.h"
 #include "session/video/BgraConversion.h"
 #include "session/video/ConfigPacketJoin.h"
 #include "session/video/VideoStreamFormat.h"

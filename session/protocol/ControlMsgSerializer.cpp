@@ -1,7 +1,7 @@
 #include "session/protocol/ControlMsgSerializer.h"
 
 #include "session/protocol/BigEndian.h"
-#include "session/protocol/Utf8Text.h"
+#include "platform/text/Utf8Text.h"
 
 #include <cmath>
 #include <cstring>

@@ -1,7 +1,7 @@
 #include "session/protocol/DeviceMsg.h"
 
 #include "session/protocol/BigEndian.h"
-#include "session/protocol/Utf8Text.h"
+#include "platform/text/Utf8Text.h"
 
 #include <algorithm>
 #include <cstring>
