@@ -17,9 +17,10 @@
 
 namespace pivrel::test {
 
-// The tracker's "a session is up" flag, read the way its own code would.
+// The tracker's flags, read the way its own code would.
 struct DevicesPeek : TDevices {
     static bool HasConnection(TDevices &devices) { return (devices.*(&DevicesPeek::FHasConnection)).load(); }
+    static bool Scanning(TDevices &devices) { return (devices.*(&DevicesPeek::IsScaning)).load(); }
 };
 
 // Runs a tracker event on a thread of its own, as the tracker's job would, and
@@ -45,7 +46,12 @@ public:
         SetAppPath(adb.Folder());
         BindRemotePanel(remote, form, *form.RemotePanel);
     }
-    ~MainWindowFixture() { remote.Stop(); }
+    // A detection job still running may be waiting for this thread: let it end first.
+    ~MainWindowFixture()
+    {
+        WaitUntil([this] { return !DevicesPeek::Scanning(devices); });
+        remote.Stop();
+    }
 
     FakeAdb adb;
     RecordingZOrder zorder;
