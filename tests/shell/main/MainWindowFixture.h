@@ -13,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <thread>
 
 namespace pivrel::test {
@@ -46,17 +47,22 @@ public:
         SetAppPath(adb.Folder());
         BindRemotePanel(remote, form, *form.RemotePanel);
     }
-    // A detection job still running may be waiting for this thread: let it end first.
+    // A detection job still running may be waiting for this thread: let it end
+    // first. The window's jobs end before the window.
     ~MainWindowFixture()
     {
         WaitUntil([this] { return !DevicesPeek::Scanning(devices); });
         remote.Stop();
+        tracker.reset();
+        pool.reset();
     }
 
     FakeAdb adb;
     RecordingZOrder zorder;
-    TWorkerPool workers{32};
-    TDevices devices{workers, std::chrono::milliseconds(20)};
+    std::unique_ptr<TWorkerPool> pool = std::make_unique<TWorkerPool>(32);
+    std::unique_ptr<TDevices> tracker = std::make_unique<TDevices>(*pool, std::chrono::milliseconds(20));
+    TWorkerPool &workers = *pool;
+    TDevices &devices = *tracker;
     TRemote remote;
     TMainWindow form{zorder, devices, remote, workers};
 };
