@@ -3,77 +3,44 @@
 
 #include "session/RemoteScreen.h"
 
-#include <initializer_list>
-
 namespace pivrel {
-namespace {
-
-void Show(QWidget *control) { control->show(); }
-void Hide(QWidget *control) { control->hide(); }
-
-} // namespace
 
 void TMainWindow::SwitchTab(const std::string &tab)
 {
     Remote.SetPauseRender(true);
-    // A page already shown stays as it is, so a repeated "waiting" keeps the brand guide open.
-    if (tab == "waiting") {
-        if (OwnVisible(WaitPanel))
+    QWidget *const pages[] = {WaitPanel, ConnectPanel, AuthPanel, SelectPanel};
+    QWidget *page = tab == "waiting"      ? WaitPanel
+                    : tab == "connecting" ? ConnectPanel
+                    : tab == "authoring"  ? AuthPanel
+                    : tab == "select"     ? SelectPanel
+                                          : nullptr;
+    if (page != nullptr) {
+        // A page already shown stays as it is, so a repeated "waiting" keeps the brand guide open.
+        if (OwnVisible(page))
             return;
-        Show(WaitPanel);
-        Show(WaitPrimaryPanel);
-        for (QWidget *c : std::initializer_list<QWidget *>{WaitBrandPanel, WaitWizardPanel, ConnectPanel, AuthPanel,
-                                                           SelectPanel, BtnGroup, ActionBtnGroup, RemotePanel})
-            Hide(c);
+        if (page == WaitPanel) {
+            WaitPrimaryPanel->show();
+            WaitBrandPanel->hide();
+            WaitWizardPanel->hide();
+        }
+        for (QWidget *p : pages)
+            p->setVisible(p == page);
+        BtnGroup->hide();
+        ActionBtnGroup->hide();
+        RemotePanel->hide();
         return;
     }
-    const auto hideSessionControls = [this] {
-        Hide(BtnGroup);
-        Hide(ActionBtnGroup);
-        Hide(RemotePanel);
-    };
-    if (tab == "connecting") {
-        if (OwnVisible(ConnectPanel))
-            return;
-        Hide(WaitPanel);
-        Show(ConnectPanel);
-        Hide(AuthPanel);
-        Hide(SelectPanel);
-        hideSessionControls();
-        return;
-    }
-    if (tab == "authoring") {
-        if (OwnVisible(AuthPanel))
-            return;
-        Hide(WaitPanel);
-        Hide(ConnectPanel);
-        Show(AuthPanel);
-        Hide(SelectPanel);
-        hideSessionControls();
-        return;
-    }
-    if (tab == "select") {
-        if (OwnVisible(SelectPanel))
-            return;
-        Hide(WaitPanel);
-        Hide(ConnectPanel);
-        Hide(AuthPanel);
-        Show(SelectPanel);
-        hideSessionControls();
-        return;
-    }
+    // Any other name is the mirroring page, shown only while its side-pane button is down.
     if (!RemoteBtn->isChecked())
         return;
     Remote.SetPauseRender(false);
     if (OwnVisible(RemotePanel))
         return;
-    Hide(WaitPanel);
-    Hide(ConnectPanel);
-    Hide(AuthPanel);
-    Hide(SelectPanel);
-    Show(BtnGroup);
-    Show(ActionBtnGroup);
-    Show(RemotePanel);
+    for (QWidget *p : pages)
+        p->hide();
+    BtnGroup->show();
+    ActionBtnGroup->show();
+    RemotePanel->show();
 }
 
 void TMainWindow::RemoteBtnClick()
