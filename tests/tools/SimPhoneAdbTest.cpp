@@ -124,9 +124,11 @@ TEST_F(SimPhoneAdbTest, ShellCommandsCarryOutputAndExitCodes)
     // The first wlan line's ninth word is the phone's own address.
     const auto routes = shell(*phone, "ip route");
     ASSERT_EQ(routes.exitCode, 0);
-    const auto w = words(routes.output.substr(0, routes.output.find('\n')));
+    const auto wlan = routes.output.find("wlan");
+    ASSERT_NE(wlan, std::string::npos);
+    const auto lineStart = routes.output.rfind('\n', wlan) + 1;
+    const auto w = words(routes.output.substr(lineStart, routes.output.find('\n', wlan) - lineStart));
     ASSERT_GE(w.size(), 9u);
-    EXPECT_NE(routes.output.find("wlan"), std::string::npos);
     EXPECT_EQ(w[8], phone->address);
 }
 

@@ -98,19 +98,26 @@ TEST(PhoneCommandLine, OptionsOfThePhoneAndOfItsServers)
     }
 }
 
-TEST(PhoneShell, RoutesNameTheOwnAddressAsNinthWord)
+TEST(PhoneShell, RoutesNameTheOwnAddressAsNinthWordOfTheWlanLine)
 {
     PhoneConfig config;
     config.address = "127.0.0.42";
-    PhoneDaemon phone(config);
-    const ShellResult r = phone.shellCommand("ip route");
-    std::istringstream in(r.out);
+    const std::string routes = PhoneDaemon(config).shellCommand("ip route").out;
+    std::istringstream lines(routes);
+    std::string line;
+    ASSERT_TRUE(std::getline(lines, line));
+    EXPECT_EQ(line.find("wlan"), std::string::npos); // mobile data comes first
+    ASSERT_TRUE(std::getline(lines, line));
+    std::istringstream in(line);
     std::vector<std::string> w;
-    for (std::string s; in >> s;)
-        w.push_back(s);
+    for (std::string word; in >> word;)
+        w.push_back(word);
     ASSERT_GE(w.size(), 9u);
     EXPECT_EQ(w[2], "wlan0");
     EXPECT_EQ(w[8], "127.0.0.42");
+
+    config.wlan = false;
+    EXPECT_EQ(PhoneDaemon(config).shellCommand("ip route").out.find("wlan"), std::string::npos);
 }
 
 } // namespace

@@ -22,6 +22,7 @@ struct AdbConnection::Stream {
     bool opened = false;             // our OPEN was answered with OKAY
     bool writeAcked = true;          // no WRTE of ours waits for its OKAY
     bool closed = false;             // CLSE sent or received
+    std::atomic<int> threadsRunning{0};
     std::thread pump;
     std::thread service;
 };
@@ -81,7 +82,7 @@ void AdbConnection::run()
     for (auto& stream : all)
         endStream(stream);
     phone_.log().event("adb-disconnected", {{"port", localPort_}});
-    reapFinished();
+    reapFinished(true);
     finished_ = true;
 }
 
@@ -205,13 +206,21 @@ bool AdbConnection::startStream(uint32_t remoteId, std::function<void(UniqueFd)>
     }
     send(adb::kOkay, stream->localId, remoteId);
     startPump(stream);
-    stream->service = std::thread([body = std::move(body), fd = std::move(far)]() mutable { body(std::move(fd)); });
+    ++stream->threadsRunning;
+    stream->service = std::thread([stream, body = std::move(body), fd = std::move(far)]() mutable {
+        body(std::move(fd));
+        --stream->threadsRunning;
+    });
     return true;
 }
 
 void AdbConnection::startPump(const std::shared_ptr<Stream>& stream)
 {
-    stream->pump = std::thread([this, stream] { pump(stream); });
+    ++stream->threadsRunning;
+    stream->pump = std::thread([this, stream] {
+        pump(stream);
+        --stream->threadsRunning;
+    });
 }
 
 void AdbConnection::pump(const std::shared_ptr<Stream>& stream)
@@ -271,14 +280,22 @@ void AdbConnection::endStream(const std::shared_ptr<Stream>& stream)
     ended_.push_back(stream);
 }
 
-// Joins the threads of streams that have ended; their bridges are shut down or their services
-// done, so neither waits for this (reader) thread any more.
-void AdbConnection::reapFinished()
+// Joins the threads of ended streams: with `all`, every one (the connection is over, so none
+// waits for this reader thread any more); otherwise only those whose threads have finished, as a
+// server still starting may wait for a packet that only this thread can deliver.
+void AdbConnection::reapFinished(bool all)
 {
     std::vector<std::shared_ptr<Stream>> done;
     {
         std::lock_guard lock(mutex_);
-        done.swap(ended_);
+        for (auto it = ended_.begin(); it != ended_.end();) {
+            if (all || (*it)->threadsRunning == 0) {
+                done.push_back(std::move(*it));
+                it = ended_.erase(it);
+            } else {
+                ++it;
+            }
+        }
     }
     for (auto& stream : done) {
         for (std::thread* t : {&stream->pump, &stream->service})
@@ -289,7 +306,7 @@ void AdbConnection::reapFinished()
 
 void AdbConnection::handleOpen(const AdbMessage& msg)
 {
-    reapFinished();
+    reapFinished(false);
     const std::string service = msg.payloadText();
     const uint32_t remoteId = msg.arg0;
     phone_.log().event("adb-open", {{"service", service}, {"port", localPort_}});

@@ -66,7 +66,7 @@ private:
     void pump(const std::shared_ptr<Stream>& stream);
     void endStream(const std::shared_ptr<Stream>& stream);
     std::string reverseRequest(const std::string& request, bool& ok);
-    void reapFinished();
+    void reapFinished(bool all);
 
     PhoneDaemon& phone_;
     UniqueFd socket_;

@@ -180,6 +180,10 @@ void PhoneDaemon::stop()
         if (stopping_)
             return;
         stopping_ = true;
+    }
+    {
+        std::lock_guard lock(serversMutex_);
+        serversStopped_ = true;
         for (DeviceServer* server : servers_)
             server->stop();
     }
@@ -273,10 +277,12 @@ ShellResult PhoneDaemon::shellCommand(const std::string& command) const
         return {(it == props.end() ? "" : it->second) + "\n", "", 0};
     }
     if (words[0] == "ip" && words.size() >= 2 && words[1] == "route") {
-        // The shape of iproute2's line, trailing space included.
-        if (!config_.wlan)
-            return {};
-        return {"127.0.0.0/8 dev wlan0 proto kernel scope link src " + config_.address + " \n", "", 0};
+        // iproute2's lines, trailing space included: mobile data first, so a reader must look
+        // for the wlan line rather than take the first. The mobile address is only ever text.
+        std::string routes = "10.120.33.0/24 dev rmnet_data1 proto kernel scope link src 10.120.33.7 \n";
+        if (config_.wlan)
+            routes += "127.0.0.0/8 dev wlan0 proto kernel scope link src " + config_.address + " \n";
+        return {routes, "", 0};
     }
     if (words[0] == "echo") {
         std::string rest = command.substr(command.find("echo") + 4);
@@ -397,15 +403,15 @@ bool PhoneDaemon::hasFile(const std::string& path)
 
 void PhoneDaemon::addServer(DeviceServer* server)
 {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(serversMutex_);
     servers_.insert(server);
-    if (stopping_)
+    if (serversStopped_)
         server->stop();
 }
 
 void PhoneDaemon::removeServer(DeviceServer* server)
 {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(serversMutex_);
     servers_.erase(server);
 }
 
@@ -420,7 +426,7 @@ void PhoneDaemon::command(const nlohmann::json& cmd)
         appear();
     if (cmd.value("drop", false))
         closeConnections(std::nullopt);
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(serversMutex_);
     for (DeviceServer* server : servers_)
         server->command(cmd);
 }

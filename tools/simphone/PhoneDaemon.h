@@ -141,9 +141,14 @@ private:
     std::vector<Connection> connections_;
     std::map<std::string, AbstractListener*> abstract_;
     std::map<std::string, FileEntry> files_;
-    std::set<DeviceServer*> servers_;
     std::thread helper_; // delayed authorisation and the switch back to USB
     bool usbPending_ = false;
+
+    // Held while a command reaches the servers, which may block on a full connection: apart from
+    // mutex_, which the adb connections need to make progress.
+    std::mutex serversMutex_; // guards the two fields below
+    std::set<DeviceServer*> servers_;
+    bool serversStopped_ = false;
 };
 
 } // namespace pivrel::simphone
