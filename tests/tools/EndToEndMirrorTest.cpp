@@ -154,6 +154,36 @@ TEST_F(EndToEndMirrorTest, MirrorsAndOperatesThePhoneOverTheNetworkPath)
     EXPECT_FALSE(waitForJsonLine(phone->log, isEvent("reverse-removed"), 10s).is_null());
 }
 
+// The switch to network debugging as the client makes it: tcpip 5555, connect the address the
+// session reported, then mirror over that serial.
+TEST_F(EndToEndMirrorTest, SwitchesToTheNetworkPathAndMirrorsThere)
+{
+    SimPhone* phone = connectedPhone();
+    ASSERT_NE(phone, nullptr);
+    ASSERT_TRUE(lab.waitForState(phone->serial(), "device", 5s));
+    ASSERT_TRUE(remote.Open(phone->serial(), false, 2, false));
+    ASSERT_TRUE(wired.WaitConnected());
+    ASSERT_EQ(wired.connectedIp, phone->address);
+    EXPECT_EQ(lab.adb({"-s", phone->serial(), "tcpip", "5555"}).exitCode, 0);
+    const auto connect = lab.adb({"connect", wired.connectedIp});
+    ASSERT_NE(connect.output.find("connected to " + phone->address + ":5555"), std::string::npos) << connect.output;
+    const std::string wifiSerial = phone->address + ":5555";
+    ASSERT_TRUE(lab.waitForState(wifiSerial, "device", 5s));
+
+    remote.Stop();
+    ASSERT_TRUE(wired.WaitDisconnected());
+    ASSERT_TRUE(remote.Open(wifiSerial, false, 2, true));
+    ASSERT_TRUE(wired.WaitConnected(2));
+    ASSERT_TRUE(wired.WaitPainted(880, 1920));
+    EXPECT_TRUE(remote.IsWiFiDevice());
+    // The second server ran over the connection that came in on port 5555.
+    const auto launch = waitForJsonLine(phone->log, [](const nlohmann::json& j) {
+        return j.value("event", "") == "adb-open" && j.value("port", 0) == 5555 &&
+               j.value("service", "").find("app_process") != std::string::npos;
+    }, 5s);
+    EXPECT_FALSE(launch.is_null());
+}
+
 TEST_F(EndToEndMirrorTest, PhoneVanishingMidStreamEndsTheSession)
 {
     SimPhone* phone = connectedPhone();
