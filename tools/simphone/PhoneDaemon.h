@@ -4,6 +4,7 @@
 // Tests steer it with JSON-line commands (authorise, vanish, and every server command).
 
 #include "tools/simphone/EventLog.h"
+#include "tools/simphone/PhoneConfig.h"
 #include "tools/simphone/ServerConfig.h"
 #include "tools/simphone/SyncService.h"
 #include "tools/simphone/UniqueFd.h"
@@ -27,28 +28,6 @@ namespace pivrel::simphone {
 
 class AdbConnection;
 class DeviceServer;
-
-enum class AuthMode { Accept, Never, Delay };
-
-struct PhoneConfig {
-    std::string address = "127.0.0.2";
-    uint16_t port = 0; // 0: any free port
-    std::string product = "pivrel_sim";
-    std::string model = "Pivrel Sim";
-    std::string device = "pivrelsim";
-    std::string manufacturer = "Pivrel";
-    std::string locale = "en-US";
-    AuthMode auth = AuthMode::Accept;
-    std::chrono::milliseconds authDelay{0};
-    bool wlan = true;
-    bool reverse = true; // false: every reverse request fails, so clients fall back to forward
-    ServerConfig server; // options for every device-side server the shell starts
-    std::string logPath;
-    std::string commandsPath;
-};
-
-// Parses pivrel-simphone's command line.
-bool parsePhoneCommandLine(const std::vector<std::string>& args, PhoneConfig& config, std::string& error);
 
 struct ShellResult {
     std::string out;
