@@ -80,6 +80,15 @@ protected:
         ASSERT_TRUE(control.valid());
     }
 
+    // A connected phone running the server over the reverse tunnel; nullptr on failure.
+    SimPhone* phoneRunningServer(ChildProcess& launch, UniqueFd& video, UniqueFd& control)
+    {
+        SimPhone* phone = connectedPhone();
+        if (phone)
+            launchOverReverse(*phone, launch, video, control);
+        return phone && !HasFatalFailure() ? phone : nullptr;
+    }
+
     AdbLab lab;
 };
 
@@ -166,12 +175,10 @@ TEST_F(SimPhoneAdbTest, LaunchBeforePushFailsWithExitCode)
 
 TEST_F(SimPhoneAdbTest, ReverseTunnelCarriesTheServerUntilTheAdbClientIsKilled)
 {
-    SimPhone* phone = connectedPhone();
-    ASSERT_NE(phone, nullptr);
     ChildProcess launch;
     UniqueFd video, control;
-    launchOverReverse(*phone, launch, video, control);
-    ASSERT_FALSE(HasFatalFailure());
+    SimPhone* phone = phoneRunningServer(launch, video, control);
+    ASSERT_NE(phone, nullptr);
     TestDecoder decoder(video.get());
     DeviceInfo info;
     ASSERT_TRUE(decoder.readDeviceInfo(info, 5000ms));
@@ -204,12 +211,10 @@ TEST_F(SimPhoneAdbTest, ReverseTunnelCarriesTheServerUntilTheAdbClientIsKilled)
 
 TEST_F(SimPhoneAdbTest, ServerEndingEndsTheShellWithItsExitCode)
 {
-    SimPhone* phone = connectedPhone();
-    ASSERT_NE(phone, nullptr);
     ChildProcess launch;
     UniqueFd video, control;
-    launchOverReverse(*phone, launch, video, control);
-    ASSERT_FALSE(HasFatalFailure());
+    SimPhone* phone = phoneRunningServer(launch, video, control);
+    ASSERT_NE(phone, nullptr);
     ASSERT_TRUE(lab.command(*phone, R"({"exit":3})"));
     EXPECT_EQ(launch.wait(10000ms), std::optional<int>(3));
 }

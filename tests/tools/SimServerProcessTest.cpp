@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <iterator>
 #include <thread>
 
@@ -79,6 +80,16 @@ protected:
         ASSERT_TRUE(control.valid());
     }
 
+    // Reverse tunnel up to the device information, which `info` receives; then the stream.
+    std::unique_ptr<TestDecoder> mirrorReverse(DeviceInfo& info)
+    {
+        startReverse();
+        acceptBoth();
+        auto decoder = std::make_unique<TestDecoder>(video.get());
+        EXPECT_TRUE(decoder->readDeviceInfo(info, 5000ms));
+        return decoder;
+    }
+
     void command(const std::string& line)
     {
         UniqueFd fifo;
@@ -110,11 +121,9 @@ protected:
 
 TEST_F(SimServerTest, ReverseTunnelMirrorsThePictureAndReactsToTouchRotationAndClipboard)
 {
-    startReverse();
-    acceptBoth();
-    TestDecoder decoder(video.get());
     DeviceInfo info;
-    ASSERT_TRUE(decoder.readDeviceInfo(info, 5000ms));
+    const auto decoder = mirrorReverse(info);
+    ASSERT_FALSE(HasFailure());
     EXPECT_EQ(info.name, "Pivrel Simulated Phone");
     EXPECT_EQ(info.width, 880);
     EXPECT_EQ(info.height, 1920);
@@ -122,7 +131,7 @@ TEST_F(SimServerTest, ReverseTunnelMirrorsThePictureAndReactsToTouchRotationAndC
     // The panels of the synthetic picture arrive as drawn.
     SyntheticScreen expected({880, 1920});
     const std::pair<int, int> probes[] = {{200, 500}, {660, 500}, {200, 1400}, {660, 1400}, {440, 40}};
-    ASSERT_TRUE(decoder.readUntil(
+    ASSERT_TRUE(decoder->readUntil(
         [&](const DecodedFrame& f) {
             if (f.width != 880 || f.height != 1920)
                 return false;
@@ -132,11 +141,11 @@ TEST_F(SimServerTest, ReverseTunnelMirrorsThePictureAndReactsToTouchRotationAndC
             return true;
         },
         10s));
-    EXPECT_EQ(decoder.configPackets(), 1);
+    EXPECT_EQ(decoder->configPackets(), 1);
 
     // A touch on a frame the client shows at twice the size leaves a mark at half its point.
     sendControl("0200FFFFFFFFFFFFFFFF 00000190 000003E8 06E0 0F00 FFFF 00000001");
-    ASSERT_TRUE(decoder.readUntil([](const DecodedFrame& f) { return closeToColour(f, 200, 500, {0, 0, 0}); }, 10s));
+    ASSERT_TRUE(decoder->readUntil([](const DecodedFrame& f) { return closeToColour(f, 200, 500, {0, 0, 0}); }, 10s));
     const auto touch = waitForJsonLine(logPath(), isMessage("inject_touch"), 5s);
     ASSERT_FALSE(touch.is_null());
     EXPECT_EQ(touch["mapped"], nlohmann::json::array({200, 500}));
@@ -144,8 +153,8 @@ TEST_F(SimServerTest, ReverseTunnelMirrorsThePictureAndReactsToTouchRotationAndC
 
     // Rotation: a new configuration packet, then frames of the swapped size.
     sendControl("0A");
-    ASSERT_TRUE(decoder.readUntil([](const DecodedFrame& f) { return f.width == 1920 && f.height == 880; }, 10s));
-    EXPECT_EQ(decoder.configPackets(), 2);
+    ASSERT_TRUE(decoder->readUntil([](const DecodedFrame& f) { return f.width == 1920 && f.height == 880; }, 10s));
+    EXPECT_EQ(decoder->configPackets(), 2);
 
     // Clipboard: set by the client, asked back, and pushed by the phone on command.
     sendControl("0801 00000004 74657374 07");
@@ -160,7 +169,7 @@ TEST_F(SimServerTest, ReverseTunnelMirrorsThePictureAndReactsToTouchRotationAndC
     EXPECT_EQ(toHex(pushed, sizeof pushed), "000000000368c3a9");
 
     command(R"({"close":true})");
-    EXPECT_FALSE(decoder.readUntil([](const DecodedFrame&) { return false; }, 10s));
+    EXPECT_FALSE(decoder->readUntil([](const DecodedFrame&) { return false; }, 10s));
     EXPECT_EQ(server.wait(5000ms), std::optional<int>(0));
 }
 
@@ -256,17 +265,15 @@ TEST_F(SimServerTest, ForwardStandInBehavesLikeAdbsForwardListener)
 
 TEST_F(SimServerTest, InvalidControlBytesAreLoggedAndEndOnlyTheControlReading)
 {
-    startReverse();
-    acceptBoth();
-    TestDecoder decoder(video.get());
     DeviceInfo info;
-    ASSERT_TRUE(decoder.readDeviceInfo(info, 5000ms));
+    const auto decoder = mirrorReverse(info);
+    ASSERT_FALSE(HasFailure());
     sendControl("0A 0B 0A");
     const auto invalid = waitForJsonLine(logPath(), isEvent("invalid-control"), 5s);
     ASSERT_FALSE(invalid.is_null());
     EXPECT_EQ(invalid["hex"], "0b0a");
     // The video goes on.
-    ASSERT_TRUE(decoder.readUntil([](const DecodedFrame& f) { return f.width == 1920; }, 10s));
+    ASSERT_TRUE(decoder->readUntil([](const DecodedFrame& f) { return f.width == 1920; }, 10s));
     server.terminate();
 }
 
