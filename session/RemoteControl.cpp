@@ -116,7 +116,8 @@ void TRemote::PowerPress()
 void TRemote::Screenshot()
 {
     if (ClipboardService && FRemoteCanvas)
-        ClipboardService->SetImage(FRemoteCanvas->Bitmap());
+        // A copy: the bitmap's rows belong to a video frame that is written again.
+        ClipboardService->SetImage(FRemoteCanvas->Bitmap().copy());
 }
 
 void TRemote::PasteText(const std::string &text)

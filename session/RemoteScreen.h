@@ -15,6 +15,8 @@
 #include "session/ui/RemoteCanvas.h"
 #include "session/video/FfmpegHandles.h"
 
+#include <QTimer>
+
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -160,6 +162,8 @@ private:
     void RenderLoop(std::int32_t seq);
     bool ConvertRenderingFrame(TPaintContext &paint);
     void PaintFrame(const std::shared_ptr<TPaintContext> &paint);
+    void FinishPaintingAfterHalfARefresh();
+    void FinishPainting();
     void ReleaseDecoder();
 
     // Control (RemoteControl.cpp).
@@ -190,12 +194,23 @@ private:
     PacketPtr pending;                 // session task; owns its data while has_pending
     FramePtr decoding_frame;           // session task
     FramePtr rendering_frame;          // PicObj
+    bool rendering_frame_fresh = false; // PicObj: rendering_frame holds a frame not yet converted
     // The render task owns these while rendering_frame_consumed is true; the
-    // painting step reads frame_rgba while it is false, under FrameRgbaLock,
+    // painting step takes frame_rgba while it is false, under FrameRgbaLock,
     // which the teardown also takes to free them.
     ScalerPtr scale_ctx;
     FramePtr frame_rgba;
+    // The frame the bitmap shows and the pictures over both frames' rows: the
+    // painting step swaps it with frame_rgba, so the render task never writes
+    // the rows on screen. User-interface thread and teardown, FrameRgbaLock.
+    FramePtr frame_shown;
+    QImage picture_rgba;
+    QImage picture_shown;
     std::atomic<bool> rendering_frame_consumed{true};
+    // User-interface thread: ends a painting step half a display refresh after
+    // it showed its frame, so that a stream faster than the display has its
+    // surplus frames dropped before conversion rather than converted unseen.
+    std::unique_ptr<QTimer> PaintPacer;
     std::mutex FrameRgbaLock;
 
     Tcontrol_msg_queue queue; // MsgObj

@@ -5,6 +5,7 @@
 #include "platform/ui/UiThread.h"
 #include "platform/text/Utf8Text.h"
 #include "session/video/BgraConversion.h"
+#include "session/video/BgraPicture.h"
 #include "session/video/ConfigPacketJoin.h"
 #include "session/video/VideoStreamFormat.h"
 
@@ -38,10 +39,19 @@ void TRemote::InitSession()
     FDeviceHeight.store(1);
     FRemoteCanvas->SetBitmapSize(1, 1);
 
+    if (!PaintPacer) {
+        PaintPacer = std::make_unique<QTimer>();
+        PaintPacer->setSingleShot(true);
+        PaintPacer->setTimerType(Qt::PreciseTimer);
+        QObject::connect(PaintPacer.get(), &QTimer::timeout, PaintPacer.get(), [this] { FinishPainting(); });
+    }
+    PaintPacer->stop();
+
     FRunning.store(true);
     FConnected.store(false);
     has_pending = false;
     rendering_frame_consumed.store(true);
+    rendering_frame_fresh = false;
     TunnelForward.store(false);
     StartServerPid.store(0);
 
@@ -61,6 +71,9 @@ void TRemote::ReleaseDecoder()
         // A painting step already copying keeps the lock until it is done.
         std::lock_guard lock(FrameRgbaLock);
         frame_rgba.reset();
+        frame_shown.reset();
+        picture_rgba = QImage();
+        picture_shown = QImage();
     }
     scale_ctx.reset();
     rendering_frame.reset();
@@ -132,6 +145,7 @@ bool TRemote::DecodePacket(AVPacket &Packet)
     // Never wait for the renderer: a busy one makes this frame drop.
     if (UIAvaliable() && PicObj.TryEnter()) {
         SwapFrames();
+        rendering_frame_fresh = true;
         PicObj.Pulse();
         PicObj.Leave();
     }
@@ -158,6 +172,7 @@ void TRemote::RenderLoop(std::int32_t seq)
             continue;
         }
         rendering_frame_consumed.store(false);
+        rendering_frame_fresh = false;
         paint->change_size = false;
         if (!ConvertRenderingFrame(*paint)) {
             FRunning.store(false);
@@ -196,11 +211,20 @@ void TRemote::PaintFrame(const std::shared_ptr<TPaintContext> &paint)
         // After the teardown began, or for an earlier session, nothing is touched.
         if (!FRunning.load() || paint->Seq != FSessionSeq.load() || !frame_rgba)
             return;
-        width = frame_rgba->width;
-        height = frame_rgba->height;
-        if (paint->change_size)
-            FRemoteCanvas->SetBitmapSize(width, height);
-        FRemoteCanvas->PaintRows(frame_rgba->data[0], frame_rgba->linesize[0]);
+        // The converted frame goes on screen without a copy of its rows; the
+        // frame shown until now, which the bitmap no longer uses, is converted into next.
+        std::swap(frame_rgba, frame_shown);
+        std::swap(picture_rgba, picture_shown);
+        width = frame_shown->width;
+        height = frame_shown->height;
+        if (picture_shown.constBits() != frame_shown->data[0] || picture_shown.width() != width ||
+            picture_shown.height() != height)
+            picture_shown = WrapBgraFrame(*frame_shown);
+        if (!frame_rgba || frame_rgba->width != width || frame_rgba->height != height) {
+            picture_rgba = QImage();
+            frame_rgba = AllocBgraFrame(width, height);
+        }
+        FRemoteCanvas->ShowPicture(picture_shown);
     }
     if (paint->change_size) {
         FDeviceWidth.store(width);
@@ -208,7 +232,32 @@ void TRemote::PaintFrame(const std::shared_ptr<TPaintContext> &paint)
         if (OnScreenChanged)
             OnScreenChanged();
     }
+    FinishPaintingAfterHalfARefresh();
+}
+
+void TRemote::FinishPaintingAfterHalfARefresh()
+{
+    // A display shows at most one picture a refresh; frames that the render task
+    // finds meanwhile are dropped, as when it finds a painting step unfinished.
+    // Half a refresh keeps every frame of a stream at the display's own rate.
+    const int wait = FRemoteCanvas ? FRemoteCanvas->RefreshPeriodMs() / 2 : 0;
+    if (wait > 0 && PaintPacer)
+        PaintPacer->start(wait);
+    else
+        FinishPainting();
+}
+
+void TRemote::FinishPainting()
+{
     rendering_frame_consumed.store(true);
+    // A frame handed over while this step was unfinished would wait for the next
+    // one: wake the render task for it now. Never waits: a busy lock means the
+    // decoder is handing a frame over (and pulses itself).
+    if (FRunning.load() && PicObj.TryEnter()) {
+        if (rendering_frame_fresh)
+            PicObj.Pulse();
+        PicObj.Leave();
+    }
 }
 
 } // namespace pivrel

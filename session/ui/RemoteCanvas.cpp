@@ -3,9 +3,11 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointingDevice>
+#include <QScreen>
 #include <QWheelEvent>
 
-#include <cstring>
+#include <algorithm>
+#include <cmath>
 
 namespace pivrel {
 
@@ -53,6 +55,11 @@ bool ButtonOf(Qt::MouseButton qtButton, TMouseButton &button)
         return false;
     }
 }
+
+// A display refreshes at least this often; below it the screen's figure is not believed.
+constexpr double kMinRefreshHz = 24;
+constexpr double kDefaultRefreshHz = 60;
+
 } // namespace
 
 TRemoteCanvas::TRemoteCanvas(QWidget *parent) : QWidget(parent), bitmap_(1, 1, QImage::Format_RGB32)
@@ -72,18 +79,25 @@ void TRemoteCanvas::SetBitmapSize(int width, int height)
 
 void TRemoteCanvas::ClearBitmap()
 {
-    bitmap_.fill(Qt::black);
+    // A new image: the current one may share a video frame's rows.
+    SetBitmapSize(bitmap_.width(), bitmap_.height());
+}
+
+void TRemoteCanvas::ShowPicture(const QImage &picture)
+{
+    if (picture.isNull() || picture.format() != QImage::Format_RGB32)
+        return;
+    bitmap_ = picture;
     update();
 }
 
-void TRemoteCanvas::PaintRows(const std::uint8_t *data, int linesize)
+int TRemoteCanvas::RefreshPeriodMs() const
 {
-    const auto rowBytes = static_cast<std::size_t>(bitmap_.width()) * 4;
-    if (!data || linesize < 0 || static_cast<std::size_t>(linesize) < rowBytes)
-        return;
-    for (int row = 0; row < bitmap_.height(); ++row)
-        std::memcpy(bitmap_.scanLine(row), data + static_cast<std::ptrdiff_t>(row) * linesize, rowBytes);
-    update();
+    const QScreen *display = screen();
+    double hz = display ? display->refreshRate() : kDefaultRefreshHz;
+    if (!(hz >= kMinRefreshHz))
+        hz = kDefaultRefreshHz;
+    return std::max(1, static_cast<int>(std::floor(1000.0 / hz)));
 }
 
 QRectF TRemoteCanvas::PictureRect() const

@@ -19,14 +19,18 @@ class TRemoteCanvas : public QWidget {
 public:
     explicit TRemoteCanvas(QWidget *parent = nullptr);
 
+    // May share its rows with a video frame that is written again later:
+    // copy() it to keep the picture.
     const QImage &Bitmap() const { return bitmap_; }
     // Resizes the bitmap; its content is cleared.
     void SetBitmapSize(int width, int height);
     // Fills the bitmap with black (the format has no alpha to clear).
     void ClearBitmap();
-    // Copies a BGRA picture of the bitmap's size row by row; linesize is the
-    // source's distance between rows, at least width × 4. Repaints once.
-    void PaintRows(const std::uint8_t *data, int linesize);
+    // Shows a new Format_RGB32 picture, which becomes the bitmap (sharing its
+    // rows, no copy), and repaints once.
+    void ShowPicture(const QImage &picture);
+    // Time between two refreshes of the display the control is on.
+    int RefreshPeriodMs() const;
     // Where the bitmap is drawn, in local coordinates.
     QRectF PictureRect() const;
 

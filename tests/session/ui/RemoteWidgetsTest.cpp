@@ -63,17 +63,22 @@ TEST(RemoteCanvas, HandsMouseEventsToItsHooksInLocalCoordinates)
     EXPECT_NE(std::find(seen.begin(), seen.end(), "down 1 double 5,6"), seen.end());
 }
 
-TEST(RemoteCanvas, PaintRowsSkipsARowPitchShorterThanARow)
+TEST(RemoteCanvas, ShowsAPictureWithoutCopyingItAndRefusesOtherFormats)
 {
     TRemoteCanvas canvas;
-    canvas.SetBitmapSize(4, 2);
-    const std::vector<std::uint8_t> rows(4 * 4 * 2, 0x7F);
-    canvas.PaintRows(rows.data(), 8);
+    QImage picture(8, 4, QImage::Format_RGB32);
+    picture.fill(qRgb(200, 0, 0));
+    canvas.ShowPicture(picture);
+    EXPECT_EQ(canvas.Bitmap().constBits(), picture.constBits());
+    EXPECT_EQ(canvas.Bitmap().size(), QSize(8, 4));
+
+    canvas.ShowPicture(QImage(8, 4, QImage::Format_ARGB32));
+    canvas.ShowPicture(QImage());
+    EXPECT_EQ(canvas.Bitmap().pixel(0, 0), qRgb(200, 0, 0));
+    // Clearing never writes into the picture's rows.
+    canvas.ClearBitmap();
     EXPECT_EQ(canvas.Bitmap().pixel(0, 0), qRgb(0, 0, 0));
-    canvas.PaintRows(rows.data(), 16);
-    const QRgb painted = canvas.Bitmap().pixel(3, 1);
-    EXPECT_EQ(qRed(painted), 0x7F);
-    EXPECT_EQ(qBlue(painted), 0x7F);
+    EXPECT_EQ(picture.pixel(0, 0), qRgb(200, 0, 0));
 }
 
 TEST(NavigationButtonGroup, LengthFollowsTheButtonSizeAndOrderFollowsTheOrientation)

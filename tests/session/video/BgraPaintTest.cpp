@@ -2,6 +2,7 @@
 // converted and painted: every row of the picture must come out straight.
 #include "session/ui/RemoteCanvas.h"
 #include "session/video/BgraConversion.h"
+#include "session/video/BgraPicture.h"
 #include "tests/session/SessionTestSupport.h"
 #include "tools/simphone/H264Encoder.h"
 #include "tools/simphone/SyntheticScreen.h"
@@ -78,10 +79,13 @@ TEST_P(BgraPaintTest, PaintedRowsAreStraight)
     ASSERT_TRUE(ConvertToBgra(*scaler, *decoded, *bgra));
 
     TRemoteCanvas canvas;
-    canvas.SetBitmapSize(width, kHeight);
-    canvas.PaintRows(bgra->data[0], bgra->linesize[0]);
+    canvas.ShowPicture(WrapBgraFrame(*bgra));
+    // The picture shares the frame's rows and keeps them after the frame is gone.
+    EXPECT_EQ(canvas.Bitmap().constBits(), bgra->data[0]);
+    bgra.reset();
 
     const QImage &image = canvas.Bitmap();
+    ASSERT_EQ(image.size(), QSize(width, kHeight));
     int wrong = 0;
     for (int y = 0; y < kHeight; ++y) {
         for (int x = 0; x < width; ++x) {
@@ -113,6 +117,19 @@ TEST(BgraConversion, RefusesFramesWithoutChromaPlanes)
     ScalerPtr scaler = CreateBgraScaler(16, 16);
     EXPECT_FALSE(ConvertToBgra(*scaler, *gray, *bgra));
     EXPECT_FALSE(AllocBgraFrame(0, 10));
+}
+
+TEST(BgraPicture, NoPictureOverAFrameWithoutBufferOrWithRowsShorterThanItsWidth)
+{
+    FramePtr empty(av_frame_alloc());
+    empty->width = 16;
+    empty->height = 16;
+    EXPECT_TRUE(WrapBgraFrame(*empty).isNull());
+    FramePtr bgra = AllocBgraFrame(16, 16);
+    bgra->linesize[0] = 16 * 4 - 4;
+    EXPECT_TRUE(WrapBgraFrame(*bgra).isNull());
+    bgra->linesize[0] = 16 * 4;
+    EXPECT_FALSE(WrapBgraFrame(*bgra).isNull());
 }
 
 } // namespace
