@@ -34,7 +34,7 @@ def main():
         alone = v("client.throughput.decoder_alone_fps") or v("ref.decode_fps")
         rows.append(row("  throughput, fps (decode loop vs decoder alone)", v("client.throughput.decode_fps"),
                         alone, ">= 0.95"))
-        rows.append(row("  frames painted per s at full speed vs swscale alone",
+        rows.append(row("  frames painted per s at full speed (capped: 2 a refresh) vs swscale",
                         v("client.throughput.paint_fps"), v("ref.convert_fps")))
         for p in ("p50", "p95", "p99"):
             target = ""
