@@ -2,6 +2,7 @@
 
 #include <QEvent>
 
+#include "platform/usb/DeviceChange.h"
 #include "session/input/TouchRecord.h"
 
 #include <cstdint>
@@ -25,8 +26,7 @@ constexpr std::uint32_t WM_USER = 0x400;
 constexpr std::uint32_t WM_TRAY_CALLBACK = WM_USER + 0x01;
 constexpr std::uint32_t WM_SHOW_CLIENT = WM_USER + 0x02;
 constexpr std::uint32_t WM_QUIT_CLIENT = WM_USER + 0x03;
-// USB arrival or removal, posted by the device monitor.
-constexpr std::uint32_t WM_DEVICECHANGE = 0x219;
+// USB arrival or removal (WM_DEVICECHANGE) comes from platform/usb/DeviceChange.h.
 // Qt events of the window offered as messages (see TWinMessageManager):
 // touch contacts, WParam the record count, LParam the TTouchRecord array;
 constexpr std::uint32_t WM_TOUCH = 0x240;
