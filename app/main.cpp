@@ -5,11 +5,9 @@
 #include "shell/ui/DarkSkin.h"
 #include "shell/ui/FloatForm.h"
 
+#include "shell/main/MainWindow.h"
+
 #include <QApplication>
-
-#include <unistd.h>
-
-#include <cstdio>
 
 int main(int argc, char **argv)
 {
@@ -22,7 +20,8 @@ int main(int argc, char **argv)
     if (client.ShouldHide())
         client.FloatForm().hide();
     QApplication::exec();
-    // The client ends at once, as every way out does; worker threads may still run.
-    std::fflush(nullptr);
-    _exit(0);
+    // Closing the floating icon ends the loop; the client then ends as its
+    // exit entry does, at once, while worker threads may still run.
+    client.MainForm().ForceClose();
+    return 0;
 }

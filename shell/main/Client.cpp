@@ -46,7 +46,7 @@ TClient::TClient(const TClientStart &start) : programFile_(start.ProgramFile)
     mainForm_ = std::make_unique<TMainWindow>(DesktopZOrder(), *devices_, *remote_, *workers_);
     // Only the floating icon, the application's main window, ends the client when it closes.
     mainForm_->setAttribute(Qt::WA_QuitOnClose, false);
-    mainForm_->SetFloatForm(floatForm_.get());
+    mainForm_->AttachFloatForm(*floatForm_);
     FormCreate();
     mainForm_->show();
     if (start.BootRun)
@@ -78,8 +78,11 @@ void TClient::FormCreate()
     configControls_->OnShowNavigationBar = [&remote](bool show) { remote.SetShowNavigationBar(show); };
     ReadConfig(*configControls_, Environment());
     BindSettingsButtons();
+    // An exit saves what it can; a failed save changes nothing about the exit.
+    form.OnWriteConfig = [&controls = *configControls_] { static_cast<void>(WriteConfig(controls)); };
 
     form.InstallMessageHook();
+    form.AddTrayIcon();
     form.RegisterDeviceChanges();
 
     form.SwitchTab("waiting");

@@ -4,6 +4,8 @@
 #include "session/input/QtKeyAdapter.h"
 #include "shell/hook/WinMessageManager.h"
 #include "shell/main/KeyRouting.h"
+#include "shell/main/ProcessActions.h"
+#include "shell/main/TrayIcon.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -11,7 +13,8 @@
 namespace pivrel {
 
 TMainWindow::TMainWindow(ZOrder &zorder, TDevices &devices, TRemote &remote, TWorkerPool &workers, QWidget *parent)
-    : TMainForm(zorder, parent), Devices(devices), Remote(remote), Workers(workers)
+    : TMainForm(zorder, parent), Devices(devices), Remote(remote), Workers(workers), FZOrder(zorder),
+      FTrayIcon(new TTrayIcon(this)), Actions(&SystemProcessActions())
 {
     OnKeyDown = [this](QKeyEvent *event) { FormKey(*event); };
     OnKeyUp = [this](QKeyEvent *event) { FormKey(*event); };
@@ -26,9 +29,12 @@ TMainWindow::TMainWindow(ZOrder &zorder, TDevices &devices, TRemote &remote, TWo
     RemoteCanvas->setAttribute(Qt::WA_InputMethodEnabled);
     RemoteCanvas->setFocusPolicy(Qt::ClickFocus);
     BindButtons();
+    BindWindowBehaviour();
 }
 
-TMainWindow::~TMainWindow() = default;
+// The tray menu's open and close reach this window's members; none may arrive
+// while its children go.
+TMainWindow::~TMainWindow() { RightMenuPopup->disconnect(this); }
 
 void TMainWindow::ShowForm()
 {
@@ -52,6 +58,22 @@ bool TMainWindow::WndProc(QWidget *, TMessage &Message)
     case WM_DEVICECHANGE:
         DeviceChanged(Message.WParam, Message.LParam);
         return false;
+    case WM_SYSCOMMAND:
+        // The hook offers maximise and restore just after the change; the z-order follows it.
+        if ((Message.WParam & 0xFFF0) == SC_MAXIMIZE)
+            SetTopMost(true);
+        else if ((Message.WParam & 0xFFF0) == SC_RESTORE)
+            SetTopMost(false);
+        return false;
+    case WM_TRAY_CALLBACK:
+        TrayCallback(Message.LParam);
+        return false;
+    case WM_SHOW_CLIENT:
+        ShowForm();
+        return false;
+    case WM_QUIT_CLIENT:
+        QuitClient();
+        return true;
     default:
         return false;
     }

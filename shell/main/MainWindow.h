@@ -2,17 +2,23 @@
 
 #include "bridge/DeviceList.h"
 #include "session/protocol/DisconnectType.h"
+#include "shell/ui/FloatForm.h"
 #include "shell/ui/MainForm.h"
+
+#include <QPointer>
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace pivrel {
 
 class TDevices;
+class TProcessActions;
 class TRemote;
+class TTrayIcon;
 class TWorkerPool;
 struct TMessage;
 
@@ -57,8 +63,29 @@ public:
     // Shows the window and brings it to the front.
     void ShowForm();
 
+    // The floating icon: kept on top by SetTopMost, shown or hidden by its
+    // switch; its mouse moves it, opens the tray menu and shows this window.
+    void AttachFloatForm(TFloatForm &floatForm);
+    // Puts the client's icon into the notification area.
+    void AddTrayIcon();
+    TTrayIcon &TrayIcon() { return *FTrayIcon; }
+    // Opens the tray menu at the mouse, inside the work area of its display.
+    void PopupMenu();
+    // Side pane's settings button: pauses the picture and opens the settings.
+    void SettingsBtnClick();
+    void SettingsBackBtnClick();
+    // The orderly exit: closes the tray menu, saves the settings, removes the
+    // tray icon, ends the program folder's adb, then the process.
+    void ForceClose();
+    // Saves the settings; fired by ForceClose when assigned.
+    std::function<void()> OnWriteConfig;
+    // Where the exits and the adb button end processes; the real ones unless a test sets others.
+    void SetProcessActions(TProcessActions &actions) { Actions = &actions; }
+
     // The window's messages, offered by its message hook: touch goes to the
-    // session, device changes to the tracker; everything else passes on.
+    // session, device changes to the tracker, maximise and restore set the
+    // z-order, the tray icon's mouse and the show and quit requests of other
+    // programs are answered; everything passes on but a handled touch.
     bool WndProc(QWidget *hWd, TMessage &Message);
     // Offers the window's messages to WndProc from now on.
     void InstallMessageHook();
@@ -81,12 +108,20 @@ private:
     void DeviceChanged(std::uintptr_t wParam, std::intptr_t lParam);
     void SendDeviceChange(std::uintptr_t wParam, std::intptr_t lParam);
     void BindButtons();
+    void BindWindowBehaviour();
+    void TrayCallback(std::intptr_t mouseMessage);
+    // Another program's quit request: no save, and adb is left to that program.
+    void QuitClient();
     // True when the session object is busy with a session, so tracker reports are dropped.
     bool SessionBusy() const;
 
     TDevices &Devices;
     TRemote &Remote;
     TWorkerPool &Workers; // the general pool: tracker jobs and one-shot adb jobs
+    ZOrder &FZOrder;
+    QPointer<TFloatForm> FFloatForm; // set once at start-up
+    TTrayIcon *FTrayIcon = nullptr;   // child of this window
+    TProcessActions *Actions = nullptr;
 
     std::string FPhoneName; // user-interface thread
     std::string FPhoneIP;   // user-interface thread

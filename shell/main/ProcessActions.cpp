@@ -1,0 +1,32 @@
+#include "shell/main/ProcessActions.h"
+
+#include "bridge/ProcessRoutines.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+
+namespace pivrel {
+namespace {
+
+class SystemActions : public TProcessActions {
+public:
+    void KillProcessByPath(const std::string &FullPath) override { pivrel::KillProcessByPath(FullPath); }
+    void KillProcessByName(const std::string &ExeName) override { pivrel::KillProcessByName(ExeName); }
+    void ExitProcess() override
+    {
+        // Worker threads may still run, so no static destructors; buffered output still goes out.
+        std::fflush(nullptr);
+        _exit(0);
+    }
+};
+
+} // namespace
+
+TProcessActions &SystemProcessActions()
+{
+    static SystemActions actions;
+    return actions;
+}
+
+} // namespace pivrel

@@ -1,0 +1,153 @@
+// The main window as a window of the desktop: closing only hides it, the tray
+// icon and its menu, the floating icon's mouse, the settings panel and its
+// switches, and the ways the client ends.
+#include "shell/main/MainWindow.h"
+
+#include "bridge/ProcessRoutines.h"
+#include "session/RemoteScreen.h"
+#include "shell/main/FloatIconMouse.h"
+#include "shell/main/MenuPlacement.h"
+#include "shell/main/ProcessActions.h"
+#include "shell/main/TrayIcon.h"
+#include "shell/ui/FloatForm.h"
+#include "shell/ui/PictureBox.h"
+#include "shell/ui/ZOrder.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWindow>
+
+namespace pivrel {
+namespace {
+
+// Smallest size the user can give the main window, in device-independent
+// pixels; the window system scales it to the display, as the system scale would.
+constexpr QSize kMinimumSize(360, 600);
+
+// The scale of the menu's panel at a screen point. Qt's screen coordinates are
+// already device-independent on every display, as the panel's size is, so the
+// two compare without a factor.
+double GetMouseScreenScale(QPoint) { return 1.0; }
+
+} // namespace
+
+void TMainWindow::BindWindowBehaviour()
+{
+    // A hint to the window system only: it bounds the user's sizing, while the
+    // program itself may still trim the window narrower to fit a phone's picture.
+    create();
+    windowHandle()->setMinimumSize(kMinimumSize);
+
+    OnCloseQuery = [this](bool &CanClose) {
+        CanClose = true;
+        if (isVisible()) {
+            hide();
+            CanClose = false;
+        }
+    };
+    OnResize = [this] { Remote.ResizeNavigationBar(); };
+
+    const auto onClick = [this](QAbstractButton *button, auto action) {
+        connect(button, &QAbstractButton::clicked, this, action);
+    };
+    onClick(ShowFormMenuBtn, [this] { ShowForm(); });
+    onClick(SettingsMenuBtn, [this] {
+        ShowForm();
+        SettingsBtnClick();
+    });
+    onClick(ExitMenuBtn, [this] { ForceClose(); });
+    onClick(SettingsBtn, [this] { SettingsBtnClick(); });
+    onClick(SettingsBackBtn, [this] { SettingsBackBtnClick(); });
+    onClick(KillAdbBtn, [this] { Actions->KillProcessByName("adb"); });
+    onClick(StayOnTopSwitch, [this] { SetTopMost(isMaximized()); });
+    onClick(ShowFloatingIconSwitch, [this] {
+        if (FFloatForm != nullptr)
+            FFloatForm->setVisible(ShowFloatingIconSwitch->isChecked());
+    });
+
+    // While the menu is open it must stay above the floating icon.
+    connect(RightMenuPopup, &Popup::Opened, this, [this] {
+        if (FFloatForm != nullptr)
+            FZOrder.SetTopmost(FFloatForm, false);
+    });
+    connect(RightMenuPopup, &Popup::Closed, this, [this] {
+        if (FFloatForm != nullptr)
+            FZOrder.SetTopmost(FFloatForm, true);
+    });
+}
+
+void TMainWindow::AttachFloatForm(TFloatForm &floatForm)
+{
+    FFloatForm = &floatForm;
+    SetFloatForm(&floatForm);
+    auto *mouse = new TFloatIconMouse(floatForm.FloatImage);
+    mouse->OnRightButton = [this] { PopupMenu(); };
+    mouse->OnDoubleClick = [this] { ShowForm(); };
+}
+
+void TMainWindow::AddTrayIcon() { FTrayIcon->Add(MakeTrayIconData(windowIcon())); }
+
+void TMainWindow::PopupMenu()
+{
+    const QPointF P = QCursor::pos();
+    const QPoint Pr = P.toPoint();
+    const double scale = GetMouseScreenScale(Pr);
+    const QScreen *screen = QGuiApplication::screenAt(Pr);
+    if (screen == nullptr)
+        screen = QGuiApplication::primaryScreen();
+    const QRect W = screen != nullptr ? screen->availableGeometry() : QRect(Pr, RightMenuPanel->size());
+    RightMenuPopup->SetPlacementRectangle(MenuPlacement(P, W, RightMenuPanel->size(), scale));
+    RightMenuPopup->Open();
+}
+
+void TMainWindow::TrayCallback(std::intptr_t mouseMessage)
+{
+    switch (mouseMessage) {
+    case WM_LBUTTONDBLCLK:
+        ShowForm();
+        break;
+    case WM_LBUTTONUP:
+        RightMenuPopup->ClosePopup();
+        break;
+    case WM_RBUTTONUP:
+        PopupMenu();
+        break;
+    default:
+        break;
+    }
+}
+
+void TMainWindow::SettingsBtnClick()
+{
+    Remote.SetPauseRender(true);
+    MultiView->HideMaster();
+    MultiView->hide();
+    SettingsPanel->show();
+}
+
+void TMainWindow::SettingsBackBtnClick()
+{
+    Remote.SetPauseRender(false);
+    MultiView->show();
+    SettingsPanel->hide();
+}
+
+void TMainWindow::ForceClose()
+{
+    RightMenuPopup->ClosePopup();
+    if (OnWriteConfig)
+        OnWriteConfig();
+    FTrayIcon->Remove();
+    Actions->KillProcessByPath(ProgramPath("adb"));
+    Actions->ExitProcess();
+}
+
+void TMainWindow::QuitClient()
+{
+    RightMenuPopup->ClosePopup();
+    FTrayIcon->Remove();
+    Actions->ExitProcess();
+}
+
+} // namespace pivrel
