@@ -66,6 +66,8 @@ void TClient::FormCreate()
     devices.SetOnWaitDevice([&form] { form.WaitDevice(); });
     devices.SetOnConnectDevice(
         [&form](const std::string &serial, const std::string &name) { form.ConnectDevice(serial, name); });
+    devices.SetOnWiFiDeviceChanged([&form](const TPhoneList &phones) { form.WiFiDeviceChanged(phones); });
+    form.BindNetworkDevicePanel();
 
     TRemote &remote = *remote_;
     BindRemotePanel(remote, form, *form.RemotePanel);

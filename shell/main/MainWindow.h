@@ -98,6 +98,22 @@ public:
     // Every 5 minutes on a network worker: keeps an "oppo" phone's connection busy.
     void KeepAliveJob();
 
+    // Network-device panel. WiFiDeviceChanged is the tracker's
+    // OnWiFiDeviceChanged (worker thread); the rest run on the user-interface thread.
+    void WiFiDeviceChanged(const TPhoneList &Phones);
+    void BindNetworkDevicePanel();
+    void DeviceManagerBtnClick();
+    void WiFiDevicesBackBtnClick();
+    void WiFiDevicesPanelClick();
+    void ReconnectBtnClick();
+    void EnableWiFiBtnClick();
+    void DisableWiFiBtnClick();
+    void WiFiDevicesListBoxClickItem(int index);
+    void WiFiDevicesRemoveBtnClick(const std::string &IP);
+    void WiFiDevicesWaitCancelBtnClick();
+    void WiFiDevicesCloseBtnClick();
+    std::int32_t SwitchingSeq() const { return FSwitchingSeq.load(); }
+
     const std::string &PhoneName() const { return FPhoneName; }
     const std::string &PhoneIP() const { return FPhoneIP; }
     bool IsOppoDevice() const { return FIsOppoDevice.load(); }
@@ -114,6 +130,10 @@ private:
     void QuitClient();
     // True when the session object is busy with a session, so tracker reports are dropped.
     bool SessionBusy() const;
+    void EnableWiFiJob(std::int32_t localSeq, const std::string &IP);
+    void WiFiItemJob(std::int32_t localSeq, const std::string &action);
+    // Leaves the waiting view and ends the session, whose end starts detection again.
+    void SwitchDone();
 
     TDevices &Devices;
     TRemote &Remote;
@@ -127,6 +147,9 @@ private:
     std::string FPhoneIP;   // user-interface thread
     // Written by the manufacturer check and Disconnected, read by the keep-alive job.
     std::atomic<bool> FIsOppoDevice{false};
+    // Bumped on the user-interface thread whenever the user leaves or changes
+    // the network-device panel; a job whose start value differs drops its result.
+    std::atomic<std::int32_t> FSwitchingSeq{0};
 };
 
 } // namespace pivrel

@@ -1,0 +1,413 @@
+// The network-device panel against the scripted adb: the rows and their
+// states, the switch to network debugging and back, a click on a row, the
+// removal of a row, "devices.cfg", and results the user has walked away from.
+#include "shell/config/ConfigGlobals.h"
+#include "shell/main/Client.h"
+#include "tests/platform/TempConfigHome.h"
+#include "tests/shell/main/MainWindowFixture.h"
+
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+namespace pivrel {
+namespace {
+
+using nlohmann::json;
+using nlohmann::ordered_json;
+using test::FakeAdb;
+using test::WaitUntil;
+
+using Calls = std::vector<std::vector<std::string>>;
+
+struct RowState {
+    std::string name;
+    std::string ip;
+    int picture;
+    int tag;
+    bool operator==(const RowState &) const = default;
+};
+
+void PrintTo(const RowState &row, std::ostream *out)
+{
+    *out << "{" << row.name << ", " << row.ip << ", " << row.picture << ", " << row.tag << "}";
+}
+
+std::vector<RowState> RowsOf(const TMainForm &form)
+{
+    std::vector<RowState> rows;
+    for (const DeviceRow &row : form.WiFiDevicesListBox->Model().Rows())
+        rows.push_back({row.Caption, row.Detail, row.PictureIndex, row.Tag});
+    return rows;
+}
+
+json Slow(json reply, double seconds)
+{
+    reply["sleep"] = seconds;
+    return reply;
+}
+
+// The calls of the log that are not the tracker's listings or the session's own commands.
+Calls PanelCalls(const FakeAdb &adb)
+{
+    Calls calls;
+    for (const auto &call : adb.Calls())
+        if (!(call.size() == 2 && call[0] == "devices") && !(call.size() > 2 && call[2] == "shell"))
+            calls.push_back(call);
+    return calls;
+}
+
+// Waits until the log holds, from call `from` on, `first` and after it a call containing `then`.
+bool WaitForCallAfter(const FakeAdb &adb, std::size_t from, const std::string &first, const std::string &then)
+{
+    return WaitUntil([&] {
+        bool seen = false;
+        const std::vector<std::string> lines = adb.CallLines();
+        for (std::size_t i = from; i < lines.size(); ++i) {
+            if (seen && lines[i].find(then) != std::string::npos)
+                return true;
+            seen = seen || lines[i].find(first) != std::string::npos;
+        }
+        return false;
+    });
+}
+
+class NetworkDevicesTest : public testing::Test, public test::MainWindowFixture {
+protected:
+    NetworkDevicesTest()
+    {
+        DevicesJson = ordered_json::object();
+        devices.SetOnWiFiDeviceChanged([this](const TPhoneList &phones) {
+            ++listingsInFlight;
+            if (!closing.load())
+                form.WiFiDeviceChanged(phones);
+            --listingsInFlight;
+        });
+        form.BindNetworkDevicePanel();
+        form.show();
+    }
+    // A listing may wait for this thread in a synchronize; no new one may
+    // start one, and the running ones end before the tracker does.
+    ~NetworkDevicesTest() override
+    {
+        closing.store(true);
+        WaitUntil([this] { return listingsInFlight.load() == 0; });
+    }
+
+    // A USB session of phone "USB123" at `ip`, as the session reports it.
+    void ConnectUsbSession(const std::string &ip)
+    {
+        remote.SetSerial("USB123");
+        form.Connected("Phone One", ip);
+    }
+
+    void OpenPanel()
+    {
+        form.DeviceManagerBtn->click();
+        ASSERT_TRUE(OwnVisible(form.WiFiDevicesPanel));
+        QCoreApplication::processEvents(); // lays the rows out
+    }
+
+    void ClickRow(int index)
+    {
+        QWidget *row = form.WiFiDevicesListBox->RowWidget(index);
+        ASSERT_NE(row, nullptr);
+        ASSERT_TRUE(row->isVisible());
+        QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(row->width() / 3, row->height() / 2));
+    }
+
+    std::optional<ordered_json> DevicesFile() const
+    {
+        const auto text = test::TempConfigHome::Read(home.SettingsFolder() + "devices.cfg");
+        if (!text || text->rfind("\xEF\xBB\xBF", 0) != 0)
+            return std::nullopt;
+        return ordered_json::parse(text->substr(3), nullptr, false);
+    }
+
+    bool ViewsAre(bool sub, bool wait, bool error) const
+    {
+        return OwnVisible(form.WiFiDevicesSubPanel) == sub && OwnVisible(form.WiFiDevicesWaitPanel) == wait &&
+               OwnVisible(form.WiFiDevicesErrorPanel) == error;
+    }
+
+    test::TempConfigHome home;
+    std::atomic<int> listingsInFlight{0};
+    std::atomic<bool> closing{false};
+};
+
+TEST_F(NetworkDevicesTest, RowStatesFollowEachListingAndTheSessionsSerial)
+{
+    form.AddListItem("127.0.0.2", false, "Two");
+    form.AddListItem("127.0.0.3", true, "Three");
+    form.AddListItem("127.0.0.4", false, "Four");
+    form.AddListItem("127.0.0.5", false, "Five");
+    form.AddListItem("127.0.0.6", true, "Six");
+    struct Pass {
+        const char *listing;
+        const char *serial; // the session's
+        std::vector<std::pair<int, int>> states; // picture and tag per row
+    };
+    const Pass passes[] = {
+        {"List of devices attached\n"
+         "127.0.0.2:5555         device product:p model:M device:d transport_id:1\n"
+         "127.0.0.3:5555         unauthorized transport_id:2\n"
+         "127.0.0.4:5556         device product:p model:M device:d transport_id:3\n"
+         "127.0.0.5:5555         offline transport_id:4\n"
+         "127.0.0.60:5555        device product:p model:M device:d transport_id:5\n\n",
+         "127.0.0.2:5555",
+         {{4, 1}, {4, 0}, {3, 0}, {3, 0}, {3, 0}}},
+        {"List of devices attached\n"
+         "USB123                 device usb:1-1 product:p model:M device:d transport_id:1\n\n",
+         "USB123",
+         {{3, 0}, {3, 0}, {3, 0}, {3, 0}, {3, 0}}},
+        {"List of devices attached\n"
+         "127.0.0.6:5555         device product:p model:M device:d transport_id:7\n\n",
+         "127.0.0.6:5555",
+         {{3, 0}, {3, 0}, {3, 0}, {3, 0}, {4, 1}}},
+    };
+    for (const Pass &pass : passes) {
+        remote.SetSerial(pass.serial);
+        adb.SetScenario({{"rules", json::array({FakeAdb::Rule({"devices", "-l"}, FakeAdb::Reply(pass.listing))})}});
+        const std::size_t before = adb.Calls().size();
+        devices.RefreshWiFi();
+        ASSERT_TRUE(WaitUntil([&] {
+            const auto rows = RowsOf(form);
+            for (std::size_t i = 0; i < rows.size(); ++i)
+                if (std::pair(rows[i].picture, rows[i].tag) != pass.states[i])
+                    return false;
+            return adb.Calls().size() > before && listingsInFlight.load() == 0;
+        })) << pass.listing;
+    }
+    EXPECT_EQ(RowsOf(form)[0].name, "Two"); // states never touch the names
+}
+
+TEST_F(NetworkDevicesTest, SwitchingToTheNetworkRemembersThePhoneRunsTcpipAndConnectThenEndsTheUsbSession)
+{
+    form.AddListItem("127.0.0.9", false, "Other");
+    form.AddListItem("127.0.0.5", false, "Old name");
+    DevicesJson["127.0.0.9"] = "Other";
+    DevicesJson["127.0.0.5"] = "Old name";
+    adb.SetScenario({{"rules", json::array({
+                                   FakeAdb::Rule({"-s", "USB123", "tcpip", "5555"},
+                                                 FakeAdb::Reply("restarting in TCP mode port: 5555\n")),
+                                   FakeAdb::Rule({"connect", "*"},
+                                                 Slow(FakeAdb::Reply("connected to 127.0.0.5:5555\n"), 0.3)),
+                               })}});
+    ConnectUsbSession("127.0.0.5");
+    ASSERT_TRUE(OwnVisible(form.EnableWiFiBtn));
+    OpenPanel();
+    const std::int32_t seq = form.SwitchingSeq();
+
+    form.EnableWiFiBtn->click();
+    EXPECT_TRUE(ViewsAre(false, true, false));
+    // The known address keeps its row, with the session's name, online.
+    EXPECT_EQ(RowsOf(form), (std::vector<RowState>{{"Other", "127.0.0.9", 3, 0}, {"Phone One", "127.0.0.5", 4, 0}}));
+    EXPECT_EQ(DevicesFile(), (ordered_json{{"127.0.0.9", "Other"}, {"127.0.0.5", "Phone One"}}));
+
+    // Done: back to the content, the overlay closed, the session stopped.
+    ASSERT_TRUE(WaitUntil([&] { return !OwnVisible(form.WiFiDevicesPanel); }));
+    EXPECT_TRUE(ViewsAre(true, false, false));
+    EXPECT_EQ(form.SwitchingSeq(), seq + 1);
+    EXPECT_EQ(PanelCalls(adb), (Calls{{"-s", "USB123", "tcpip", "5555"}, {"connect", "127.0.0.5"}}));
+}
+
+TEST_F(NetworkDevicesTest, AFailedConnectShowsTheErrorViewAndKeepsThePhone)
+{
+    const char *const failures[] = {
+        "cannot connect to 127.0.0.5:5555: No route to host (113)\n",
+        "cannot resolve host '127.0.0.5' and port 5555: Name or service not known\n",
+        "failed to connect to '127.0.0.5:5555': Connection refused\n",
+    };
+    ConnectUsbSession("127.0.0.5");
+    OpenPanel();
+    for (const char *failure : failures) {
+        adb.SetScenario({{"rules", json::array({FakeAdb::Rule({"connect", "*"}, FakeAdb::Reply(failure))})}});
+        form.EnableWiFiBtn->click();
+        ASSERT_TRUE(WaitUntil([&] { return ViewsAre(false, false, true); })) << failure;
+        EXPECT_TRUE(OwnVisible(form.WiFiDevicesPanel));
+        ASSERT_EQ(RowsOf(form).size(), 1u);
+        EXPECT_EQ(RowsOf(form)[0].ip, "127.0.0.5");
+        EXPECT_EQ(DevicesFile(), (ordered_json{{"127.0.0.5", "Phone One"}}));
+
+        form.WiFiDevicesCloseBtn->click();
+        EXPECT_TRUE(ViewsAre(true, false, false));
+    }
+}
+
+TEST_F(NetworkDevicesTest, APhoneWithoutAPlainAddressIsNeverSwitched)
+{
+    ConnectUsbSession("127.0.0.5 kill-server");
+    OpenPanel();
+    form.EnableWiFiBtn->click();
+    EXPECT_TRUE(ViewsAre(true, false, false));
+    EXPECT_TRUE(RowsOf(form).empty());
+    EXPECT_FALSE(DevicesFile().has_value());
+    EXPECT_TRUE(PanelCalls(adb).empty());
+}
+
+TEST_F(NetworkDevicesTest, SwitchingBackToUsbForgetsThePhoneAndRunsUsbWithoutStoppingTheSession)
+{
+    DevicesJson["127.0.0.5"] = "Phone One";
+    DevicesJson["127.0.0.9"] = "Other";
+    form.AddListItem("127.0.0.5", true, "Phone One");
+    form.AddListItem("127.0.0.9", false, "Other");
+    remote.SetSerial("127.0.0.5:5555");
+    form.Connected("Phone One", "127.0.0.5");
+    OpenPanel();
+    const std::int32_t seq = form.SwitchingSeq();
+
+    form.DisableWiFiBtn->click();
+    EXPECT_FALSE(OwnVisible(form.WiFiDevicesPanel));
+    EXPECT_EQ(form.SwitchingSeq(), seq + 1);
+    EXPECT_EQ(RowsOf(form), (std::vector<RowState>{{"Other", "127.0.0.9", 3, 0}}));
+    EXPECT_EQ(DevicesFile(), (ordered_json{{"127.0.0.9", "Other"}}));
+    ASSERT_TRUE(adb.WaitForCall("usb"));
+    EXPECT_EQ(PanelCalls(adb), (Calls{{"-s", "127.0.0.5:5555", "usb"}}));
+    EXPECT_EQ(form.PhoneIP(), "127.0.0.5"); // the session goes on
+}
+
+TEST_F(NetworkDevicesTest, ClickingARowConnectsOrDisconnectsAndOnSuccessEndsTheSession)
+{
+    struct Case {
+        bool online;
+        const char *reply;
+        std::vector<std::string> call;
+        bool done;
+    };
+    const Case cases[] = {
+        {false, "connected to 127.0.0.7:5555\n", {"connect", "127.0.0.7"}, true},
+        {true, "disconnected 127.0.0.7\n", {"disconnect", "127.0.0.7"}, true},
+        {false, "failed to connect to '127.0.0.7:5555': Connection refused\n", {"connect", "127.0.0.7"}, false},
+        {false, "cannot connect to 127.0.0.7:5555\n", {"connect", "127.0.0.7"}, false},
+        {true, "cannot resolve host\n", {"disconnect", "127.0.0.7"}, false},
+    };
+    form.AddListItem("127.0.0.7", false, "Seven");
+    for (const Case &c : cases) {
+        adb.SetScenario({{"rules", json::array({FakeAdb::Rule({"*connect", "*"}, FakeAdb::Reply(c.reply))})}});
+        const std::size_t before = adb.Calls().size();
+        form.AddListItem("127.0.0.7", c.online, "");
+        OpenPanel();
+        const std::int32_t seq = form.SwitchingSeq();
+        ClickRow(0);
+        // No session is open, so the job starts a detection after the command.
+        ASSERT_TRUE(WaitForCallAfter(adb, before, c.call[0] + " 127.0.0.7", "devices -l")) << c.reply;
+        const Calls calls = adb.Calls();
+        EXPECT_EQ(calls.at(before), c.call);
+        if (c.done) {
+            EXPECT_TRUE(WaitUntil([&] { return !OwnVisible(form.WiFiDevicesPanel); })) << c.reply;
+            EXPECT_EQ(form.SwitchingSeq(), seq + 1);
+        } else {
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(OwnVisible(form.WiFiDevicesPanel)) << c.reply;
+            EXPECT_EQ(form.SwitchingSeq(), seq);
+        }
+        form.WiFiDevicesBackBtn->click();
+    }
+}
+
+TEST_F(NetworkDevicesTest, AResultArrivingAfterTheUserLeftThePanelIsDropped)
+{
+    const std::vector<std::function<void(TMainWindow &)>> leaves = {
+        [](TMainWindow &f) { f.WiFiDevicesBackBtn->click(); },
+        [](TMainWindow &f) { f.DeviceManagerBtn->click(); },
+        [](TMainWindow &f) { f.WiFiDevicesPanel->OnClick(); },
+    };
+    adb.SetScenario({{"rules", json::array({FakeAdb::Rule(
+                                   {"connect", "*"}, Slow(FakeAdb::Reply("connected to 127.0.0.7:5555\n"), 0.3))})}});
+    form.AddListItem("127.0.0.7", false, "Seven");
+    for (const auto &leave : leaves) {
+        OpenPanel();
+        const std::size_t before = adb.Calls().size();
+        ClickRow(0);
+        ASSERT_TRUE(WaitUntil([&] { return adb.Calls().size() > before; }));
+        leave(form);
+        EXPECT_FALSE(OwnVisible(form.WiFiDevicesPanel));
+        const std::int32_t seq = form.SwitchingSeq();
+        // A detection follows the dropped result; a result that was not dropped would close and count again.
+        ASSERT_TRUE(WaitForCallAfter(adb, before, "connect 127.0.0.7", "devices -l"));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(form.SwitchingSeq(), seq);
+        adb.SetScenario({{"rules", json::array({FakeAdb::Rule({"connect", "*"},
+                                                              Slow(FakeAdb::Reply("connected\n"), 0.3))})}});
+    }
+}
+
+TEST_F(NetworkDevicesTest, ClosingOrCancellingWhileSwitchingKeepsTheViews)
+{
+    adb.SetScenario({{"rules", json::array({FakeAdb::Rule({"connect", "*"},
+                                                          Slow(FakeAdb::Reply("connected\n"), 0.2))})}});
+    ConnectUsbSession("127.0.0.5");
+    OpenPanel();
+    form.EnableWiFiBtn->click();
+    form.WiFiDevicesBackBtn->click();
+    OpenPanel();
+    EXPECT_TRUE(ViewsAre(false, true, false)); // still waiting, until cancelled
+    form.WiFiDevicesWaitCancelBtn->click();
+    EXPECT_TRUE(ViewsAre(true, false, false));
+    ASSERT_TRUE(adb.WaitForCall("connect 127.0.0.5"));
+}
+
+TEST_F(NetworkDevicesTest, ForgettingARowDisconnectsItsAddressAndRewritesTheFile)
+{
+    DevicesJson["127.0.0.7"] = "Seven";
+    DevicesJson["127.0.0.1 kill-server"] = "Bad";
+    DevicesJson["127.0.0.8"] = "Eight";
+    form.AddListItem("127.0.0.7", true, "Seven");
+    form.AddListItem("127.0.0.1 kill-server", false, "Bad");
+    form.AddListItem("127.0.0.8", false, "Eight");
+    OpenPanel();
+    const std::int32_t seq = form.SwitchingSeq();
+    const auto removeButton = [&](int index) {
+        return form.WiFiDevicesListBox->RowWidget(index)->findChild<QPushButton *>(QStringLiteral("WiFiDevicesRemoveBtn"));
+    };
+
+    // A name that is no address is forgotten without reaching adb; a click on it does nothing.
+    ClickRow(1);
+    removeButton(1)->click();
+    EXPECT_EQ(DevicesFile(), (ordered_json{{"127.0.0.7", "Seven"}, {"127.0.0.8", "Eight"}}));
+    removeButton(1)->click();
+    removeButton(0)->click();
+    EXPECT_TRUE(RowsOf(form).empty());
+    EXPECT_EQ(DevicesFile(), ordered_json::object());
+    ASSERT_TRUE(WaitUntil([&] { return PanelCalls(adb).size() == 2; }));
+    Calls calls = PanelCalls(adb);
+    std::sort(calls.begin(), calls.end());
+    EXPECT_EQ(calls, (Calls{{"disconnect", "127.0.0.7"}, {"disconnect", "127.0.0.8"}}));
+    EXPECT_EQ(form.SwitchingSeq(), seq);
+    EXPECT_TRUE(OwnVisible(form.WiFiDevicesPanel));
+    EXPECT_TRUE(form.findChild<QWidget *>(QStringLiteral("WiFiDevicesEmptyPanel"))->isVisible());
+}
+
+// The whole client: rows from "devices.cfg" at start, their states from the tracker's listing.
+TEST(NetworkDevicesClient, RowsComeFromTheFileAndTheirStatesFromAdb)
+{
+    test::TempConfigHome home;
+    test::FakeAdb adb;
+    test::TempConfigHome::Write(home.SettingsFolder() + "devices.cfg",
+                                "\xEF\xBB\xBF{\"127.0.0.2\":\"Two\",\"127.0.0.3\":\"Three\"}");
+    adb.SetScenario({{"rules", json::array({FakeAdb::Rule(
+                                   {"devices", "-l"},
+                                   FakeAdb::Reply("List of devices attached\n"
+                                                  "127.0.0.3:5555         unauthorized transport_id:1\n\n"))})}});
+    TClientStart start;
+    start.ProgramFile = adb.Folder() + "Pivrel";
+    start.PassPause = std::chrono::milliseconds(20);
+    auto client = std::make_unique<TClient>(start);
+    TMainWindow &form = client->MainForm();
+    EXPECT_EQ(RowsOf(form)[0], (RowState{"Two", "127.0.0.2", 3, 0}));
+    client->Devices().RefreshWiFi();
+    EXPECT_TRUE(WaitUntil([&] {
+        return RowsOf(form) ==
+               std::vector<RowState>{{"Two", "127.0.0.2", 3, 0}, {"Three", "127.0.0.3", 4, 0}};
+    }));
+    client->Devices().SetHasConnection(true); // no further detection pass
+    EXPECT_TRUE(WaitUntil([&] { return !test::DevicesPeek::Scanning(client->Devices()); }));
+}
+
+} // namespace
+} // namespace pivrel
