@@ -1,10 +1,12 @@
 // The network-device panel against the scripted adb: the rows and their
 // states, the switch to network debugging and back, a click on a row, the
-// removal of a row, "devices.cfg", and results the user has walked away from.
+// removal of a row, "devices.cfg", and results the user has walked away from;
+// and the switch both ways with the real adb and the simulated phone.
 #include "shell/config/ConfigGlobals.h"
 #include "shell/main/Client.h"
 #include "tests/platform/TempConfigHome.h"
 #include "tests/shell/main/MainWindowFixture.h"
+#include "tests/tools/support/AdbLab.h"
 
 #include <QPushButton>
 #include <QTest>
@@ -12,6 +14,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -77,7 +82,7 @@ bool WaitForCallAfter(const FakeAdb &adb, std::size_t from, const std::string &f
     });
 }
 
-class NetworkDevicesTest : public testing::Test, public test::MainWindowFixture {
+class NetworkDevicesTest : public ::testing::Test, public test::MainWindowFixture {
 protected:
     NetworkDevicesTest()
     {
@@ -381,6 +386,43 @@ TEST_F(NetworkDevicesTest, ForgettingARowDisconnectsItsAddressAndRewritesTheFile
     EXPECT_EQ(form.SwitchingSeq(), seq);
     EXPECT_TRUE(OwnVisible(form.WiFiDevicesPanel));
     EXPECT_TRUE(form.findChild<QWidget *>(QStringLiteral("WiFiDevicesEmptyPanel"))->isVisible());
+}
+
+TEST_F(NetworkDevicesTest, WithTheRealAdbThePhoneMovesToTheNetworkAndBack)
+{
+    using namespace std::chrono_literals;
+    testing::AdbLab lab;
+    ASSERT_TRUE(lab.start());
+    // The window's adb commands go to this test's adb server, through the adb on PATH.
+    for (const auto &[key, value] : lab.environment())
+        ::setenv(key.c_str(), value.c_str(), 1);
+    const std::string programFolder = lab.dir().file("program") + "/";
+    std::filesystem::create_directories(programFolder);
+    SetAppPath(programFolder);
+    testing::SimPhone *phone = lab.addPhone();
+    ASSERT_NE(phone, nullptr);
+    lab.adb({"connect", phone->serial()});
+    ASSERT_TRUE(lab.waitForState(phone->serial(), "device", 5s));
+
+    // The session's phone as if on USB, at the address it reported.
+    remote.SetSerial(phone->serial());
+    form.Connected("Sim Phone", phone->address);
+    OpenPanel();
+    form.EnableWiFiBtn->click();
+    ASSERT_TRUE(WaitUntil([&] { return !OwnVisible(form.WiFiDevicesPanel); }, 20s)) << lab.logTails();
+    EXPECT_TRUE(ViewsAre(true, false, false));
+    const std::string wifiSerial = phone->address + ":5555";
+    ASSERT_TRUE(lab.waitForState(wifiSerial, "device", 5s)) << lab.logTails();
+    devices.RefreshWiFi();
+    EXPECT_TRUE(WaitUntil([&] { return RowsOf(form) == std::vector<RowState>{{"Sim Phone", phone->address, 4, 0}}; }));
+
+    // Now as the network session: back to USB.
+    remote.SetSerial(wifiSerial);
+    form.DisableWiFiBtn->click();
+    EXPECT_TRUE(lab.waitForState(wifiSerial, "offline", 10s)) << lab.logTails();
+    EXPECT_TRUE(RowsOf(form).empty());
+    EXPECT_EQ(DevicesFile(), ordered_json::object());
+    EXPECT_TRUE(WaitUntil([&] { return listingsInFlight.load() == 0; }));
 }
 
 // The whole client: rows from "devices.cfg" at start, their states from the tracker's listing.
