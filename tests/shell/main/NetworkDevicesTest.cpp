@@ -145,6 +145,38 @@ protected:
     std::atomic<bool> closing{false};
 };
 
+TEST_F(NetworkDevicesTest, EachWayInOrOutOfTheOverlayCountsAndLeavesItsViewsAlone)
+{
+    struct Step {
+        const char *what;
+        std::function<void()> act;
+        bool overlay; // shown afterwards
+    };
+    form.WiFiDevicesErrorPanel->show(); // the inner views are the overlay's own business
+    form.MultiView->ShowMaster();
+    const Step steps[] = {
+        {"side pane button opens", [&] { form.DeviceManagerBtn->click(); }, true},
+        {"side pane button closes", [&] { form.DeviceManagerBtn->click(); }, false},
+        {"side pane button opens again", [&] { form.DeviceManagerBtn->click(); }, true},
+        {"back button", [&] { form.WiFiDevicesBackBtn->click(); }, false},
+        {"reopen", [&] { form.DeviceManagerBtn->click(); }, true},
+        {"click on the darkened layer", [&] { form.WiFiDevicesPanel->OnClick(); }, false},
+        {"reopen", [&] { form.DeviceManagerBtn->click(); }, true},
+        {"reconnect", [&] { form.ReconnectBtn->click(); }, false},
+    };
+    std::int32_t seq = form.SwitchingSeq();
+    for (const Step &step : steps) {
+        step.act();
+        EXPECT_EQ(OwnVisible(form.WiFiDevicesPanel), step.overlay) << step.what;
+        EXPECT_EQ(form.SwitchingSeq(), ++seq) << step.what;
+        EXPECT_FALSE(form.MultiView->IsShowed()) << step.what;
+        EXPECT_TRUE(ViewsAre(true, false, true)) << step.what;
+    }
+    form.WiFiDevicesCloseBtn->click();
+    EXPECT_TRUE(ViewsAre(true, false, false));
+    EXPECT_EQ(form.SwitchingSeq(), seq);
+}
+
 TEST_F(NetworkDevicesTest, RowStatesFollowEachListingAndTheSessionsSerial)
 {
     form.AddListItem("127.0.0.2", false, "Two");
