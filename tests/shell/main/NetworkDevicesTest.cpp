@@ -67,11 +67,11 @@ Calls PanelCalls(const FakeAdb &adb)
     return calls;
 }
 
-// Waits until the log holds, from call `from` on, `first` and after it a call containing `then`.
+// Waits until the log holds, from call `from` on, `first` (when not empty) and after it a call containing `then`.
 bool WaitForCallAfter(const FakeAdb &adb, std::size_t from, const std::string &first, const std::string &then)
 {
     return WaitUntil([&] {
-        bool seen = false;
+        bool seen = first.empty();
         const std::vector<std::string> lines = adb.CallLines();
         for (std::size_t i = from; i < lines.size(); ++i) {
             if (seen && lines[i].find(then) != std::string::npos)
@@ -326,15 +326,18 @@ TEST_F(NetworkDevicesTest, ClickingARowConnectsOrDisconnectsAndOnSuccessEndsTheS
     form.AddListItem("127.0.0.7", false, "Seven");
     for (const Case &c : cases) {
         adb.SetScenario({{"rules", json::array({FakeAdb::Rule({"*connect", "*"}, FakeAdb::Reply(c.reply))})}});
+        // The detection of an earlier round may still be listing.
         const std::size_t before = adb.Calls().size();
+        const std::size_t panelBefore = PanelCalls(adb).size();
         form.AddListItem("127.0.0.7", c.online, "");
         OpenPanel();
         const std::int32_t seq = form.SwitchingSeq();
         ClickRow(0);
         // No session is open, so the job starts a detection after the command.
         ASSERT_TRUE(WaitForCallAfter(adb, before, c.call[0] + " 127.0.0.7", "devices -l")) << c.reply;
-        const Calls calls = adb.Calls();
-        EXPECT_EQ(calls.at(before), c.call);
+        const Calls calls = PanelCalls(adb);
+        ASSERT_EQ(calls.size(), panelBefore + 1) << c.reply;
+        EXPECT_EQ(calls.back(), c.call);
         if (c.done) {
             EXPECT_TRUE(WaitUntil([&] { return !OwnVisible(form.WiFiDevicesPanel); })) << c.reply;
             EXPECT_EQ(form.SwitchingSeq(), seq + 1);
@@ -361,7 +364,7 @@ TEST_F(NetworkDevicesTest, AResultArrivingAfterTheUserLeftThePanelIsDropped)
         OpenPanel();
         const std::size_t before = adb.Calls().size();
         ClickRow(0);
-        ASSERT_TRUE(WaitUntil([&] { return adb.Calls().size() > before; }));
+        ASSERT_TRUE(WaitForCallAfter(adb, before, "", "connect 127.0.0.7"));
         leave(form);
         EXPECT_FALSE(OwnVisible(form.WiFiDevicesPanel));
         const std::int32_t seq = form.SwitchingSeq();
