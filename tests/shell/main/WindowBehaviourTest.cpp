@@ -1,6 +1,7 @@
 // The main window as a desktop window: its messages, closing, the tray menu,
 // the settings panel and its switches, and the exits.
 #include "shell/hook/WinMessage.h"
+#include "tests/session/support/RemoteTestAccess.h"
 #include "shell/main/TrayIcon.h"
 #include "tests/shell/main/MainWindowFixture.h"
 #include "tests/shell/main/RecordingProcessActions.h"
@@ -185,6 +186,26 @@ TEST_F(WindowBehaviourTest, SwitchesTakeEffectAtOnce)
 
     form.KillAdbBtn->click();
     EXPECT_EQ(actions.log, (std::vector<std::string>{"kill name adb menu closed tray"}));
+}
+
+TEST_F(WindowBehaviourTest, NavigationBarFollowsItsSwitchAndTheWindowSize)
+{
+    TRemoteTestAccess::Connect(remote, 100, 200);
+    form.SwitchTab("");
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    const auto barShown = [this] { return OwnVisible(form.FootPanel) || OwnVisible(form.ArmPanel); };
+    form.ShowNavigationSwitch->setChecked(false);
+    form.ShowNavigationSwitch->click();
+    EXPECT_TRUE(barShown());
+    form.ShowNavigationSwitch->click();
+    EXPECT_FALSE(barShown());
+
+    // Only a size change of the window lays the bar out again.
+    remote.SetShowNavigationBar(true);
+    EXPECT_FALSE(barShown());
+    form.resize(form.width() + 10, form.height());
+    EXPECT_TRUE(barShown());
 }
 
 TEST_F(WindowBehaviourTest, FloatingIconOpensTheMenuAndShowsTheWindow)
