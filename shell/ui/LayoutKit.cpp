@@ -49,6 +49,8 @@ QFrame *MakePanel(QWidget *parent, const char *name)
 QLabel *MakeLabel(QWidget *parent, const char *name, const QString &text, const char *look)
 {
     auto *label = new QLabel(text, parent);
+    // Phone names and addresses come from phones and files: never let them render as markup.
+    label->setTextFormat(Qt::PlainText);
     label->setObjectName(QString::fromLatin1(name));
     label->setProperty("look", QString::fromLatin1(look));
     label->setWordWrap(true);

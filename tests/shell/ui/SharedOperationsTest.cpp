@@ -203,6 +203,17 @@ TEST(DeviceListBoxTest, DrawsOneRowPerPhoneAndAHintWhileEmpty)
     EXPECT_TRUE(OwnVisible(hint()));
 }
 
+TEST(DeviceListBoxTest, NamesFromPhonesAndFilesShowAsPlainText)
+{
+    RecordingZOrder zorder;
+    TMainForm form(zorder);
+    form.AddListItem("192.168.1.5", true, "<img src=\"/etc/passwd\"><b>Pixel</b>");
+    QLabel *name = form.WiFiDevicesListBox->RowWidget(0)->findChild<QLabel *>(QStringLiteral("WiFiDevicesNameLabel"));
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->textFormat(), Qt::PlainText);
+    EXPECT_EQ(name->text(), QStringLiteral("<img src=\"/etc/passwd\"><b>Pixel</b>"));
+}
+
 // ---- floating icon ----
 
 TEST(FloatFormTest, BorderlessOnTopTranslucentAndBrightUnderTheMouse)
