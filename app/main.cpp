@@ -5,12 +5,25 @@
 #include "shell/ui/DarkSkin.h"
 #include "shell/ui/FloatForm.h"
 
+#include "platform/instance/InstanceGuard.h"
+#include "shell/hook/WinMessage.h"
 #include "shell/main/MainWindow.h"
 
 #include <QApplication>
 
+#include <cstdio>
+#include <system_error>
+
 int main(int argc, char **argv)
 {
+    // A client already runs for this user: show its window and leave.
+    try {
+        if (pivrel::InstanceExists("Pivrel"))
+            pivrel::NotifyInstanceAndExit(pivrel::WM_SHOW_CLIENT);
+    } catch (const std::system_error &error) {
+        std::fprintf(stderr, "Pivrel: cannot start: %s\n", error.what());
+        return 1;
+    }
     QApplication app(argc, argv);
     pivrel::LoadResources();
     pivrel::TClientStart start;

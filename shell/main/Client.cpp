@@ -8,6 +8,7 @@
 #include "session/ui/RemotePanel.h"
 #include "shell/config/Config.h"
 #include "shell/main/MainWindow.h"
+#include "shell/main/StartupMessages.h"
 #include "shell/net/Utils.h"
 #include "shell/ui/FloatForm.h"
 #include "shell/ui/MainFormConfigControls.h"
@@ -36,7 +37,7 @@ std::string FolderOf(const std::string &file)
 
 bool GetBootRun(int argc, const char *const *argv) { return argc > 1 && std::strcmp(argv[1], "boot") == 0; }
 
-TClient::TClient(const TClientStart &start) : programFile_(start.ProgramFile)
+TClient::TClient(const TClientStart &start) : programFile_(start.ProgramFile), bootRun_(start.BootRun)
 {
     SetAppPath(FolderOf(start.ProgramFile));
     workers_ = std::make_unique<TWorkerPool>(kGeneralWorkers);
@@ -75,6 +76,8 @@ void TClient::FormCreate()
     remote.OnConnected = [&form](const std::string &name, const std::string &ip) { form.Connected(name, ip); };
     remote.OnDisconnected = [&form](TDisconnectType error) { form.Disconnected(error); };
     remote.OnTrimScreen = [&form](float width) { form.TrimScreen(width); };
+    // From here on a later client reaches this window.
+    SaveInstanceHandle(InstanceMessageHandler(&form));
 
     configControls_ = std::make_unique<MainFormConfigControls>(form, *floatForm_);
     configControls_->OnShowNavigationBar = [&remote](bool show) { remote.SetShowNavigationBar(show); };
@@ -89,6 +92,8 @@ void TClient::FormCreate()
 
     form.SwitchTab("waiting");
     devices.Detect();
+    if (bootRun_)
+        ShowDesktopNotification(ReadyNotification());
     keepAliveJob_ = NetWorkers().PostRepeating(kKeepAliveInterval, [&form] { form.KeepAliveJob(); });
 }
 

@@ -54,6 +54,7 @@ private:
     void BindSettingsButtons();
 
     const std::string programFile_;
+    const bool bootRun_;
 
     std::unique_ptr<TWorkerPool> workers_;
     std::unique_ptr<TDevices> devices_;

@@ -1,0 +1,334 @@
+#include "platform/instance/InstanceGuard.h"
+
+#include "platform/files/FileLock.h"
+
+#include <QObject>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <system_error>
+#include <thread>
+#include <unistd.h>
+#include <utility>
+
+namespace pivrel {
+namespace {
+
+constexpr std::chrono::milliseconds kNotifyLimit{5000};
+// A peer that has not sent its message number by then is dropped.
+constexpr int kPeerLimitMs = 5000;
+constexpr std::chrono::milliseconds kBusyRetry{20};
+
+std::system_error SystemError(int code, const char *what) { return {code, std::generic_category(), what}; }
+
+// An owner-only folder of this user, not a link.
+bool IsPrivateFolder(const std::string &path)
+{
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() &&
+           (st.st_mode & 077) == 0;
+}
+
+bool FillAddress(const std::string &path, sockaddr_un &address)
+{
+    address = {};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof(address.sun_path))
+        return false;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    return true;
+}
+
+bool PeerIsThisUser(int fd)
+{
+    ucred cred{};
+    socklen_t size = sizeof(cred);
+    return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &size) == 0 && cred.uid == ::getuid();
+}
+
+class TFd {
+public:
+    explicit TFd(int fd) : fd_(fd) {}
+    ~TFd()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    TFd(const TFd &) = delete;
+    TFd &operator=(const TFd &) = delete;
+    TFd &operator=(TFd &&other) noexcept
+    {
+        if (this != &other) {
+            if (fd_ >= 0)
+                ::close(fd_);
+            fd_ = other.Release();
+        }
+        return *this;
+    }
+    int Get() const { return fd_; }
+    int Release() { return std::exchange(fd_, -1); }
+
+private:
+    int fd_;
+};
+
+// Outcome of one connection attempt to the socket.
+enum class TConnect { Connected, Busy, Nobody, Failed };
+
+TConnect ConnectTo(const std::string &path, TFd &fd)
+{
+    sockaddr_un address{};
+    if (!FillAddress(path, address))
+        return TConnect::Failed;
+    fd = TFd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (fd.Get() < 0)
+        return TConnect::Failed;
+    if (::connect(fd.Get(), reinterpret_cast<const sockaddr *>(&address), sizeof(address)) == 0)
+        return TConnect::Connected;
+    switch (errno) {
+    case EAGAIN:
+        return TConnect::Busy;
+    case ECONNREFUSED:
+    case ENOENT:
+        return TConnect::Nobody;
+    default:
+        return TConnect::Failed;
+    }
+}
+
+// Waits for `events` on `fd` until `deadline`.
+bool WaitFor(int fd, short events, std::chrono::steady_clock::time_point deadline)
+{
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            return false;
+        pollfd p{fd, events, 0};
+        const int ready = ::poll(&p, 1, static_cast<int>(left.count()));
+        if (ready > 0)
+            return (p.revents & events) != 0;
+        if (ready < 0 && errno != EINTR)
+            return false;
+    }
+}
+
+std::unique_ptr<TInstanceGuard> &ProcessGuard()
+{
+    static std::unique_ptr<TInstanceGuard> guard;
+    return guard;
+}
+
+} // namespace
+
+// Accepts later clients on the user-interface thread and answers each one's
+// message number; no read ever blocks the thread.
+class TInstanceGuard::TListener : public QObject {
+public:
+    TListener(int listenFd, THandler handler) : listenFd_(listenFd), handler_(std::move(handler))
+    {
+        QObject::connect(&notifier_, &QSocketNotifier::activated, this, [this] { AcceptAll(); });
+        notifier_.setEnabled(true);
+    }
+
+private:
+    // One connected client: reads its 4 bytes, answers, closes.
+    class TPeer : public QObject {
+    public:
+        TPeer(int fd, TListener &owner) : QObject(&owner), fd_(fd), owner_(owner), notifier_(fd, QSocketNotifier::Read)
+        {
+            QObject::connect(&notifier_, &QSocketNotifier::activated, this, [this] { Read(); });
+            QObject::connect(&timer_, &QTimer::timeout, this, [this] { Finish(); });
+            timer_.setSingleShot(true);
+            timer_.start(kPeerLimitMs);
+            notifier_.setEnabled(true);
+        }
+
+    private:
+        void Read()
+        {
+            const ssize_t got = ::recv(fd_.Get(), buffer_ + filled_, sizeof(buffer_) - filled_, MSG_DONTWAIT);
+            if (got < 0 && (errno == EAGAIN || errno == EINTR))
+                return;
+            if (got <= 0) {
+                Finish();
+                return;
+            }
+            filled_ += static_cast<std::size_t>(got);
+            if (filled_ < sizeof(buffer_))
+                return;
+            notifier_.setEnabled(false);
+            std::uint32_t msg = 0;
+            std::memcpy(&msg, buffer_, sizeof(msg));
+            const std::intptr_t result = owner_.handler_ ? owner_.handler_(msg) : 0;
+            const auto answer = static_cast<std::uint32_t>(result);
+            // Four bytes always fit a fresh socket's buffer; a peer that left loses its answer.
+            static_cast<void>(::send(fd_.Get(), &answer, sizeof(answer), MSG_DONTWAIT | MSG_NOSIGNAL));
+            Finish();
+        }
+
+        void Finish()
+        {
+            notifier_.setEnabled(false);
+            timer_.stop();
+            deleteLater();
+        }
+
+        TFd fd_;
+        TListener &owner_;
+        QSocketNotifier notifier_;
+        QTimer timer_;
+        char buffer_[sizeof(std::uint32_t)] = {};
+        std::size_t filled_ = 0;
+    };
+
+    void AcceptAll()
+    {
+        for (;;) {
+            const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+            if (fd < 0) {
+                if (errno == EINTR)
+                    continue;
+                return;
+            }
+            if (!PeerIsThisUser(fd)) {
+                ::close(fd);
+                continue;
+            }
+            new TPeer(fd, *this);
+        }
+    }
+
+    int listenFd_;
+    THandler handler_;
+    QSocketNotifier notifier_{listenFd_, QSocketNotifier::Read};
+};
+
+TInstanceGuard::TInstanceGuard() = default;
+
+TInstanceGuard::~TInstanceGuard()
+{
+    listener_.reset();
+    if (listenFd_ >= 0) {
+        ::close(listenFd_);
+        ::unlink(path_.c_str());
+    }
+}
+
+bool TInstanceGuard::Exists(const std::string &name)
+{
+    const std::string folder = RuntimeFolder(name);
+    if (folder.empty())
+        throw SystemError(EACCES, "no private runtime folder");
+    path_ = folder + name + ".instance";
+    // Two clients starting together take turns at the check and the bind.
+    TFileLock lock(folder + name + ".lock");
+    TFd probe(-1);
+    switch (ConnectTo(path_, probe)) {
+    case TConnect::Connected:
+    case TConnect::Busy:
+        return true;
+    case TConnect::Failed:
+        throw SystemError(errno, "cannot reach the instance socket");
+    case TConnect::Nobody:
+        break;
+    }
+    // Left by a client that ended without cleaning up: nobody answers on it.
+    struct stat st {};
+    if (::lstat(path_.c_str(), &st) == 0) {
+        if (!S_ISSOCK(st.st_mode))
+            throw SystemError(EEXIST, "instance path is not a socket");
+        ::unlink(path_.c_str());
+    }
+    sockaddr_un address{};
+    FillAddress(path_, address);
+    TFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (fd.Get() < 0 || ::bind(fd.Get(), reinterpret_cast<const sockaddr *>(&address), sizeof(address)) != 0)
+        throw SystemError(errno, "cannot create the instance socket");
+    // The folder already keeps others out; the socket says so itself as well.
+    if (::chmod(path_.c_str(), 0600) != 0 || ::listen(fd.Get(), 8) != 0) {
+        const int error = errno;
+        ::unlink(path_.c_str());
+        throw SystemError(error, "cannot listen on the instance socket");
+    }
+    listenFd_ = fd.Release();
+    return false;
+}
+
+void TInstanceGuard::Answer(THandler handler)
+{
+    if (listenFd_ >= 0)
+        listener_ = std::make_unique<TListener>(listenFd_, std::move(handler));
+}
+
+bool TInstanceGuard::Notify(std::uint32_t msg, std::chrono::milliseconds limit) const
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    TFd fd(-1);
+    TConnect state = ConnectTo(path_, fd);
+    // A full backlog clears as the running client accepts.
+    while (state == TConnect::Busy && std::chrono::steady_clock::now() + kBusyRetry < deadline) {
+        std::this_thread::sleep_for(kBusyRetry);
+        state = ConnectTo(path_, fd);
+    }
+    if (state != TConnect::Connected || !PeerIsThisUser(fd.Get()))
+        return false;
+    if (!WaitFor(fd.Get(), POLLOUT, deadline) ||
+        ::send(fd.Get(), &msg, sizeof(msg), MSG_NOSIGNAL) != static_cast<ssize_t>(sizeof(msg)))
+        return false;
+    std::uint32_t answer = 0;
+    std::size_t filled = 0;
+    while (filled < sizeof(answer)) {
+        if (!WaitFor(fd.Get(), POLLIN, deadline))
+            return false;
+        const ssize_t got = ::recv(fd.Get(), reinterpret_cast<char *>(&answer) + filled, sizeof(answer) - filled, 0);
+        if (got <= 0 && !(got < 0 && errno == EINTR))
+            return false;
+        if (got > 0)
+            filled += static_cast<std::size_t>(got);
+    }
+    return true;
+}
+
+std::string RuntimeFolder(const std::string &prefix)
+{
+    const char *runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime != nullptr && runtime[0] == '/' && IsPrivateFolder(runtime)) {
+        std::string folder = runtime;
+        if (folder.back() != '/')
+            folder += '/';
+        return folder;
+    }
+    const std::string folder = "/tmp/" + prefix + "-" + std::to_string(::getuid());
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+        return {};
+    // Someone else's folder, or a link planted in its place, is never used.
+    return IsPrivateFolder(folder) ? folder + "/" : std::string();
+}
+
+bool InstanceExists(const std::string &name)
+{
+    ProcessGuard() = std::make_unique<TInstanceGuard>();
+    return ProcessGuard()->Exists(name);
+}
+
+void SaveInstanceHandle(TInstanceGuard::THandler handler)
+{
+    if (ProcessGuard())
+        ProcessGuard()->Answer(std::move(handler));
+}
+
+void NotifyInstanceAndExit(std::uint32_t msg)
+{
+    if (ProcessGuard())
+        static_cast<void>(ProcessGuard()->Notify(msg, kNotifyLimit));
+    std::_Exit(0);
+}
+
+} // namespace pivrel

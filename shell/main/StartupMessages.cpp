@@ -1,0 +1,20 @@
+#include "shell/main/StartupMessages.h"
+
+#include "shell/hook/WinMessage.h"
+
+#include <QPointer>
+
+namespace pivrel {
+
+TInstanceGuard::THandler InstanceMessageHandler(QObject *window)
+{
+    return [target = QPointer<QObject>(window)](std::uint32_t msg) -> std::intptr_t {
+        if (target.isNull() || (msg != WM_SHOW_CLIENT && msg != WM_QUIT_CLIENT))
+            return 0;
+        return SendWinMessage(target.data(), msg);
+    };
+}
+
+TDesktopNotification ReadyNotification() { return {"Pivrel", "Pivrel", "Ready to connect"}; }
+
+} // namespace pivrel

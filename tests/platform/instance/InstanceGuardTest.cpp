@@ -1,0 +1,202 @@
+// One running client per user: the check, the message a later client sends,
+// and what a stale socket or a strange peer does.
+#include "platform/instance/InstanceGuard.h"
+#include "tests/platform/instance/TempRuntimeDir.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace pivrel {
+namespace {
+
+using namespace std::chrono_literals;
+
+class CoreApplicationEnvironment : public testing::Environment {
+public:
+    void SetUp() override { app_ = std::make_unique<QCoreApplication>(argc_, argv_); }
+    void TearDown() override { app_.reset(); }
+
+private:
+    int argc_ = 1;
+    char name_[16] = "pivrel-tests";
+    char *argv_[2] = {name_, nullptr};
+    std::unique_ptr<QCoreApplication> app_;
+};
+
+[[maybe_unused]] testing::Environment *const environment =
+    testing::AddGlobalTestEnvironment(new CoreApplicationEnvironment);
+
+// Serves this thread's events until `done` holds or 10 s have passed.
+template <typename Done> bool ServeUntil(Done done)
+{
+    QDeadlineTimer deadline(10000);
+    while (!done() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+
+// Runs `job` on another thread while this one serves events; true when it finished in time.
+template <typename Job> bool RunServing(Job job)
+{
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        job();
+        done = true;
+    });
+    const bool finished = ServeUntil([&] { return done.load(); });
+    worker.join();
+    return finished;
+}
+
+// A raw peer: connects to `path` and writes `bytes`, then closes.
+void SendRaw(const std::string &path, const std::vector<char> &bytes)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
+    ASSERT_EQ(::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof(address)), 0);
+    if (!bytes.empty()) {
+        EXPECT_EQ(::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size()));
+    }
+    ::close(fd);
+}
+
+class InstanceGuardTest : public testing::Test {
+protected:
+    test::TempRuntimeDir runtime;
+    TInstanceGuard first;
+    std::vector<std::uint32_t> received;
+    std::atomic<bool> notifyReturned{false};
+    bool returnedBeforeHandled = false;
+
+    void AnswerRecording()
+    {
+        first.Answer([this](std::uint32_t msg) -> std::intptr_t {
+            returnedBeforeHandled = returnedBeforeHandled || notifyReturned;
+            received.push_back(msg);
+            return 1;
+        });
+    }
+};
+
+TEST_F(InstanceGuardTest, TheFirstClientTakesTheOwnerOnlySocketAndLaterOnesFindIt)
+{
+    ASSERT_FALSE(first.Exists("Pivrel"));
+    EXPECT_EQ(first.Path(), runtime.Folder() + "Pivrel.instance");
+    struct stat st {};
+    ASSERT_EQ(::lstat(first.Path().c_str(), &st), 0);
+    EXPECT_TRUE(S_ISSOCK(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    TInstanceGuard second;
+    EXPECT_TRUE(second.Exists("Pivrel"));
+    TInstanceGuard third;
+    EXPECT_TRUE(third.Exists("Pivrel"));
+}
+
+TEST_F(InstanceGuardTest, TheSenderWaitsUntilTheRunningClientHasHandledTheMessage)
+{
+    ASSERT_FALSE(first.Exists("Pivrel"));
+    AnswerRecording();
+    TInstanceGuard second;
+    ASSERT_TRUE(second.Exists("Pivrel"));
+    bool delivered = false;
+    ASSERT_TRUE(RunServing([&] {
+        delivered = second.Notify(0x402, 5s);
+        notifyReturned = true;
+    }));
+    EXPECT_TRUE(delivered);
+    EXPECT_EQ(received, std::vector<std::uint32_t>{0x402});
+    EXPECT_FALSE(returnedBeforeHandled);
+}
+
+TEST_F(InstanceGuardTest, ASenderGivesUpWhenTheRunningClientDoesNotAnswerInTime)
+{
+    // Holds the socket but is not answering yet.
+    ASSERT_FALSE(first.Exists("Pivrel"));
+    TInstanceGuard second;
+    ASSERT_TRUE(second.Exists("Pivrel"));
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(second.Notify(0x402, 300ms));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
+}
+
+TEST_F(InstanceGuardTest, ASocketLeftByAClientThatCrashedIsReplaced)
+{
+    const std::string path = runtime.Folder() + "Pivrel.instance";
+    {
+        // Bound, never listening, closed: what a killed client leaves behind.
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
+        ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof(address)), 0);
+        ::close(fd);
+    }
+    ASSERT_FALSE(first.Exists("Pivrel"));
+    AnswerRecording();
+    TInstanceGuard second;
+    ASSERT_TRUE(second.Exists("Pivrel"));
+    bool delivered = false;
+    ASSERT_TRUE(RunServing([&] { delivered = second.Notify(0x402, 5s); }));
+    EXPECT_TRUE(delivered);
+    EXPECT_EQ(received, std::vector<std::uint32_t>{0x402});
+}
+
+TEST_F(InstanceGuardTest, APeerThatSendsTooLittleIsDroppedAndTheNextOneStillAnswered)
+{
+    ASSERT_FALSE(first.Exists("Pivrel"));
+    AnswerRecording();
+    const std::vector<std::vector<char>> partial = {{}, {'\x02'}, {'\x02', '\x04', '\x00'}};
+    for (const auto &bytes : partial)
+        SendRaw(first.Path(), bytes);
+    TInstanceGuard second;
+    ASSERT_TRUE(second.Exists("Pivrel"));
+    bool delivered = false;
+    ASSERT_TRUE(RunServing([&] { delivered = second.Notify(0x403, 5s); }));
+    EXPECT_TRUE(delivered);
+    EXPECT_EQ(received, std::vector<std::uint32_t>{0x403});
+}
+
+TEST_F(InstanceGuardTest, AGuardReleasesItsSocketWhenItEnds)
+{
+    {
+        TInstanceGuard gone;
+        ASSERT_FALSE(gone.Exists("Pivrel"));
+    }
+    EXPECT_FALSE(first.Exists("Pivrel"));
+}
+
+TEST(RuntimeFolder, FallsBackToAPrivateFolderUnlessTheRuntimeFolderIsPrivate)
+{
+    test::TempRuntimeDir runtime;
+    EXPECT_EQ(RuntimeFolder("pivrel-test"), runtime.Folder());
+
+    const std::string fallback = "/tmp/pivrel-test-" + std::to_string(::getuid()) + "/";
+    const std::string open = runtime.Folder() + "open";
+    ASSERT_EQ(::mkdir(open.c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(open.c_str(), 0755), 0);
+    for (const char *value : {open.c_str(), "relative/folder", "", "/no/such/folder"}) {
+        ::setenv("XDG_RUNTIME_DIR", value, 1);
+        EXPECT_EQ(RuntimeFolder("pivrel-test"), fallback) << value;
+    }
+    struct stat st {};
+    ASSERT_EQ(::lstat(fallback.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    ::rmdir(fallback.c_str());
+}
+
+} // namespace
+} // namespace pivrel
