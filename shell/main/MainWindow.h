@@ -85,7 +85,8 @@ public:
     // The window's messages, offered by its message hook: touch goes to the
     // session, device changes to the tracker, maximise and restore set the
     // z-order, the tray icon's mouse and the show and quit requests of other
-    // programs are answered; everything passes on but a handled touch.
+    // programs are answered; everything passes on but a handled touch (and
+    // the quit request, after which only a test process still runs).
     bool WndProc(QWidget *hWd, TMessage &Message);
     // Offers the window's messages to WndProc from now on.
     void InstallMessageHook();
