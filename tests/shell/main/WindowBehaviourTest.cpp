@@ -96,6 +96,19 @@ TEST_F(WindowBehaviourTest, MessageTable)
     EXPECT_EQ(zorder.calls, (ZCalls{{"FloatForm", true}}));
 }
 
+TEST_F(WindowBehaviourTest, MaximisingLeavesTheTopLayerAndRestoringReturnsToIt)
+{
+    form.StayOnTopSwitch->setChecked(true);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    zorder.calls.clear();
+    form.showMaximized();
+    EXPECT_EQ(zorder.calls, (ZCalls{{"MainForm", false}, {"FloatForm", true}}));
+    zorder.calls.clear();
+    form.showNormal();
+    EXPECT_EQ(zorder.calls, (ZCalls{{"MainForm", true}}));
+}
+
 TEST_F(WindowBehaviourTest, QuitRequestEndsAtOnceWithoutSaving)
 {
     form.RightMenuPopup->Open();
