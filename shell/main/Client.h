@@ -27,8 +27,9 @@ struct TClientStart {
 
 // The client's services and windows, created and wired in start-up order: the
 // general worker pool, the tracker, the session object, the floating icon and
-// the main window, the settings, the message hook, the first page, the first
-// detection and the keep-alive job. User-interface thread only; the
+// the main window, the answer to later clients, the settings, the message
+// hook, the first page, the first detection, the ready notification of an
+// autostart and the keep-alive job. User-interface thread only; the
 // application object must exist.
 class TClient {
 public:

@@ -1,19 +1,25 @@
-// The real program started twice for one user: the later one leaves at once
-// with exit code 0, the first keeps running until it is asked to quit.
+// The real program: started twice for one user, the later one leaves at once
+// with exit code 0 and the first keeps running until it is asked to quit;
+// started by the autostart entry, it tells the desktop it is ready.
 #include "platform/instance/InstanceGuard.h"
 #include "shell/hook/WinMessage.h"
 #include "tests/platform/TempConfigHome.h"
 #include "tests/platform/instance/TempRuntimeDir.h"
 
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVirtualObject>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
-#include <QThread>
+#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <vector>
 
 namespace pivrel {
 namespace {
@@ -39,9 +45,11 @@ protected:
         }
     }
 
-    void Start(QProcess &client)
+    void Start(QProcess &client, const QStringList &arguments = {}, const QString &bus = {})
     {
         QProcessEnvironment env;
+        if (!bus.isEmpty())
+            env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus);
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("HOME"), QString::fromStdString(home_.Root() + "/home"));
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString(home_.ConfigHome()));
@@ -52,7 +60,7 @@ protected:
                 env.insert(QString::fromUtf8(sanitizer), QString::fromUtf8(value));
         client.setProcessEnvironment(env);
         client.setProcessChannelMode(QProcess::ForwardedChannels);
-        client.start(QString::fromStdString(folder_ + "Pivrel"), {});
+        client.start(QString::fromStdString(folder_ + "Pivrel"), arguments);
         ASSERT_TRUE(client.waitForStarted(5000));
     }
 
@@ -67,6 +75,18 @@ protected:
             first_.waitForFinished(50);
         }
         return false;
+    }
+
+    // Asks the running client to quit, as the uninstaller does; it must end at once with exit code 0.
+    void QuitFirst()
+    {
+        TInstanceGuard uninstaller;
+        ASSERT_TRUE(uninstaller.Exists("Pivrel"));
+        // The client ends at once, so no answer is expected.
+        static_cast<void>(uninstaller.Notify(WM_QUIT_CLIENT, 5s));
+        ASSERT_TRUE(first_.waitForFinished(5000));
+        EXPECT_EQ(first_.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(first_.exitCode(), 0);
     }
 
     test::TempConfigHome home_;
@@ -90,14 +110,61 @@ TEST_F(TwoClientsTest, TheLaterClientLeavesAtOnceAndTheFirstQuitsWhenAsked)
     EXPECT_LT(elapsed.elapsed(), 5000);
     EXPECT_FALSE(first_.waitForFinished(300));
     EXPECT_EQ(first_.state(), QProcess::Running);
+    QuitFirst();
+}
 
-    TInstanceGuard uninstaller;
-    ASSERT_TRUE(uninstaller.Exists("Pivrel"));
-    // The client ends at once, so no answer is expected.
-    static_cast<void>(uninstaller.Notify(WM_QUIT_CLIENT, 5s));
-    ASSERT_TRUE(first_.waitForFinished(5000));
-    EXPECT_EQ(first_.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(first_.exitCode(), 0);
+// Stands in for the desktop's notification service and keeps the calls it gets.
+class FakeNotifications : public QDBusVirtualObject {
+public:
+    std::vector<QDBusMessage> Calls;
+    QDBusConnection Bus{QString()};
+
+    bool handleMessage(const QDBusMessage &message, const QDBusConnection &) override
+    {
+        if (message.interface() != QStringLiteral("org.freedesktop.Notifications"))
+            return false;
+        Calls.push_back(message);
+        Bus.send(message.createReply(QVariant::fromValue(1U)));
+        return true;
+    }
+    QString introspect(const QString &) const override { return {}; }
+};
+
+TEST_F(TwoClientsTest, AnAutostartedClientSaysItIsReadyToConnect)
+{
+    const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
+    if (daemon.isEmpty())
+        GTEST_SKIP() << "no dbus-daemon for a private session bus";
+    QProcess busProcess;
+    busProcess.start(daemon, {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1"),
+                              QStringLiteral("--address=unix:path=") + QString::fromStdString(runtime_.Folder() + "bus")});
+    ASSERT_TRUE(busProcess.waitForReadyRead(10000));
+    const QString address = QString::fromUtf8(busProcess.readLine()).trimmed();
+    FakeNotifications service;
+    {
+        service.Bus = QDBusConnection::connectToBus(address, QStringLiteral("fake-notifications"));
+        ASSERT_TRUE(service.Bus.isConnected());
+        ASSERT_TRUE(service.Bus.registerService(QStringLiteral("org.freedesktop.Notifications")));
+        ASSERT_TRUE(service.Bus.registerVirtualObject(QStringLiteral("/org/freedesktop/Notifications"), &service));
+
+        Start(first_, {QStringLiteral("boot")}, address);
+        QDeadlineTimer deadline(20000);
+        while (service.Calls.empty() && !deadline.hasExpired() && first_.state() == QProcess::Running)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        ASSERT_EQ(service.Calls.size(), 1u);
+        const QDBusMessage &call = service.Calls.front();
+        EXPECT_EQ(call.member(), QStringLiteral("Notify"));
+        const QList<QVariant> args = call.arguments();
+        ASSERT_EQ(args.size(), 8);
+        EXPECT_EQ(args[0].toString(), QStringLiteral("Pivrel"));
+        EXPECT_EQ(args[3].toString(), QStringLiteral("Pivrel"));
+        EXPECT_EQ(args[4].toString(), QStringLiteral("Ready to connect"));
+        QuitFirst();
+    }
+    service.Bus.unregisterObject(QStringLiteral("/org/freedesktop/Notifications"));
+    QDBusConnection::disconnectFromBus(QStringLiteral("fake-notifications"));
+    busProcess.kill();
+    busProcess.waitForFinished(5000);
 }
 
 } // namespace
