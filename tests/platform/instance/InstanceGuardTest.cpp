@@ -10,6 +10,8 @@
 
 #include <atomic>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -177,6 +179,19 @@ TEST_F(InstanceGuardTest, AGuardReleasesItsSocketWhenItEnds)
         ASSERT_FALSE(gone.Exists("Pivrel"));
     }
     EXPECT_FALSE(first.Exists("Pivrel"));
+}
+
+TEST(InstanceGuard, ARuntimeFolderTooDeepForASocketAddressIsAStartError)
+{
+    test::TempRuntimeDir runtime;
+    std::string deep = runtime.Folder();
+    while (deep.size() < 120)
+        deep += "deeper/";
+    std::filesystem::create_directories(deep);
+    ASSERT_EQ(::chmod(deep.c_str(), 0700), 0);
+    ::setenv("XDG_RUNTIME_DIR", deep.c_str(), 1);
+    TInstanceGuard guard;
+    EXPECT_THROW(guard.Exists("Pivrel"), std::system_error);
 }
 
 TEST(RuntimeFolder, FallsBackToAPrivateFolderUnlessTheRuntimeFolderIsPrivate)
