@@ -10,29 +10,6 @@
 namespace pivrel {
 
 namespace {
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    Descriptor(const Descriptor &) = delete;
-    Descriptor &operator=(const Descriptor &) = delete;
-    int Get() const { return fd_; }
-    // Closes now so that a failing close (delayed write error) can be seen.
-    bool Close()
-    {
-        const int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0;
-    }
-
-private:
-    int fd_;
-};
-
 bool WriteAll(int fd, std::string_view bytes)
 {
     while (!bytes.empty()) {
@@ -82,7 +59,7 @@ bool EnsureFolder(const std::string &path)
 
 bool ReadWholeFile(const std::string &path, std::string &out, std::size_t maxBytes)
 {
-    Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    TUniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (fd.Get() < 0)
         return false;
     struct stat st {};
@@ -110,7 +87,7 @@ bool ReadWholeFile(const std::string &path, std::string &out, std::size_t maxByt
 bool WriteFileAtomically(const std::string &path, std::string_view bytes, std::string *error)
 {
     std::string temp = path + ".XXXXXX";
-    Descriptor fd(::mkostemp(temp.data(), O_CLOEXEC));
+    TUniqueFd fd(::mkostemp(temp.data(), O_CLOEXEC));
     if (fd.Get() < 0)
         return Fail(error, "create temporary file");
     const bool written = WriteAll(fd.Get(), bytes) && ::fsync(fd.Get()) == 0;
@@ -125,33 +102,20 @@ bool WriteFileAtomically(const std::string &path, std::string_view bytes, std::s
         return false;
     }
     // The rename itself must reach the disk too, or a crash could bring back the old name.
-    Descriptor folder(::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    TUniqueFd folder(::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folder.Get() >= 0)
         ::fsync(folder.Get());
     return true;
 }
 
-TFileWriter::~TFileWriter()
-{
-    if (fd_ >= 0)
-        ::close(fd_);
-}
-
 bool TFileWriter::Create(const std::string &path)
 {
-    if (fd_ >= 0)
-        ::close(fd_);
-    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    return fd_ >= 0;
+    fd_ = TUniqueFd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+    return fd_.Get() >= 0;
 }
 
-bool TFileWriter::Write(std::string_view bytes) { return fd_ >= 0 && WriteAll(fd_, bytes); }
+bool TFileWriter::Write(std::string_view bytes) { return fd_.Get() >= 0 && WriteAll(fd_.Get(), bytes); }
 
-bool TFileWriter::Close()
-{
-    const int fd = fd_;
-    fd_ = -1;
-    return fd >= 0 && ::close(fd) == 0;
-}
+bool TFileWriter::Close() { return fd_.Get() >= 0 && fd_.Close(); }
 
 } // namespace pivrel

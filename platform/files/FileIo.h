@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/files/UniqueFd.h"
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -24,7 +26,6 @@ bool WriteFileAtomically(const std::string &path, std::string_view bytes, std::s
 class TFileWriter {
 public:
     TFileWriter() = default;
-    ~TFileWriter();
     TFileWriter(const TFileWriter &) = delete;
     TFileWriter &operator=(const TFileWriter &) = delete;
 
@@ -36,7 +37,7 @@ public:
     bool Close();
 
 private:
-    int fd_ = -1;
+    TUniqueFd fd_;
 };
 
 } // namespace pivrel

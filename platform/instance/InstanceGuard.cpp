@@ -1,6 +1,7 @@
 #include "platform/instance/InstanceGuard.h"
 
 #include "platform/files/FileLock.h"
+#include "platform/files/UniqueFd.h"
 
 #include <QObject>
 #include <QSocketNotifier>
@@ -55,41 +56,15 @@ bool PeerIsThisUser(int fd)
     return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &size) == 0 && cred.uid == ::getuid();
 }
 
-class TFd {
-public:
-    explicit TFd(int fd) : fd_(fd) {}
-    ~TFd()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    TFd(const TFd &) = delete;
-    TFd &operator=(const TFd &) = delete;
-    TFd &operator=(TFd &&other) noexcept
-    {
-        if (this != &other) {
-            if (fd_ >= 0)
-                ::close(fd_);
-            fd_ = other.Release();
-        }
-        return *this;
-    }
-    int Get() const { return fd_; }
-    int Release() { return std::exchange(fd_, -1); }
-
-private:
-    int fd_;
-};
-
 // Outcome of one connection attempt to the socket.
 enum class TConnect { Connected, Busy, Nobody, Failed };
 
-TConnect ConnectTo(const std::string &path, TFd &fd)
+TConnect ConnectTo(const std::string &path, TUniqueFd &fd)
 {
     sockaddr_un address{};
     if (!FillAddress(path, address))
         return TConnect::Failed;
-    fd = TFd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    fd = TUniqueFd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     if (fd.Get() < 0)
         return TConnect::Failed;
     if (::connect(fd.Get(), reinterpret_cast<const sockaddr *>(&address), sizeof(address)) == 0)
@@ -182,7 +157,7 @@ private:
             deleteLater();
         }
 
-        TFd fd_;
+        TUniqueFd fd_;
         TListener &owner_;
         QSocketNotifier notifier_;
         QTimer timer_;
@@ -231,7 +206,7 @@ bool TInstanceGuard::Exists(const std::string &name)
     path_ = folder + name + ".instance";
     // Two clients starting together take turns at the check and the bind.
     TFileLock lock(folder + name + ".lock");
-    TFd probe(-1);
+    TUniqueFd probe(-1);
     switch (ConnectTo(path_, probe)) {
     case TConnect::Connected:
     case TConnect::Busy:
@@ -250,7 +225,7 @@ bool TInstanceGuard::Exists(const std::string &name)
     }
     sockaddr_un address{};
     FillAddress(path_, address);
-    TFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    TUniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     if (fd.Get() < 0 || ::bind(fd.Get(), reinterpret_cast<const sockaddr *>(&address), sizeof(address)) != 0)
         throw SystemError(errno, "cannot create the instance socket");
     // The folder already keeps others out; the socket says so itself as well.
@@ -272,7 +247,7 @@ void TInstanceGuard::Answer(THandler handler)
 bool TInstanceGuard::Notify(std::uint32_t msg, std::chrono::milliseconds limit) const
 {
     const auto deadline = std::chrono::steady_clock::now() + limit;
-    TFd fd(-1);
+    TUniqueFd fd(-1);
     TConnect state = ConnectTo(path_, fd);
     // A full backlog clears as the running client accepts.
     while (state == TConnect::Busy && std::chrono::steady_clock::now() + kBusyRetry < deadline) {

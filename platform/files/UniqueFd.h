@@ -1,0 +1,40 @@
+#pragma once
+
+#include <unistd.h>
+
+#include <utility>
+
+namespace pivrel {
+
+// Owns one file descriptor and closes it when dropped; -1 holds nothing.
+class TUniqueFd {
+public:
+    explicit TUniqueFd(int fd = -1) : fd_(fd) {}
+    ~TUniqueFd()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    TUniqueFd(const TUniqueFd &) = delete;
+    TUniqueFd &operator=(const TUniqueFd &) = delete;
+    TUniqueFd(TUniqueFd &&other) noexcept : fd_(other.Release()) {}
+    TUniqueFd &operator=(TUniqueFd &&other) noexcept
+    {
+        if (this != &other) {
+            if (fd_ >= 0)
+                ::close(fd_);
+            fd_ = other.Release();
+        }
+        return *this;
+    }
+
+    int Get() const { return fd_; }
+    int Release() { return std::exchange(fd_, -1); }
+    // Closes now, so that a failing close (a delayed write error) can be seen.
+    bool Close() { return ::close(Release()) == 0; }
+
+private:
+    int fd_;
+};
+
+} // namespace pivrel
