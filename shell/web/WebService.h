@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+
+namespace pivrel {
+
+// Where the client reaches its maker's statistics and update service and web
+// site, and the text the service expects at the end of each request's digest.
+// The salt is never logged nor put on a command line.
+struct TWebService {
+    std::string ServiceUrl = "https://stat.pivrel.example";
+    std::string SiteUrl = "https://pivrel.example";
+    std::string Salt = "Pv7q2k";
+};
+
+// The settings in use; the defaults until a caller (a test) replaces them,
+// on the user-interface thread before any web job is posted.
+TWebService &WebService();
+
+} // namespace pivrel
