@@ -7,6 +7,8 @@
 #include "session/RemoteScreen.h"
 #include "session/ui/RemotePanel.h"
 #include "shell/config/Config.h"
+#include "shell/config/ConfigGlobals.h"
+#include "shell/main/BrandGuide.h"
 #include "shell/main/MainWindow.h"
 #include "shell/main/StartupMessages.h"
 #include "shell/net/Utils.h"
@@ -83,6 +85,8 @@ void TClient::FormCreate()
     configControls_->OnShowNavigationBar = [&remote](bool show) { remote.SetShowNavigationBar(show); };
     ReadConfig(*configControls_, Environment());
     BindSettingsButtons();
+    // The waiting page's guide, a child of the form; reads the guide file just loaded.
+    new TBrandGuide(form, BrandsJson, AppPath() + "wizard");
     // An exit saves what it can; a failed save changes nothing about the exit.
     form.OnWriteConfig = [&controls = *configControls_] { static_cast<void>(WriteConfig(controls)); };
 

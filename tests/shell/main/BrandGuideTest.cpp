@@ -1,0 +1,285 @@
+#include "shell/main/BrandGuide.h"
+
+#include "shell/config/Config.h"
+#include "shell/config/ConfigGlobals.h"
+#include "shell/ui/FloatForm.h"
+#include "shell/ui/MainForm.h"
+#include "shell/ui/MainFormConfigControls.h"
+#include "tests/platform/TempConfigHome.h"
+#include "tests/shell/ui/RecordingZOrder.h"
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QImage>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <string>
+#include <vector>
+
+namespace pivrel {
+namespace {
+
+// The waiting page's guide on the real window, with a guide file and pictures
+// in a private program folder.
+class BrandGuideTest : public testing::Test {
+protected:
+    BrandGuideTest() : form_(zorder_), controls_(form_, icon_) { form_.SetFloatForm(&icon_); }
+
+    std::string AppFolder() const { return home_.Root() + "/app/"; }
+    std::string Wizard() const { return AppFolder() + "wizard/"; }
+
+    // A picture as wide as its number, so the test sees which one is shown.
+    void WritePicture(const std::string &path, int width)
+    {
+        test::TempConfigHome::Write(path, "");
+        QImage image(width, 1, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        ASSERT_TRUE(image.save(QString::fromStdString(path), "PNG"));
+    }
+
+    // Reads the guide file as the start-up does and makes the guide.
+    void Start(const std::string &brandFile)
+    {
+        test::TempConfigHome::Write(Wizard() + "brand.cfg", brandFile);
+        ReadConfig(controls_, TConfigEnvironment{NotPackaged(), AppFolder() + "Pivrel", AppFolder()});
+        guide_ = new TBrandGuide(form_, BrandsJson, AppFolder() + "wizard");
+        form_.show();
+        form_.WaitPanel->show();
+    }
+
+    void StartWithPictures()
+    {
+        for (int i = 1; i <= 3; ++i)
+            WritePicture(Wizard() + "s" + std::to_string(i) + ".png", i);
+        WritePicture(AppFolder() + "secret.png", 7);
+        test::TempConfigHome::Write(Wizard() + "broken.png", "\x89PNG\r\n\x1a\nnot a picture");
+        Start(R"({
+            "Alpha": [{"txt": "Open Settings", "img": "s1.png"},
+                      {"txt": "Tap Build number seven times", "img": "s2.png"},
+                      {"txt": "Switch on USB debugging", "img": "s3.png"}],
+            "NoSteps": [],
+            "Pictures": [{"txt": "missing", "img": "none.png"}, {"txt": "broken", "img": "broken.png"},
+                         {"txt": "escaping", "img": "../secret.png"},
+                         {"txt": "absolute", "img": ")" + AppFolder() + R"(secret.png"},
+                         {"img": "s2.png"}, {"txt": "no picture"}],
+            "a.b/c[0]": [{"txt": "odd name", "img": "s3.png"}]
+        })");
+    }
+
+    std::string Shown() const
+    {
+        std::string shown;
+        for (const auto &[name, panel] : {std::pair{"waiting", form_.WaitPrimaryPanel},
+                                          std::pair{"brand", form_.WaitBrandPanel},
+                                          std::pair{"guide", form_.WaitWizardPanel}})
+            if (!panel->isHidden())
+                shown += shown.empty() ? name : std::string(" ") + name;
+        return shown;
+    }
+    std::string Text(const QLabel *label) const { return label->text().toStdString(); }
+    int PictureWidth() const { return form_.WaitWizardImage->Picture().width(); }
+
+    void ChooseBrand(const char *brand)
+    {
+        form_.WaitBrandComboBox->setCurrentText(QString::fromUtf8(brand));
+        form_.WaitNextBtn->click();
+    }
+
+    test::TempConfigHome home_;
+    test::RecordingZOrder zorder_;
+    TMainForm form_;
+    TFloatForm icon_;
+    MainFormConfigControls controls_;
+    TBrandGuide *guide_ = nullptr; // child of form_
+};
+
+TEST_F(BrandGuideTest, BrandListFollowsTheGuideFileAndItsFirstIsSelected)
+{
+    StartWithPictures();
+    std::vector<std::string> items;
+    for (int i = 0; i < form_.WaitBrandComboBox->count(); ++i)
+        items.push_back(form_.WaitBrandComboBox->itemText(i).toStdString());
+    EXPECT_EQ(items, (std::vector<std::string>{"Alpha", "NoSteps", "Pictures", "a.b/c[0]"}));
+    EXPECT_EQ(form_.WaitBrandComboBox->currentIndex(), 0);
+    EXPECT_EQ(Shown(), "waiting");
+    EXPECT_FALSE(form_.FeedbackTimer->isActive());
+}
+
+TEST_F(BrandGuideTest, WalkThroughTheStepsOfABrand)
+{
+    StartWithPictures();
+    QPushButton *const help = form_.WaitHelpBtn, *const start = form_.WaitNextBtn,
+                       *const next = form_.WaitWizardNextBtn, *const previous = form_.WaitWizardPreviousBtn;
+    const struct {
+        QPushButton *button;
+        std::string shown, caption, text;
+        int pictureWidth;
+        bool timer;
+    } walk[] = {
+        {help, "brand", "Step 1", "", 0, false},
+        {start, "guide", "Step 1/3", "Open Settings", 1, true},
+        {next, "guide", "Step 2/3", "Tap Build number seven times", 2, true},
+        {next, "guide", "Step 3/3", "Switch on USB debugging", 3, true},
+        {previous, "guide", "Step 2/3", "Tap Build number seven times", 2, true},
+        {previous, "guide", "Step 1/3", "Open Settings", 1, true},
+        {previous, "brand", "Step 1/3", "Open Settings", 1, false},
+        {start, "guide", "Step 1/3", "Open Settings", 1, true},
+        {next, "guide", "Step 2/3", "Tap Build number seven times", 2, true},
+        {next, "guide", "Step 3/3", "Switch on USB debugging", 3, true},
+        {next, "waiting", "Step 3/3", "Switch on USB debugging", 3, false},
+        {help, "brand", "Step 3/3", "Switch on USB debugging", 3, false},
+    };
+    int row = 0;
+    for (const auto &step : walk) {
+        SCOPED_TRACE("row " + std::to_string(row++));
+        step.button->click();
+        EXPECT_EQ(Shown(), step.shown);
+        EXPECT_EQ(Text(form_.WaitWizardStepLabel), step.caption);
+        EXPECT_EQ(Text(form_.WaitWizardInfoLabel), step.text);
+        EXPECT_EQ(PictureWidth(), step.pictureWidth);
+        EXPECT_EQ(form_.FeedbackTimer->isActive(), step.timer);
+    }
+    EXPECT_EQ(guide_->WizardBrand(), "Alpha");
+}
+
+TEST_F(BrandGuideTest, ABrandWithoutStepsKeepsTheLastStepAndNextEndsTheGuide)
+{
+    StartWithPictures();
+    form_.WaitHelpBtn->click();
+    ChooseBrand("Alpha");
+    form_.WaitWizardNextBtn->click();
+    form_.WaitWizardNextBtn->click();
+    form_.WaitWizardNextBtn->click(); // past the last step: back to the waiting panel
+    form_.WaitHelpBtn->click();
+
+    ChooseBrand("NoSteps");
+    EXPECT_EQ(Shown(), "guide");
+    EXPECT_EQ(Text(form_.WaitWizardStepLabel), "Step 3/3");
+    EXPECT_EQ(Text(form_.WaitWizardInfoLabel), "Switch on USB debugging");
+    EXPECT_EQ(guide_->StepIndex(), 2);
+    EXPECT_TRUE(form_.FeedbackTimer->isActive());
+
+    form_.WaitWizardNextBtn->click();
+    EXPECT_EQ(Shown(), "waiting");
+    EXPECT_FALSE(form_.FeedbackTimer->isActive());
+}
+
+TEST_F(BrandGuideTest, MissingBrokenAndEscapingPicturesShowNothing)
+{
+    StartWithPictures();
+    form_.WaitHelpBtn->click();
+    ChooseBrand("Pictures");
+    const struct {
+        std::string text;
+        int pictureWidth;
+    } steps[] = {{"missing", 0}, {"broken", 0}, {"escaping", 0}, {"absolute", 0}, {"", 2}, {"no picture", 0}};
+    for (std::size_t i = 0; i < std::size(steps); ++i) {
+        SCOPED_TRACE("step " + std::to_string(i + 1));
+        EXPECT_EQ(Text(form_.WaitWizardStepLabel), "Step " + std::to_string(i + 1) + "/6");
+        EXPECT_EQ(Text(form_.WaitWizardInfoLabel), steps[i].text);
+        EXPECT_EQ(PictureWidth(), steps[i].pictureWidth);
+        form_.WaitWizardNextBtn->click();
+    }
+    EXPECT_EQ(Shown(), "waiting");
+}
+
+TEST_F(BrandGuideTest, ABrandNameWithPathCharactersFindsItsOwnSteps)
+{
+    StartWithPictures();
+    form_.WaitHelpBtn->click();
+    ChooseBrand("a.b/c[0]");
+    EXPECT_EQ(Text(form_.WaitWizardStepLabel), "Step 1/1");
+    EXPECT_EQ(Text(form_.WaitWizardInfoLabel), "odd name");
+    EXPECT_EQ(PictureWidth(), 3);
+}
+
+TEST_F(BrandGuideTest, WithoutABrandListTheNextButtonDoesNothing)
+{
+    for (const char *file : {"", "[]", "not json", "{}"}) {
+        SCOPED_TRACE(file);
+        Start(file);
+        EXPECT_EQ(form_.WaitBrandComboBox->count(), 0);
+        form_.WaitHelpBtn->click();
+        form_.WaitNextBtn->click();
+        EXPECT_EQ(Shown(), "brand");
+        EXPECT_FALSE(form_.FeedbackTimer->isActive());
+        delete guide_;
+    }
+}
+
+TEST_F(BrandGuideTest, AMinuteOnOneStepOpensTheHelpPopupOnce)
+{
+    StartWithPictures();
+    int feedback = 0;
+    guide_->OnFeedback = [&feedback] { ++feedback; };
+    EXPECT_EQ(form_.FeedbackTimer->interval(), 60000);
+    form_.WaitHelpBtn->click();
+    ChooseBrand("Alpha");
+
+    guide_->FeedbackTimerTimer();
+    EXPECT_TRUE(form_.FeedbackTimerPopup->IsOpen());
+    EXPECT_FALSE(form_.FeedbackTimer->isActive());
+
+    form_.FeedbackTimerNeedBtn->click();
+    EXPECT_EQ(feedback, 1);
+    form_.FeedbackTimerBackBtn->click();
+    EXPECT_FALSE(form_.FeedbackTimerPopup->IsOpen());
+
+    // A new step starts a new minute.
+    form_.WaitWizardNextBtn->click();
+    EXPECT_TRUE(form_.FeedbackTimer->isActive());
+    EXPECT_FALSE(form_.FeedbackTimerPopup->IsOpen());
+}
+
+TEST_F(BrandGuideTest, ChangingTheStepStartsAFullMinuteButStartingAgainDoesNot)
+{
+    StartWithPictures();
+    // Exact, so the remaining time tells a restarted minute from a running one.
+    form_.FeedbackTimer->setTimerType(Qt::PreciseTimer);
+    form_.WaitHelpBtn->click();
+    ChooseBrand("Alpha");
+    QTRY_VERIFY_WITH_TIMEOUT(form_.FeedbackTimer->remainingTime() < 59950, 5000);
+    form_.WaitWizardNextBtn->click();
+    EXPECT_GE(form_.FeedbackTimer->remainingTime(), 59950);
+
+    QTRY_VERIFY_WITH_TIMEOUT(form_.FeedbackTimer->remainingTime() < 59950, 5000);
+    form_.WaitWizardPreviousBtn->click();
+    EXPECT_GE(form_.FeedbackTimer->remainingTime(), 59950);
+
+    // The brand choice's next button leaves a running timer alone.
+    form_.WaitWizardPreviousBtn->click(); // back to the brand choice: timer off
+    form_.FeedbackTimer->start();
+    QTRY_VERIFY_WITH_TIMEOUT(form_.FeedbackTimer->remainingTime() < 59950, 5000);
+    ChooseBrand("Alpha");
+    EXPECT_LT(form_.FeedbackTimer->remainingTime(), 59950);
+}
+
+TEST_F(BrandGuideTest, TheTimerOnlyOpensThePopupWhileTheGuideIsShown)
+{
+    StartWithPictures();
+    form_.FeedbackTimer->start();
+    guide_->FeedbackTimerTimer();
+    EXPECT_FALSE(form_.FeedbackTimerPopup->IsOpen());
+    EXPECT_FALSE(form_.FeedbackTimer->isActive());
+
+    // Nobody assigned the confirm button's action: a click does nothing.
+    form_.FeedbackTimerNeedBtn->click();
+}
+
+TEST_F(BrandGuideTest, TheWindowsTimerReachesTheGuide)
+{
+    StartWithPictures();
+    form_.WaitHelpBtn->click();
+    ChooseBrand("Alpha");
+    form_.FeedbackTimer->setInterval(1);
+    form_.FeedbackTimer->start();
+    QTRY_VERIFY_WITH_TIMEOUT(form_.FeedbackTimerPopup->IsOpen(), 5000);
+    EXPECT_FALSE(form_.FeedbackTimer->isActive());
+}
+
+} // namespace
+} // namespace pivrel
