@@ -11,6 +11,8 @@
 #include "shell/main/BrandGuide.h"
 #include "shell/main/MainWindow.h"
 #include "shell/main/StartupMessages.h"
+#include "shell/main/UpdateCheck.h"
+#include "shell/main/WebPageButtons.h"
 #include "shell/net/Utils.h"
 #include "shell/ui/FloatForm.h"
 #include "shell/ui/MainFormConfigControls.h"
@@ -18,6 +20,7 @@
 
 #include <QAbstractButton>
 #include <QEventLoop>
+#include <QUrl>
 
 #include <cstring>
 #include <thread>
@@ -28,6 +31,7 @@ namespace {
 // Threads of the general pool: the tracker's jobs and the shell's one-shot adb jobs.
 constexpr unsigned kGeneralWorkers = 32;
 constexpr std::chrono::minutes kKeepAliveInterval{5};
+constexpr std::chrono::minutes kActivityPingInterval{10};
 
 std::string FolderOf(const std::string &file)
 {
@@ -86,7 +90,7 @@ void TClient::FormCreate()
     ReadConfig(*configControls_, Environment());
     BindSettingsButtons();
     // The waiting page's guide, a child of the form; reads the guide file just loaded.
-    new TBrandGuide(form, BrandsJson, AppPath() + "wizard");
+    auto *guide = new TBrandGuide(form, BrandsJson, AppPath() + "wizard");
     // An exit saves what it can; a failed save changes nothing about the exit.
     form.OnWriteConfig = [&controls = *configControls_] { static_cast<void>(WriteConfig(controls)); };
 
@@ -99,6 +103,16 @@ void TClient::FormCreate()
     if (bootRun_)
         ShowDesktopNotification(ReadyNotification());
     keepAliveJob_ = NetWorkers().PostRepeating(kKeepAliveInterval, [&form] { form.KeepAliveJob(); });
+
+    // The statistics and update service, and the maker's web pages; children of the form.
+    auto *updates = new TUpdateCheck(
+        form, NetWorkers(), [&form] { form.SettingsBackBtnClick(); },
+        [&controls = *configControls_] { static_cast<void>(SaveSettingsSync(controls)); });
+    const TOpenUrl open = [updates](const QUrl &url) { updates->OpenUrl(url); };
+    BindWebPageButtons(form, *updates, open);
+    guide->OnFeedback = [open] { open(FeedbackPage()); };
+    updates->CheckUpdate(true);
+    updates->StartActivityPings(kActivityPingInterval);
 }
 
 TConfigEnvironment TClient::Environment() const { return {NotPackaged(), programFile_, AppPath()}; }

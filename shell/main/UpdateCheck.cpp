@@ -1,0 +1,193 @@
+#include "UpdateCheck.h"
+
+#include "platform/ui/UiThread.h"
+#include "shell/config/ConfigGlobals.h"
+#include "shell/net/Utils.h"
+#include "shell/ui/MainForm.h"
+#include "shell/web/Digest.h"
+#include "shell/web/UpdateReply.h"
+#include "shell/web/WebService.h"
+
+#include <QDesktopServices>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QUrl>
+
+#include <filesystem>
+#include <system_error>
+
+namespace pivrel {
+namespace {
+
+constexpr const char *kClientVersion = PIVREL_VERSION;
+// Never assigned: the service gets an empty language.
+const std::string kLangCode;
+
+std::string SettingsFolderOf(const std::string &file)
+{
+    const std::size_t slash = file.rfind('/');
+    return slash == std::string::npos ? std::string() : file.substr(0, slash + 1);
+}
+
+// Replaces the offered installer with a fresh download; true only when the
+// download's digest equals the service's non-empty one. A download that does
+// not match never takes the offered installer's place.
+bool DownloadInstaller(const TUpdateReply &reply)
+{
+    if (reply.Hash.empty())
+        return false;
+    const std::string folder = SettingsFolderOf(NewSetupPath);
+    if (folder.empty())
+        return false;
+    const std::string temporary = folder + "NewSetup.tmp";
+    std::error_code error;
+    std::filesystem::remove(temporary, error);
+    if (error)
+        return false;
+    const TDownloadResult download = DownloadToFile(reply.Url, temporary);
+    if (!download.FileCreated)
+        return false;
+    const auto digest = Sha1FileHex(temporary);
+    if (!digest || !DigestMatches(*digest, reply.Hash)) {
+        std::filesystem::remove(temporary, error);
+        return false;
+    }
+    std::filesystem::rename(temporary, NewSetupPath, error);
+    return !error;
+}
+
+bool InstallerMatches(const std::string &hash)
+{
+    if (NewSetupPath.empty() || hash.empty())
+        return false;
+    const auto digest = Sha1FileHex(NewSetupPath);
+    return digest && DigestMatches(*digest, hash);
+}
+
+} // namespace
+
+struct TUpdateCheck::TCheckResult {
+    bool Offered = false;
+    TUpdateReply Reply;
+};
+
+TStatFields ClientStatFields(std::optional<std::int64_t> pingCount)
+{
+    return {kLangCode, ChannelTag, InstallUuid, kClientVersion, pingCount,
+            LocalSecondsAsUtc(std::chrono::system_clock::now())};
+}
+
+TUpdateCheck::TUpdateCheck(TMainForm &form, TWorkerPool &netWorkers, std::function<void()> closeSettings,
+                           std::function<void()> saveSettings)
+    : QObject(&form), form_(form), netWorkers_(netWorkers), closeSettings_(std::move(closeSettings)),
+      saveSettings_(std::move(saveSettings))
+{
+    OpenUrl = [](const QUrl &url) { QDesktopServices::openUrl(url); };
+    connect(form.CheckUpdateBtn, &QPushButton::clicked, this, [this] { CheckUpdateBtnClick(); });
+    connect(form.UpdateBtn, &QPushButton::clicked, this, [this] { UpdateBtnClick(); });
+    connect(form.NotNowBtn, &QPushButton::clicked, this, [this] { NotNowBtnClick(); });
+    connect(form.SkipThisBtn, &QPushButton::clicked, this, [this] { SkipThisBtnClick(); });
+}
+
+TUpdateCheck::~TUpdateCheck()
+{
+    if (pingJob_)
+        netWorkers_.Cancel(*pingJob_);
+}
+
+void TUpdateCheck::CheckUpdate(bool isStart)
+{
+    form_.CheckUpdateBtn->setEnabled(false);
+    const std::string url = WebService().ServiceUrl + (isStart ? "/stat/start/" : "/stat/update/");
+    QPointer<TUpdateCheck> self(this);
+    netWorkers_.Post([self, url, isStart] {
+        const TCheckResult result = UpdateCheckJob(url);
+        if (result.Offered && result.Reply.Update > 0) {
+            SynchronizeWithUi([&] {
+                if (self)
+                    self->ShowUpdateDialog(result, isStart);
+            });
+        }
+        SynchronizeWithUi([&] {
+            if (self)
+                self->form_.CheckUpdateBtn->setEnabled(true);
+        });
+    });
+}
+
+TUpdateCheck::TCheckResult TUpdateCheck::UpdateCheckJob(const std::string &url)
+{
+    nlohmann::ordered_json content = nlohmann::ordered_json::object();
+    static_cast<void>(RestJson(url, StatRequest(ClientStatFields(std::nullopt), WebService().Salt), content));
+    TCheckResult result;
+    // A packaged client only reports.
+    if (IsPackaged)
+        return result;
+    result.Reply = ParseUpdateReply(content);
+    if (result.Reply.Url.empty())
+        return result;
+    result.Offered = InstallerMatches(result.Reply.Hash) || DownloadInstaller(result.Reply);
+    return result;
+}
+
+void TUpdateCheck::ShowUpdateDialog(const TCheckResult &result, bool isStart)
+{
+    latestVersion_ = result.Reply.Version;
+    const TOfferDecision decision = DecideOffer(result.Reply.Update, latestVersion_, isStart, SkipVersion);
+    if (decision.ClearSkip)
+        SkipVersion.clear();
+    if (!decision.Show)
+        return;
+    offeredHash_ = result.Reply.Hash;
+    form_.NotNowBtn->setVisible(!decision.OnlyUpdate);
+    form_.SkipThisBtn->setVisible(!decision.OnlyUpdate);
+    form_.UpdatePanel->show();
+    form_.ShowDialog();
+    form_.UpdateMemo->clear();
+    form_.UpdateMemo->appendPlainText(QStringLiteral("Version: ") + QString::fromStdString(latestVersion_));
+    form_.UpdateMemo->appendPlainText(QString());
+    form_.UpdateMemo->appendPlainText(QString::fromStdString(result.Reply.Detail));
+    if (closeSettings_)
+        closeSettings_();
+}
+
+void TUpdateCheck::UpdateBtnClick()
+{
+    // The file is checked again: only the installer the service named is opened.
+    if (!InstallerMatches(offeredHash_))
+        return;
+    if (OpenUrl)
+        OpenUrl(QUrl::fromLocalFile(QString::fromStdString(NewSetupPath)));
+}
+
+void TUpdateCheck::NotNowBtnClick()
+{
+    form_.UpdatePanel->hide();
+    form_.HideDialog();
+}
+
+void TUpdateCheck::SkipThisBtnClick()
+{
+    SkipVersion = latestVersion_;
+    form_.UpdatePanel->hide();
+    form_.HideDialog();
+}
+
+void TUpdateCheck::StartActivityPings(std::chrono::milliseconds interval)
+{
+    QPointer<TUpdateCheck> self(this);
+    auto count = pingCount_;
+    pingJob_ = netWorkers_.PostRepeating(interval, [self, count] {
+        nlohmann::ordered_json reply = nlohmann::ordered_json::object();
+        const auto request = StatRequest(ClientStatFields(count->load()), WebService().Salt);
+        static_cast<void>(RestJson(WebService().ServiceUrl + "/stat/active/", request, reply));
+        count->fetch_add(1);
+        SynchronizeWithUi([&] {
+            if (self && self->saveSettings_)
+                self->saveSettings_();
+        });
+    });
+}
+
+} // namespace pivrel
