@@ -21,14 +21,6 @@ namespace pivrel {
 namespace {
 
 constexpr const char *kClientVersion = PIVREL_VERSION;
-// Never assigned: the service gets an empty language.
-const std::string kLangCode;
-
-std::string SettingsFolderOf(const std::string &file)
-{
-    const std::size_t slash = file.rfind('/');
-    return slash == std::string::npos ? std::string() : file.substr(0, slash + 1);
-}
 
 // Replaces the offered installer with a fresh download; true only when the
 // download's digest equals the service's non-empty one. A download that does
@@ -37,10 +29,10 @@ bool DownloadInstaller(const TUpdateReply &reply)
 {
     if (reply.Hash.empty())
         return false;
-    const std::string folder = SettingsFolderOf(NewSetupPath);
-    if (folder.empty())
+    if (NewSetupPath.empty())
         return false;
-    const std::string temporary = folder + "NewSetup.tmp";
+    // Beside the offered installer, in the settings folder.
+    const std::string temporary = (std::filesystem::path(NewSetupPath).parent_path() / "NewSetup.tmp").string();
     std::error_code error;
     std::filesystem::remove(temporary, error);
     if (error)

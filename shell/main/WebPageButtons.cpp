@@ -12,9 +12,6 @@
 namespace pivrel {
 namespace {
 
-// Never assigned: the site gets an empty language.
-const std::string kLangCode;
-
 QUrl AddressOf(const std::string &text) { return QUrl(QString::fromStdString(text), QUrl::StrictMode); }
 
 } // namespace

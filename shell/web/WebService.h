@@ -13,6 +13,9 @@ struct TWebService {
     std::string Salt = "Pv7q2k";
 };
 
+// The language code the client sends: never assigned, so always empty.
+inline constexpr const char *kLangCode = "";
+
 // The settings in use; the defaults until a caller (a test) replaces them,
 // on the user-interface thread before any web job is posted.
 TWebService &WebService();
