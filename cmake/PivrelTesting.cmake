@@ -19,5 +19,6 @@ function(pivrel_add_gtest name)
     DISCOVERY_MODE PRE_TEST
     PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT ${ARG_TIMEOUT}
                ENVIRONMENT QT_QPA_PLATFORM=offscreen
+               ENVIRONMENT_MODIFICATION PIVREL_SERVICE_URL=set:http://127.0.0.1:9
                RESOURCE_LOCK "${ARG_RESOURCE_LOCK}")
 endfunction()

@@ -17,7 +17,9 @@ struct TWebService {
 inline constexpr const char *kLangCode = "";
 
 // The settings in use; the defaults until a caller (a test) replaces them,
-// on the user-interface thread before any web job is posted.
+// on the user-interface thread before any web job is posted. The environment
+// variable PIVREL_SERVICE_URL, when set, replaces the service address: tests and
+// the demo point it at a closed loopback port so they reach no outside host.
 TWebService &WebService();
 
 } // namespace pivrel
