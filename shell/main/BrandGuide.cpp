@@ -54,24 +54,18 @@ void TBrandGuide::WaitNextBtnClick()
 
 void TBrandGuide::WaitWizardNextBtnClick()
 {
-    const GuideMove move = GuideNext(stepIndex_, GuideStepCount(brands_, wizardBrand_));
-    if (move.Leave == GuideLeave::ToWaiting) {
-        form_.WaitPrimaryPanel->show();
-        form_.WaitWizardPanel->hide();
-        form_.FeedbackTimer->stop();
-        return;
-    }
-    stepIndex_ = move.Index;
-    form_.WaitWizardStepLabel->setText(QString::fromStdString(move.Caption));
-    ShowStep(stepIndex_);
-    RestartTimer();
+    Follow(GuideNext(stepIndex_, GuideStepCount(brands_, wizardBrand_)));
 }
 
 void TBrandGuide::WaitWizardPreviousBtnClick()
 {
-    const GuideMove move = GuidePrevious(stepIndex_, GuideStepCount(brands_, wizardBrand_));
-    if (move.Leave == GuideLeave::ToBrandChoice) {
-        form_.WaitBrandPanel->show();
+    Follow(GuidePrevious(stepIndex_, GuideStepCount(brands_, wizardBrand_)));
+}
+
+void TBrandGuide::Follow(const GuideMove &move)
+{
+    if (move.Leave != GuideLeave::Stay) {
+        (move.Leave == GuideLeave::ToWaiting ? form_.WaitPrimaryPanel : form_.WaitBrandPanel)->show();
         form_.WaitWizardPanel->hide();
         form_.FeedbackTimer->stop();
         return;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/main/BrandGuideSteps.h"
+
 #include <QObject>
 
 #include <nlohmann/json.hpp>
@@ -36,6 +38,8 @@ public:
     long long StepIndex() const { return stepIndex_; }
 
 private:
+    // Shows the step a move leads to, or leaves the guide for the panel it names.
+    void Follow(const GuideMove &move);
     void ShowStep(long long index);
     void RestartTimer();
 
