@@ -1,6 +1,7 @@
 #pragma once
 
 #include "bridge/ProcessRoutines.h"
+#include "tests/platform/ScopedEnv.h"
 #include "tests/platform/process/TempFolder.h"
 
 #include <arpa/inet.h>
@@ -8,11 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <cstdlib>
-#include <optional>
 #include <string>
-#include <utility>
-#include <vector>
 
 namespace pivrel::test {
 
@@ -25,28 +22,15 @@ public:
 
     PrivateAdbServer()
     {
-        const std::pair<const char *, std::string> environment[] = {
-            {"HOME", home_.Path()},
-            {"ANDROID_ADB_SERVER_PORT", std::to_string(FreeLoopbackPort())},
-            {"ANDROID_ADB_LOG_PATH", home_ / "adb.log"},
-            {"ADB_EMU", "0"},
-        };
-        for (const auto &[name, value] : environment) {
-            const char *old = std::getenv(name);
-            saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-            setenv(name, value.c_str(), 1);
-        }
+        env_.Set("HOME", home_.Path());
+        env_.Set("ANDROID_ADB_SERVER_PORT", std::to_string(FreeLoopbackPort()));
+        env_.Set("ANDROID_ADB_LOG_PATH", home_ / "adb.log");
+        env_.Set("ADB_EMU", "0");
     }
     ~PrivateAdbServer()
     {
         std::uint32_t exitCode = 0;
         RunCommand("adb kill-server", exitCode, home_.Path());
-        for (const auto &[name, value] : saved_) {
-            if (value)
-                setenv(name.c_str(), value->c_str(), 1);
-            else
-                unsetenv(name.c_str());
-        }
     }
     PrivateAdbServer(const PrivateAdbServer &) = delete;
     PrivateAdbServer &operator=(const PrivateAdbServer &) = delete;
@@ -68,7 +52,7 @@ private:
     }
 
     TempFolder home_;
-    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+    ScopedEnv env_;
 };
 
 } // namespace pivrel::test

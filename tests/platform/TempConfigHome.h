@@ -1,6 +1,8 @@
 #pragma once
 
-#include <cstdlib>
+#include "tests/platform/ScopedEnv.h"
+#include "tests/platform/process/TempFolder.h"
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -15,25 +17,12 @@ class TempConfigHome {
 public:
     TempConfigHome()
     {
-        char pattern[] = "/tmp/pivrel-config-XXXXXX";
-        root_ = ::mkdtemp(pattern);
-        Save("XDG_CONFIG_HOME", savedConfig_);
-        Save("HOME", savedHome_);
-        ::setenv("HOME", (root_ + "/home").c_str(), 1);
-        ::setenv("XDG_CONFIG_HOME", (root_ + "/config").c_str(), 1);
+        env_.Set("HOME", root_ / "home");
+        env_.Set("XDG_CONFIG_HOME", root_ / "config");
     }
-    ~TempConfigHome()
-    {
-        Restore("XDG_CONFIG_HOME", savedConfig_);
-        Restore("HOME", savedHome_);
-        std::error_code ignored;
-        std::filesystem::remove_all(root_, ignored);
-    }
-    TempConfigHome(const TempConfigHome &) = delete;
-    TempConfigHome &operator=(const TempConfigHome &) = delete;
 
-    const std::string &Root() const { return root_; }
-    std::string ConfigHome() const { return root_ + "/config/"; }
+    const std::string &Root() const { return root_.Path(); }
+    std::string ConfigHome() const { return root_ / "config/"; }
     std::string SettingsFolder() const { return ConfigHome() + "Pivrel/"; }
 
     static std::optional<std::string> Read(const std::string &path)
@@ -50,21 +39,8 @@ public:
     }
 
 private:
-    static void Save(const char *name, std::optional<std::string> &slot)
-    {
-        if (const char *value = std::getenv(name))
-            slot = value;
-    }
-    static void Restore(const char *name, const std::optional<std::string> &slot)
-    {
-        if (slot)
-            ::setenv(name, slot->c_str(), 1);
-        else
-            ::unsetenv(name);
-    }
-
-    std::string root_;
-    std::optional<std::string> savedConfig_, savedHome_;
+    TempFolder root_; // made before the environment points at it, removed after it is restored
+    ScopedEnv env_;
 };
 
 } // namespace pivrel::test

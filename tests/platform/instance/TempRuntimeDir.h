@@ -1,9 +1,8 @@
 #pragma once
 
-#include <cstdlib>
-#include <filesystem>
-#include <optional>
-#include <stdlib.h>
+#include "tests/platform/ScopedEnv.h"
+#include "tests/platform/process/TempFolder.h"
+
 #include <string>
 
 namespace pivrel::test {
@@ -11,32 +10,14 @@ namespace pivrel::test {
 // A private folder standing in for $XDG_RUNTIME_DIR for the life of the object.
 class TempRuntimeDir {
 public:
-    TempRuntimeDir()
-    {
-        char pattern[] = "/tmp/pivrel-runtime-XXXXXX";
-        root_ = ::mkdtemp(pattern);
-        if (const char *old = std::getenv("XDG_RUNTIME_DIR"))
-            saved_ = old;
-        ::setenv("XDG_RUNTIME_DIR", root_.c_str(), 1);
-    }
-    ~TempRuntimeDir()
-    {
-        if (saved_)
-            ::setenv("XDG_RUNTIME_DIR", saved_->c_str(), 1);
-        else
-            ::unsetenv("XDG_RUNTIME_DIR");
-        std::error_code ignored;
-        std::filesystem::remove_all(root_, ignored);
-    }
-    TempRuntimeDir(const TempRuntimeDir &) = delete;
-    TempRuntimeDir &operator=(const TempRuntimeDir &) = delete;
+    TempRuntimeDir() { env_.Set("XDG_RUNTIME_DIR", root_.Path()); }
 
     // With a trailing slash.
-    std::string Folder() const { return root_ + "/"; }
+    std::string Folder() const { return root_.Path() + "/"; }
 
 private:
-    std::string root_;
-    std::optional<std::string> saved_;
+    TempFolder root_; // made before the environment points at it, removed after it is restored
+    ScopedEnv env_;
 };
 
 } // namespace pivrel::test
