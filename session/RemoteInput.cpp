@@ -4,7 +4,7 @@
 #include "RemoteScreen.h"
 
 #include "session/input/KeyTables.h"
-#include "session/input/Rounding.h"
+#include "platform/math/Rounding.h"
 #include "session/ui/NavigationButtonGroup.h"
 
 #include <QCursor>

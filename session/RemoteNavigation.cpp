@@ -3,7 +3,7 @@
 // User-interface thread only.
 #include "RemoteScreen.h"
 
-#include "session/input/Rounding.h"
+#include "platform/math/Rounding.h"
 #include "session/navigation/NavigationLayout.h"
 #include "session/ui/NavigationButtonGroup.h"
 

@@ -1,6 +1,6 @@
 #include "session/input/QtTouchAdapter.h"
 
-#include "session/input/Rounding.h"
+#include "platform/math/Rounding.h"
 
 #include <QtGui/QTouchEvent>
 

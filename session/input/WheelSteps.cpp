@@ -1,6 +1,6 @@
 #include "session/input/WheelSteps.h"
 
-#include "session/input/Rounding.h"
+#include "platform/math/Rounding.h"
 
 namespace pivrel {
 

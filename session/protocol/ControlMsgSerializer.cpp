@@ -1,9 +1,9 @@
 #include "session/protocol/ControlMsgSerializer.h"
 
+#include "platform/math/Rounding.h"
 #include "session/protocol/BigEndian.h"
 #include "platform/text/Utf8Text.h"
 
-#include <cmath>
 #include <cstring>
 
 namespace pivrel {
@@ -73,8 +73,7 @@ std::size_t SerializeControlMsg(Tcontrol_msg msg, std::span<std::uint8_t, kContr
 
 std::uint16_t PressureToFixed16(float pressure)
 {
-    // nearbyint rounds half to even in the default rounding mode.
-    const double v = std::nearbyint(static_cast<double>(pressure) * 65535.0);
+    const double v = NearestEven(static_cast<double>(pressure) * 65535.0);
     if (!(v >= 0.0))
         return 0;
     if (v > 65535.0)

@@ -1,5 +1,7 @@
 #include "VideoStreamFormat.h"
 
+#include "session/protocol/BigEndian.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 }
@@ -9,32 +11,22 @@ extern "C" {
 
 namespace pivrel {
 
-namespace {
-std::uint64_t BigEndian(const std::uint8_t *bytes, std::size_t count)
-{
-    std::uint64_t value = 0;
-    for (std::size_t i = 0; i < count; ++i)
-        value = (value << 8) | bytes[i];
-    return value;
-}
-} // namespace
-
 TDeviceInfo ParseDeviceInfo(std::span<const std::uint8_t, kDeviceInfoSize> bytes)
 {
     // Byte 63 always ends the name, even when the phone filled all 64.
     const auto nameEnd = std::find(bytes.begin(), bytes.begin() + 63, std::uint8_t{0});
     TDeviceInfo info;
     info.Name.assign(bytes.begin(), nameEnd);
-    info.Width = static_cast<int>(BigEndian(bytes.data() + 64, 2));
-    info.Height = static_cast<int>(BigEndian(bytes.data() + 66, 2));
+    info.Width = GetU16(bytes.data() + 64);
+    info.Height = GetU16(bytes.data() + 66);
     return info;
 }
 
 std::optional<TPacketHeader> ParsePacketHeader(std::span<const std::uint8_t, kPacketHeaderSize> bytes)
 {
     TPacketHeader header;
-    header.Pts = BigEndian(bytes.data(), 8);
-    header.Length = static_cast<std::uint32_t>(BigEndian(bytes.data() + 8, 4));
+    header.Pts = GetU64(bytes.data());
+    header.Length = GetU32(bytes.data() + 8);
     const bool ptsValid = header.Pts == kConfigPts || (header.Pts >> 63) == 0;
     if (!ptsValid || header.Length == 0 || header.Length > kMaxPacketLength)
         return std::nullopt;

@@ -3,16 +3,14 @@
 #include "ConfigGlobals.h"
 #include "Settings.h"
 #include "SettingsFolder.h"
+#include "platform/math/Rounding.h"
 #include "platform/ui/UiThread.h"
 #include "shell/json/JsonText.h"
-
-#include <cmath>
 
 namespace pivrel {
 
 namespace {
-// Nearest integer, a half going to the even neighbour.
-std::int64_t RoundTrackBar(double value) { return static_cast<std::int64_t>(std::nearbyint(value)); }
+std::int64_t RoundTrackBar(double value) { return static_cast<std::int64_t>(NearestEven(value)); }
 } // namespace
 
 bool WriteConfig(const ConfigControls &controls, std::string *error)

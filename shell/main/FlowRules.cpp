@@ -1,32 +1,18 @@
 #include "shell/main/FlowRules.h"
 
+#include "platform/math/Rounding.h"
+
 #include <QLocale>
 #include <QString>
 
 #include <algorithm>
-#include <cfenv>
 #include <cmath>
 
 namespace pivrel {
-namespace {
-
-// std::nearbyint rounds as the current mode says; the default mode is to nearest, ties to even.
-double RoundHalfEven(double value)
-{
-    const int mode = std::fegetround();
-    if (mode == FE_TONEAREST)
-        return std::nearbyint(value);
-    std::fesetround(FE_TONEAREST);
-    const double rounded = std::nearbyint(value);
-    std::fesetround(mode);
-    return rounded;
-}
-
-} // namespace
 
 std::int32_t SessionQuality(double trackBarValue)
 {
-    const double q = RoundHalfEven(trackBarValue);
+    const double q = NearestEven(trackBarValue);
     if (!std::isfinite(q) || q <= 0)
         return 2;
     return static_cast<std::int32_t>(std::min(q, 1e6)) * 4;
@@ -34,7 +20,7 @@ std::int32_t SessionQuality(double trackBarValue)
 
 int TrimmedClientWidth(float width, int collapsedPaneWidth)
 {
-    const double total = RoundHalfEven(static_cast<double>(width) + collapsedPaneWidth);
+    const double total = NearestEven(static_cast<double>(width) + collapsedPaneWidth);
     if (!std::isfinite(total) || total < 0)
         return 0;
     return static_cast<int>(std::min(total, 1e6));
