@@ -37,6 +37,7 @@ std::string LauncherReadsFirstArgument(const std::string &value, std::string *re
 }
 
 struct ExecCase {
+    const char *name;
     const char *path;
     const char *written;
 };
@@ -54,14 +55,15 @@ TEST_P(ExecArgumentTest, QuotesAndEscapesByTheDesktopEntryRules)
 
 INSTANTIATE_TEST_SUITE_P(
     Paths, ExecArgumentTest,
-    testing::Values(ExecCase{"/opt/pivrel/Pivrel", R"("/opt/pivrel/Pivrel")"},
-                    ExecCase{"/home/a b/My Apps/Pivrel", R"("/home/a b/My Apps/Pivrel")"},
-                    ExecCase{"/opt/\"quoted\"/Pivrel", R"("/opt/\\"quoted\\"/Pivrel")"},
-                    ExecCase{"/opt/$HOME/Pivrel", R"("/opt/\\$HOME/Pivrel")"},
-                    ExecCase{"/opt/100%/%f/Pivrel", R"("/opt/100%%/%%f/Pivrel")"},
-                    ExecCase{"/opt/back\\slash/`tick`", R"("/opt/back\\\\slash/\\`tick\\`")"},
-                    ExecCase{"/opt/it's;a|b&c/Pivrel", R"("/opt/it's;a|b&c/Pivrel")"},
-                    ExecCase{"/opt/new\nline\ttab", R"("/opt/new\nline\ttab")"}));
+    testing::Values(ExecCase{"PlainPath", "/opt/pivrel/Pivrel", R"("/opt/pivrel/Pivrel")"},
+                    ExecCase{"Spaces", "/home/a b/My Apps/Pivrel", R"("/home/a b/My Apps/Pivrel")"},
+                    ExecCase{"DoubleQuotes", "/opt/\"quoted\"/Pivrel", R"("/opt/\\"quoted\\"/Pivrel")"},
+                    ExecCase{"Dollar", "/opt/$HOME/Pivrel", R"("/opt/\\$HOME/Pivrel")"},
+                    ExecCase{"Percent", "/opt/100%/%f/Pivrel", R"("/opt/100%%/%%f/Pivrel")"},
+                    ExecCase{"BackslashAndBacktick", "/opt/back\\slash/`tick`", R"("/opt/back\\\\slash/\\`tick\\`")"},
+                    ExecCase{"ShellSpecials", "/opt/it's;a|b&c/Pivrel", R"("/opt/it's;a|b&c/Pivrel")"},
+                    ExecCase{"NewlineAndTab", "/opt/new\nline\ttab", R"("/opt/new\nline\ttab")"}),
+    [](const testing::TestParamInfo<ExecCase> &param) { return std::string(param.param.name); });
 
 TEST(Autostart, EntryRunsTheProgramWithBoot)
 {

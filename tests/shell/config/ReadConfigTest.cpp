@@ -200,6 +200,7 @@ TEST_F(ReadConfigTest, AutostartEntryForAnotherPathStillReadsOn)
 
 namespace {
 struct PackagedCase {
+    const char *name;
     std::optional<AppPackage::StartupTaskState> state;
     bool switchOn;
 };
@@ -228,12 +229,13 @@ TEST_P(PackagedReadTest, PackagedClientUsesItsStartupTaskAndStoreTag)
 
 INSTANTIATE_TEST_SUITE_P(
     TaskStates, PackagedReadTest,
-    testing::Values(PackagedCase{AppPackage::StartupTaskState::Enabled, true},
-                    PackagedCase{AppPackage::StartupTaskState::Disabled, false},
-                    PackagedCase{AppPackage::StartupTaskState::DisabledByUser, false},
-                    PackagedCase{AppPackage::StartupTaskState::DisabledByPolicy, false},
-                    PackagedCase{AppPackage::StartupTaskState::EnabledByPolicy, false},
-                    PackagedCase{std::nullopt, false}));
+    testing::Values(PackagedCase{"Enabled", AppPackage::StartupTaskState::Enabled, true},
+                    PackagedCase{"Disabled", AppPackage::StartupTaskState::Disabled, false},
+                    PackagedCase{"DisabledByUser", AppPackage::StartupTaskState::DisabledByUser, false},
+                    PackagedCase{"DisabledByPolicy", AppPackage::StartupTaskState::DisabledByPolicy, false},
+                    PackagedCase{"EnabledByPolicy", AppPackage::StartupTaskState::EnabledByPolicy, false},
+                    PackagedCase{"NoStartupTask", std::nullopt, false}),
+    [](const testing::TestParamInfo<PackagedCase> &param) { return std::string(param.param.name); });
 
 TEST_F(ReadConfigTest, BlankPackageNameMeansUnpackaged)
 {

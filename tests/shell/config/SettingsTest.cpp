@@ -114,6 +114,7 @@ TEST(SettingsWrite, WhatIsWrittenReadsBackTheSame)
 
 namespace {
 struct PlacementCase {
+    const char *name;
     std::int64_t x, y;
     TDisplayBounds display;
     TFloatPosition expected;
@@ -133,15 +134,16 @@ TEST_P(FloatPlacementTest, StoredPositionIsKeptOnlyWhenTheIconFitsTheDisplay)
 // On a 1920 x 1080 display the icon fits up to (1882, 1012); the default sits at (1832, 862).
 INSTANTIATE_TEST_SUITE_P(
     Positions, FloatPlacementTest,
-    testing::Values(PlacementCase{-1, -1, {0, 0, 1920, 1080}, {1832, 862}},
-                    PlacementCase{-1, 300, {0, 0, 1920, 1080}, {1832, 862}},
-                    PlacementCase{300, -1, {0, 0, 1920, 1080}, {1832, 862}},
-                    PlacementCase{0, 0, {0, 0, 1920, 1080}, {0, 0}},
-                    PlacementCase{1882, 1012, {0, 0, 1920, 1080}, {1882, 1012}},
-                    PlacementCase{1883, 500, {0, 0, 1920, 1080}, {1832, 862}},
-                    PlacementCase{500, 1013, {0, 0, 1920, 1080}, {1832, 862}},
-                    PlacementCase{-2, 10, {0, 0, 1920, 1080}, {1832, 862}},
-                    PlacementCase{5000000000LL, 10, {0, 0, 1920, 1080}, {1832, 862}},
-                    PlacementCase{812, 450, {1920, 0, 3840, 1080}, {3752, 862}},
-                    PlacementCase{2000, 10, {1920, 0, 3840, 1080}, {2000, 10}},
-                    PlacementCase{-100, -50, {-1280, -200, 0, 824}, {-100, -50}}));
+    testing::Values(PlacementCase{"NeitherStored", -1, -1, {0, 0, 1920, 1080}, {1832, 862}},
+                    PlacementCase{"XUnset", -1, 300, {0, 0, 1920, 1080}, {1832, 862}},
+                    PlacementCase{"YUnset", 300, -1, {0, 0, 1920, 1080}, {1832, 862}},
+                    PlacementCase{"TopLeftCorner", 0, 0, {0, 0, 1920, 1080}, {0, 0}},
+                    PlacementCase{"LastFittingPoint", 1882, 1012, {0, 0, 1920, 1080}, {1882, 1012}},
+                    PlacementCase{"OnePastRightEdge", 1883, 500, {0, 0, 1920, 1080}, {1832, 862}},
+                    PlacementCase{"OnePastBottomEdge", 500, 1013, {0, 0, 1920, 1080}, {1832, 862}},
+                    PlacementCase{"LeftOfDisplay", -2, 10, {0, 0, 1920, 1080}, {1832, 862}},
+                    PlacementCase{"BeyondIntRange", 5000000000LL, 10, {0, 0, 1920, 1080}, {1832, 862}},
+                    PlacementCase{"OffTheSecondDisplay", 812, 450, {1920, 0, 3840, 1080}, {3752, 862}},
+                    PlacementCase{"OnTheSecondDisplay", 2000, 10, {1920, 0, 3840, 1080}, {2000, 10}},
+                    PlacementCase{"DisplayLeftOfAndAbove", -100, -50, {-1280, -200, 0, 824}, {-100, -50}}),
+    [](const testing::TestParamInfo<PlacementCase> &param) { return std::string(param.param.name); });

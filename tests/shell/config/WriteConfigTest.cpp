@@ -82,6 +82,7 @@ TEST_F(WriteConfigTest, SavedSettingsReadBackIntoTheControls)
 
 namespace {
 struct RoundCase {
+    const char *name;
     double value;
     int written;
 };
@@ -100,8 +101,11 @@ TEST_P(TrackBarRoundingTest, QualitiesAreRoundedHalfToEven)
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, TrackBarRoundingTest,
-                         testing::Values(RoundCase{2.5, 2}, RoundCase{3.5, 4}, RoundCase{0.5, 0}, RoundCase{7.5, 8},
-                                         RoundCase{4.49, 4}, RoundCase{5.51, 6}, RoundCase{6.0, 6}));
+                         testing::Values(RoundCase{"TieAt2_5", 2.5, 2}, RoundCase{"TieAt3_5", 3.5, 4},
+                                         RoundCase{"TieAt0_5", 0.5, 0}, RoundCase{"TieAt7_5", 7.5, 8},
+                                         RoundCase{"Below4_5", 4.49, 4}, RoundCase{"Above5_5", 5.51, 6},
+                                         RoundCase{"Whole6", 6.0, 6}),
+                         [](const testing::TestParamInfo<RoundCase> &param) { return std::string(param.param.name); });
 
 TEST_F(WriteConfigTest, FolderThatCannotBeMadeIsReportedToTheCaller)
 {
