@@ -42,12 +42,15 @@ public:
     explicit TDevices(TWorkerPool &workers, std::chrono::milliseconds passPause = kPassPause);
     // Stops a running detection job before its next pass and waits for the
     // tracker's jobs to finish (or be dropped by the pool).
-    virtual ~TDevices();
+    ~TDevices();
     TDevices(const TDevices &) = delete;
     TDevices &operator=(const TDevices &) = delete;
 
     // Set by the shell when a session is connected, cleared when it has ended.
     void SetHasConnection(bool value) { FHasConnection.store(value); }
+    // Read-only views of the two flags, for tests; any thread.
+    bool Connected() const { return FHasConnection.load(); }
+    bool Scanning() const { return IsScaning.load(); }
 
     void SetOnWiFiDeviceChanged(TMultiDevicesEvent event) { FOnWiFiDeviceChanged = std::move(event); }
     void SetOnMultiDevices(TMultiDevicesEvent event) { FOnMultiDevices = std::move(event); }
@@ -75,7 +78,10 @@ public:
     void RegisterMsg(TDeviceChangeSink sink);
     void UnregisterMsg();
 
-protected:
+private:
+    class TJobToken;
+    enum class TPassResult { Continue, Connect };
+
     std::atomic<bool> FHasConnection{false};
     std::atomic<bool> IsScaning{false}; // written under scanMutex_, read anywhere
     std::atomic<int> RetryCount{0};
@@ -90,10 +96,6 @@ protected:
     TMonitor SingleDeviceObj;
     std::string FSelectedDevice; // guarded by SelectedDeviceObj
     std::string FSingleDevice;   // guarded by SingleDeviceObj
-
-private:
-    class TJobToken;
-    enum class TPassResult { Continue, Connect };
 
     std::shared_ptr<TJobToken> NewJobToken();
     void DetectionJob();

@@ -75,7 +75,7 @@ public:
 
     TRemote();
     // Stops a running session; a notification of it still queued then does nothing.
-    virtual ~TRemote();
+    ~TRemote();
     TRemote(const TRemote &) = delete;
     TRemote &operator=(const TRemote &) = delete;
 

@@ -62,13 +62,6 @@ private:
     std::vector<std::string> events_; // guarded by mutex_
 };
 
-// Lets tests see whether the detection job runs.
-class ObservedDevices : public TDevices {
-public:
-    using TDevices::TDevices;
-    bool Scanning() const { return IsScaning.load(); }
-};
-
 std::string Serials(const TPhoneList &phones)
 {
     std::string serials;
@@ -80,7 +73,7 @@ std::string Serials(const TPhoneList &phones)
 std::vector<std::string> Repeated(const std::string &event, std::size_t times) { return std::vector(times, event); }
 
 // Every event becomes one line of text in the recorder.
-void RecordEvents(ObservedDevices &devices, Recorder &events)
+void RecordEvents(TDevices &devices, Recorder &events)
 {
     devices.SetOnMultiDevices([&events](const TPhoneList &phones) { events.Add("multi:" + Serials(phones)); });
     devices.SetOnWiFiDeviceChanged([&events](const TPhoneList &phones) { events.Add("wifi:" + Serials(phones)); });
@@ -92,7 +85,7 @@ void RecordEvents(ObservedDevices &devices, Recorder &events)
 }
 
 // The job has no event of its own for its end; its flag is all there is.
-bool WaitIdle(const ObservedDevices &devices)
+bool WaitIdle(const TDevices &devices)
 {
     const auto deadline = std::chrono::steady_clock::now() + 20s;
     while (devices.Scanning() && std::chrono::steady_clock::now() < deadline)
@@ -107,7 +100,7 @@ protected:
     void SetUp() override
     {
         SetAppPath(adb.Folder());
-        devices = std::make_unique<ObservedDevices>(workers, 20ms);
+        devices = std::make_unique<TDevices>(workers, 20ms);
         RecordEvents(*devices, events);
     }
     void TearDown() override
@@ -134,7 +127,7 @@ protected:
     FakeAdb adb;
     TWorkerPool workers{32};
     Recorder events;
-    std::unique_ptr<ObservedDevices> devices;
+    std::unique_ptr<TDevices> devices;
 };
 
 TEST_F(Devices, OneAuthorisedPhoneIsConnectedAfterOnePass)
@@ -397,7 +390,7 @@ protected:
         if (!pivrel::test::PrivateAdbServer::AdbInstalled())
             GTEST_SKIP() << "adb is not installed";
         server.emplace();
-        devices = std::make_unique<ObservedDevices>(workers, 20ms);
+        devices = std::make_unique<TDevices>(workers, 20ms);
         RecordEvents(*devices, events);
     }
     void TearDown() override { devices.reset(); }
@@ -411,7 +404,7 @@ protected:
     std::optional<pivrel::test::PrivateAdbServer> server;
     TWorkerPool workers{32};
     Recorder events;
-    std::unique_ptr<ObservedDevices> devices;
+    std::unique_ptr<TDevices> devices;
 };
 
 TEST_F(DevicesOnRealAdb, NetworkPhoneWaitingForAuthorisationIsConnectedOnceItAccepts)

@@ -24,7 +24,6 @@ namespace pivrel {
 namespace {
 
 using nlohmann::json;
-using test::DevicesPeek;
 using test::FakeAdb;
 using test::RunAsTrackerJob;
 using test::WaitUntil;
@@ -133,7 +132,7 @@ TEST_F(ClientRoadTest, ListedPhoneIsMirroredUntilTheServerClosesThenDetectionSta
 
     ASSERT_TRUE(WaitUntil([&] { return OwnVisible(form.RemotePanel); }));
     EXPECT_FALSE(OwnVisible(form.ConnectPanel));
-    EXPECT_TRUE(DevicesPeek::HasConnection(client->Devices()));
+    EXPECT_TRUE(client->Devices().Connected());
     EXPECT_EQ(form.MasterBtn->text(), QStringLiteral("Pivrel Simulated Phone"));
     EXPECT_EQ(form.PhoneIP(), "192.168.1.23");
     EXPECT_TRUE(OwnVisible(form.EnableWiFiBtn));
@@ -153,7 +152,7 @@ TEST_F(ClientRoadTest, ListedPhoneIsMirroredUntilTheServerClosesThenDetectionSta
     ASSERT_TRUE(ServerCommand({{"close", true}}));
     ASSERT_TRUE(WaitUntil([&] { return OwnVisible(form.WaitPanel); }));
     EXPECT_FALSE(OwnVisible(form.RemotePanel));
-    EXPECT_FALSE(DevicesPeek::HasConnection(client->Devices()));
+    EXPECT_FALSE(client->Devices().Connected());
     EXPECT_TRUE(form.MasterBtn->text().isEmpty());
     EXPECT_FALSE(OwnVisible(form.WiFiDevicesPlaceholder2Panel));
     EXPECT_FALSE(form.IsOppoDevice());

@@ -59,7 +59,7 @@ TEST_F(ClientStartTest, StartsOnTheWaitingPageAndLooksForAPhone)
     EXPECT_TRUE(form.AboutSettingsInfoLabel->text().endsWith(QStringLiteral(" 1.5.1")));
     EXPECT_TRUE(adb.WaitForCall("devices -l"));
     // The detection ends after its passes find nothing.
-    EXPECT_TRUE(WaitUntil([&] { return !test::DevicesPeek::Scanning(client->Devices()); }));
+    EXPECT_TRUE(WaitUntil([&] { return !client->Devices().Scanning(); }));
     EXPECT_TRUE(OwnVisible(form.WaitPanel));
 }
 

@@ -18,12 +18,6 @@
 
 namespace pivrel::test {
 
-// The tracker's flags, read the way its own code would.
-struct DevicesPeek : TDevices {
-    static bool HasConnection(TDevices &devices) { return (devices.*(&DevicesPeek::FHasConnection)).load(); }
-    static bool Scanning(TDevices &devices) { return (devices.*(&DevicesPeek::IsScaning)).load(); }
-};
-
 // Runs a tracker event on a thread of its own, as the tracker's job would, and
 // serves the user-interface thread until it has returned.
 inline bool RunAsTrackerJob(const std::function<void()> &event)
@@ -51,7 +45,7 @@ public:
     // first. The window's jobs end before the window.
     ~MainWindowFixture()
     {
-        WaitUntil([this] { return !DevicesPeek::Scanning(devices); });
+        WaitUntil([this] { return !devices.Scanning(); });
         remote.Stop();
         tracker.reset();
         pool.reset();

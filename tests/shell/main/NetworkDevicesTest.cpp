@@ -483,7 +483,7 @@ TEST(NetworkDevicesClient, RowsComeFromTheFileAndTheirStatesFromAdb)
                std::vector<RowState>{{"Two", "127.0.0.2", 3, 0}, {"Three", "127.0.0.3", 4, 0}};
     }));
     client->Devices().SetHasConnection(true); // no further detection pass
-    EXPECT_TRUE(WaitUntil([&] { return !test::DevicesPeek::Scanning(client->Devices()); }));
+    EXPECT_TRUE(WaitUntil([&] { return !client->Devices().Scanning(); }));
 }
 
 } // namespace

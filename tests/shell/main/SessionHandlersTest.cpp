@@ -31,7 +31,7 @@ TEST_F(SessionHandlersTest, UsbSessionWithoutAddressOffersNoNetworkSwitchAndEnds
     form.SwitchTab("connecting");
     form.Connected("Phone One", "");
     EXPECT_TRUE(OwnVisible(form.RemotePanel));
-    EXPECT_TRUE(test::DevicesPeek::HasConnection(devices));
+    EXPECT_TRUE(devices.Connected());
     EXPECT_EQ(form.MasterBtn->text(), QStringLiteral("Phone One"));
     EXPECT_FALSE(OwnVisible(form.EnableWiFiBtn));
     EXPECT_FALSE(OwnVisible(form.DisableWiFiBtn));
@@ -43,7 +43,7 @@ TEST_F(SessionHandlersTest, UsbSessionWithoutAddressOffersNoNetworkSwitchAndEnds
     form.Disconnected(TDisconnectType::E_Accept);
     EXPECT_TRUE(OwnVisible(form.WaitPanel));
     EXPECT_FALSE(OwnVisible(form.RemotePanel));
-    EXPECT_FALSE(test::DevicesPeek::HasConnection(devices));
+    EXPECT_FALSE(devices.Connected());
     EXPECT_TRUE(form.MasterBtn->text().isEmpty());
     EXPECT_EQ(form.PhoneName(), "Phone One");
     EXPECT_FALSE(form.IsOppoDevice());
