@@ -108,11 +108,10 @@ void TDevices::RefreshWiFi()
     });
 }
 
-void TDevices::HandleMsg(std::uintptr_t wParam, std::intptr_t lParam)
+void TDevices::HandleMsg(std::uintptr_t wParam, const TDevBroadcastHeader *header)
 {
     if (FHasConnection.load() || (wParam != DBT_DEVICEARRIVAL && wParam != DBT_DEVICEREMOVECOMPLETE))
         return;
-    const auto *header = reinterpret_cast<const TDevBroadcastHeader *>(lParam);
     if (header && header->dbch_devicetype == DBT_DEVTYP_DEVICEINTERFACE)
         Detect();
 }

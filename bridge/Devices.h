@@ -71,7 +71,8 @@ public:
     void RefreshWiFi();
     // One device-change message (see platform/usb/DeviceChange.h): arrival or
     // removal of a device interface starts Detect while no session is up.
-    void HandleMsg(std::uintptr_t wParam, std::intptr_t lParam);
+    // header may be null.
+    void HandleMsg(std::uintptr_t wParam, const TDevBroadcastHeader *header);
     // Watches USB devices; every arrival and removal is sent to sink as a
     // device-change message, on the calling (user-interface) thread. Without a
     // USB monitor, detection just starts from the other callers.

@@ -17,7 +17,7 @@ void SendDeviceChange(const TDeviceChangeSink &sink, std::string_view action)
     if (!sink || !event)
         return;
     const TDevBroadcastHeader header{sizeof(TDevBroadcastHeader), DBT_DEVTYP_DEVICEINTERFACE, 0};
-    sink(*event, reinterpret_cast<std::intptr_t>(&header));
+    sink(*event, &header);
 }
 
 } // namespace pivrel

@@ -8,8 +8,7 @@
 namespace pivrel {
 
 // The device-change message as the client handles it: a message number, an
-// event code in wParam and, for arrival and removal, lParam pointing to a
-// broadcast header that lives for the duration of the call only.
+// event code in wParam and, for arrival and removal, a broadcast header.
 inline constexpr unsigned WM_DEVICECHANGE = 0x0219;
 inline constexpr std::uintptr_t DBT_DEVICEARRIVAL = 0x8000;
 inline constexpr std::uintptr_t DBT_DEVICEREMOVECOMPLETE = 0x8004;
@@ -21,8 +20,9 @@ struct TDevBroadcastHeader {
     std::uint32_t dbch_reserved;
 };
 
-// Receives one device-change message synchronously (wParam, lParam).
-using TDeviceChangeSink = std::function<void(std::uintptr_t wParam, std::intptr_t lParam)>;
+// Receives one device-change message synchronously; header is null when the
+// message has none, and valid for the duration of the call only.
+using TDeviceChangeSink = std::function<void(std::uintptr_t wParam, const TDevBroadcastHeader *header)>;
 
 // The event code for a udev action on a USB device: "add" is an arrival,
 // "remove" a completed removal; other actions give nothing.

@@ -14,25 +14,43 @@ QEvent::Type WinMessageEvent::EventType()
 
 std::span<const TTouchRecord> TouchRecordsOf(const TMessage &message)
 {
-    if (message.Msg != WM_TOUCH || message.LParam == 0)
+    const auto *records = std::get_if<std::vector<TTouchRecord>>(&message.Payload);
+    if (message.Msg != WM_TOUCH || records == nullptr)
         return {};
-    return {reinterpret_cast<const TTouchRecord *>(message.LParam), message.WParam};
+    return *records;
 }
 
-std::intptr_t SendWinMessage(QObject *receiver, std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam)
+const TDevBroadcastHeader *DeviceHeaderOf(const TMessage &message)
+{
+    return message.Msg == WM_DEVICECHANGE ? std::get_if<TDevBroadcastHeader>(&message.Payload) : nullptr;
+}
+
+std::intptr_t SendWinMessage(QObject *receiver, TMessage message)
 {
     if (receiver == nullptr)
         return 0;
-    WinMessageEvent event(TMessage{msg, wParam, lParam, 0});
+    message.Result = 0;
+    WinMessageEvent event(message);
     QCoreApplication::sendEvent(receiver, &event);
     return event.Message().Result;
 }
 
-void PostWinMessage(QObject *receiver, std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam)
+std::intptr_t SendWinMessage(QObject *receiver, std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam)
+{
+    return SendWinMessage(receiver, TMessage{msg, wParam, lParam, 0, {}});
+}
+
+void PostWinMessage(QObject *receiver, TMessage message)
 {
     if (receiver == nullptr)
         return;
-    QCoreApplication::postEvent(receiver, new WinMessageEvent(TMessage{msg, wParam, lParam, 0}));
+    message.Result = 0;
+    QCoreApplication::postEvent(receiver, new WinMessageEvent(message));
+}
+
+void PostWinMessage(QObject *receiver, std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam)
+{
+    PostWinMessage(receiver, TMessage{msg, wParam, lParam, 0, {}});
 }
 
 } // namespace pivrel

@@ -7,18 +7,25 @@
 
 #include <cstdint>
 #include <span>
+#include <variant>
+#include <vector>
 
 class QObject;
 
 namespace pivrel {
 
-// A message of the main window: number, two arguments and the answer.
+// What a message carries beyond its two numbers, by value, so that a posted
+// message keeps it: the contacts of WM_TOUCH, the header of WM_DEVICECHANGE.
+using TMessagePayload = std::variant<std::monostate, std::vector<TTouchRecord>, TDevBroadcastHeader>;
+
+// A message of the main window: number, two arguments, payload and the answer.
 // Messages travel as WinMessageEvent through the owner's event queue.
 struct TMessage {
     std::uint32_t Msg = 0;
     std::uintptr_t WParam = 0;
     std::intptr_t LParam = 0;
     std::intptr_t Result = 0;
+    TMessagePayload Payload;
 };
 
 constexpr std::uint32_t WM_USER = 0x400;
@@ -28,7 +35,7 @@ constexpr std::uint32_t WM_SHOW_CLIENT = WM_USER + 0x02;
 constexpr std::uint32_t WM_QUIT_CLIENT = WM_USER + 0x03;
 // USB arrival or removal (WM_DEVICECHANGE) comes from platform/usb/DeviceChange.h.
 // Qt events of the window offered as messages (see TWinMessageManager):
-// touch contacts, WParam the record count, LParam the TTouchRecord array;
+// touch contacts, WParam the record count, the records in Payload;
 constexpr std::uint32_t WM_TOUCH = 0x240;
 // maximise and restore, WParam the command.
 constexpr std::uint32_t WM_SYSCOMMAND = 0x112;
@@ -49,13 +56,17 @@ private:
     TMessage message_;
 };
 
-// The contacts a WM_TOUCH message carries; valid while the message is handled.
+// The contacts a WM_TOUCH message carries; empty for any other message.
 std::span<const TTouchRecord> TouchRecordsOf(const TMessage &message);
+// The header a WM_DEVICECHANGE message carries; null when it has none.
+const TDevBroadcastHeader *DeviceHeaderOf(const TMessage &message);
 
 // Delivers the message at once, on the receiver's thread (the caller's), and
 // returns the answer, as a synchronous send does.
+std::intptr_t SendWinMessage(QObject *receiver, TMessage message);
 std::intptr_t SendWinMessage(QObject *receiver, std::uint32_t msg, std::uintptr_t wParam = 0, std::intptr_t lParam = 0);
 // Queues the message to the receiver's thread and returns at once; the answer is dropped.
+void PostWinMessage(QObject *receiver, TMessage message);
 void PostWinMessage(QObject *receiver, std::uint32_t msg, std::uintptr_t wParam = 0, std::intptr_t lParam = 0);
 
 } // namespace pivrel

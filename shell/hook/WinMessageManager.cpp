@@ -59,7 +59,7 @@ bool TWinMessageManager::eventFilter(QObject *watched, QEvent *event)
         return QObject::eventFilter(watched, event);
     TMessage &incoming = static_cast<WinMessageEvent *>(event)->Message();
     // The handler works on a copy: changed arguments never reach the window's own handling.
-    TMessage message{incoming.Msg, incoming.WParam, incoming.LParam, 0};
+    TMessage message{incoming.Msg, incoming.WParam, incoming.LParam, 0, incoming.Payload};
     const bool stopped = Offer(message);
     incoming.Result = stopped ? message.Result : 0;
     return stopped;
@@ -73,8 +73,9 @@ bool TWinMessageManager::Offer(TMessage &message)
 
 bool TWinMessageManager::OfferTouch(QEvent *event)
 {
-    const std::vector<TTouchRecord> records = pivrel::TouchRecordsOf(*static_cast<QTouchEvent *>(event));
-    TMessage message{WM_TOUCH, records.size(), reinterpret_cast<std::intptr_t>(records.data()), 0};
+    std::vector<TTouchRecord> records = pivrel::TouchRecordsOf(*static_cast<QTouchEvent *>(event));
+    const std::size_t count = records.size();
+    TMessage message{WM_TOUCH, count, 0, 0, std::move(records)};
     if (!Offer(message))
         return false;
     event->accept();
@@ -93,7 +94,7 @@ bool TWinMessageManager::OfferWindowState(QEvent *event)
         command = SC_RESTORE;
     if (command == 0)
         return false;
-    TMessage message{WM_SYSCOMMAND, command, 0, 0};
+    TMessage message{WM_SYSCOMMAND, command, 0, 0, {}};
     return Offer(message);
 }
 

@@ -167,12 +167,15 @@ void TMainWindow::ConfigAndConnect(const std::string &Serial)
     Remote.Open(Serial, TurnOffSwitch->isChecked(), SessionQuality(bar->value()), isWiFi);
 }
 
-// The tracker's monitor hands each change over synchronously, so the message's data is still valid in WndProc.
 void TMainWindow::RegisterDeviceChanges()
 {
-    Devices.RegisterMsg([this](std::uintptr_t wParam, std::intptr_t lParam) { SendDeviceChange(wParam, lParam); });
+    Devices.RegisterMsg(
+        [this](std::uintptr_t wParam, const TDevBroadcastHeader *header) { SendDeviceChange(wParam, header); });
 }
 
-void TMainWindow::DeviceChanged(std::uintptr_t wParam, std::intptr_t lParam) { Devices.HandleMsg(wParam, lParam); }
+void TMainWindow::DeviceChanged(std::uintptr_t wParam, const TDevBroadcastHeader *header)
+{
+    Devices.HandleMsg(wParam, header);
+}
 
 } // namespace pivrel

@@ -56,7 +56,7 @@ bool TMainWindow::WndProc(QWidget *, TMessage &Message)
     case WM_TOUCH:
         return Remote.SendTouch(TouchRecordsOf(Message));
     case WM_DEVICECHANGE:
-        DeviceChanged(Message.WParam, Message.LParam);
+        DeviceChanged(Message.WParam, DeviceHeaderOf(Message));
         return false;
     case WM_SYSCOMMAND:
         // The hook offers maximise and restore just after the change; the z-order follows it.
@@ -79,9 +79,12 @@ bool TMainWindow::WndProc(QWidget *, TMessage &Message)
     }
 }
 
-void TMainWindow::SendDeviceChange(std::uintptr_t wParam, std::intptr_t lParam)
+void TMainWindow::SendDeviceChange(std::uintptr_t wParam, const TDevBroadcastHeader *header)
 {
-    SendWinMessage(this, WM_DEVICECHANGE, wParam, lParam);
+    TMessage message{WM_DEVICECHANGE, wParam, 0, 0, {}};
+    if (header != nullptr)
+        message.Payload = *header;
+    SendWinMessage(this, std::move(message));
 }
 
 void TMainWindow::FormKey(const QKeyEvent &event)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "bridge/DeviceList.h"
+#include "platform/usb/DeviceChange.h"
 #include "session/protocol/DisconnectType.h"
 #include "shell/ui/FloatForm.h"
 #include "shell/ui/MainForm.h"
@@ -122,8 +123,8 @@ public:
 private:
     void MultiDevicesSync(const TPhoneList &Phones, const std::vector<std::string> &PhoneIds);
     void ManufacturerCheckJob(std::int32_t localSeq);
-    void DeviceChanged(std::uintptr_t wParam, std::intptr_t lParam);
-    void SendDeviceChange(std::uintptr_t wParam, std::intptr_t lParam);
+    void DeviceChanged(std::uintptr_t wParam, const TDevBroadcastHeader *header);
+    void SendDeviceChange(std::uintptr_t wParam, const TDevBroadcastHeader *header);
     void BindButtons();
     void BindWindowBehaviour();
     void TrayCallback(std::intptr_t mouseMessage);

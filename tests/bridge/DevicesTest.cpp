@@ -263,7 +263,8 @@ TEST_F(Devices, NoPhoneWaitsTenPassesThenAUsbArrivalStartsAgain)
     ASSERT_TRUE(events.WaitFor(10));
     ASSERT_TRUE(WaitIdle());
     EXPECT_EQ(events.Events(), Repeated("wait", 10));
-    SendDeviceChange([this](std::uintptr_t wParam, std::intptr_t lParam) { devices->HandleMsg(wParam, lParam); }, "add");
+    SendDeviceChange(
+        [this](std::uintptr_t wParam, const TDevBroadcastHeader *header) { devices->HandleMsg(wParam, header); }, "add");
     EXPECT_TRUE(devices->Scanning());
     ASSERT_TRUE(events.WaitFor(20));
     ASSERT_TRUE(WaitIdle());
@@ -306,7 +307,7 @@ TEST_F(Devices, DestroyingTheTrackerStopsARunningJob)
 
 struct MessageCase {
     std::uintptr_t wParam;
-    std::optional<std::uint32_t> deviceType; // none: lParam is null
+    std::optional<std::uint32_t> deviceType; // none: no header
     bool connected;
     bool detects;
 };
@@ -324,7 +325,7 @@ TEST_P(DeviceChangeMessage, StartsDetectionOnlyForDeviceInterfaceArrivalOrRemova
     const MessageCase &message = GetParam();
     const TDevBroadcastHeader header{sizeof(TDevBroadcastHeader), message.deviceType.value_or(0), 0};
     devices->SetHasConnection(message.connected);
-    devices->HandleMsg(message.wParam, message.deviceType ? reinterpret_cast<std::intptr_t>(&header) : 0);
+    devices->HandleMsg(message.wParam, message.deviceType ? &header : nullptr);
     EXPECT_EQ(devices->Scanning(), message.detects);
 }
 

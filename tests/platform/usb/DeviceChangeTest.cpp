@@ -22,9 +22,9 @@ TEST_P(UdevAction, BecomesTheDeviceChangeMessage)
 {
     std::vector<std::pair<std::uintptr_t, std::uint32_t>> sent;
     SendDeviceChange(
-        [&](std::uintptr_t wParam, std::intptr_t lParam) {
-            ASSERT_NE(lParam, 0);
-            sent.emplace_back(wParam, reinterpret_cast<const TDevBroadcastHeader *>(lParam)->dbch_devicetype);
+        [&](std::uintptr_t wParam, const TDevBroadcastHeader *header) {
+            ASSERT_NE(header, nullptr);
+            sent.emplace_back(wParam, header->dbch_devicetype);
         },
         GetParam().action);
     if (GetParam().wParam) {
@@ -50,7 +50,7 @@ TEST(UsbMonitor, IsEitherWorkingOrAbsentAndNeverSendsUnasked)
     char *argv[] = {name, nullptr};
     QCoreApplication app(argc, argv);
     int sent = 0;
-    std::unique_ptr<TUsbMonitor> monitor = TUsbMonitor::Create([&](std::uintptr_t, std::intptr_t) { ++sent; });
+    std::unique_ptr<TUsbMonitor> monitor = TUsbMonitor::Create([&](std::uintptr_t, const TDevBroadcastHeader *) { ++sent; });
     QCoreApplication::processEvents();
     monitor.reset();
     EXPECT_EQ(sent, 0);

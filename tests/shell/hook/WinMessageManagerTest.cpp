@@ -120,6 +120,30 @@ TEST(HookTest, PostedMessagesPassTheSameFilter)
     EXPECT_EQ(window.seen[0].Msg, WM_DEVICECHANGE);
 }
 
+// A device change queued from a scope that has ended still carries its header.
+TEST(HookTest, PostedDeviceChangeKeepsItsHeader)
+{
+    OwnWindow window;
+    auto *manager = new TWinMessageManager(&window);
+    std::vector<std::uint32_t> deviceTypes;
+    manager->OnWinMessage = [&](QWidget *, TMessage &m) {
+        const TDevBroadcastHeader *header = DeviceHeaderOf(m);
+        deviceTypes.push_back(header ? header->dbch_devicetype : 0);
+        return false;
+    };
+    {
+        TMessage message{WM_DEVICECHANGE, DBT_DEVICEARRIVAL, 0, 0, {}};
+        message.Payload = TDevBroadcastHeader{sizeof(TDevBroadcastHeader), DBT_DEVTYP_DEVICEINTERFACE, 0};
+        PostWinMessage(&window, std::move(message));
+    }
+    PostWinMessage(&window, WM_DEVICECHANGE, DBT_DEVICEARRIVAL);
+    QCoreApplication::sendPostedEvents(&window);
+    EXPECT_EQ(deviceTypes, (std::vector<std::uint32_t>{DBT_DEVTYP_DEVICEINTERFACE, 0}));
+    ASSERT_EQ(window.seen.size(), 2u);
+    ASSERT_NE(DeviceHeaderOf(window.seen[0]), nullptr);
+    EXPECT_EQ(DeviceHeaderOf(window.seen[0])->dbch_devicetype, DBT_DEVTYP_DEVICEINTERFACE);
+}
+
 struct TouchCase {
     const char *name;
     bool handlerStops;
