@@ -15,9 +15,8 @@ if(CCACHE_PROGRAM)
   set(CMAKE_CXX_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
 endif()
 
-add_compile_options(-Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
-# GCC only: clang (the fuzz build) knows no -Wshadow=local.
-add_compile_options($<$<CXX_COMPILER_ID:GNU>:-Wshadow=local>)
+# -Wshadow=local is GCC's alone; clang (the fuzz build) does not know it.
+add_compile_options(-Wall -Wextra -Wpedantic $<$<CXX_COMPILER_ID:GNU>:-Wshadow=local> -Wno-missing-field-initializers)
 if(PIVREL_WERROR)
   add_compile_options(-Werror)
 endif()
