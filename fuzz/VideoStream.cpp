@@ -14,6 +14,7 @@ extern "C" {
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
 
 using namespace pivrel;
 
@@ -88,7 +89,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         return static_cast<std::ptrdiff_t>(piece);
     };
 
-    Decoder decoder;
+    // Made for the first whole packet only: a decoder is most of the cost of a run.
+    std::optional<Decoder> decoder;
     PacketPtr packet(av_packet_alloc());
     PacketPtr pending(av_packet_alloc());
     bool hasPending = false;
@@ -96,7 +98,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         fuzz::Require(packet->size > 0 && static_cast<std::uint32_t>(packet->size) <= kMaxPacketLength,
                       "packets keep to the length limit");
         const bool ok = PushJoinedPacket(*packet, *pending, hasPending,
-                                         [&decoder](AVPacket &joined) { return decoder.Parse(joined); });
+                                         [&decoder](AVPacket &joined) {
+                                             if (!decoder)
+                                                 decoder.emplace();
+                                             return decoder->Parse(joined);
+                                         });
         av_packet_unref(packet.get());
         fuzz::Require(!hasPending || pending->size <= static_cast<int>(kMaxPacketLength),
                       "configuration packets keep to the length limit");
