@@ -1,6 +1,7 @@
 # Build switches shared by every target.
 option(PIVREL_BUILD_TESTS "Build the tests" ON)
 option(PIVREL_BUILD_BENCH "Build the benchmarks" OFF)
+option(PIVREL_BUILD_FUZZ "Build the libFuzzer targets of fuzz/ (clang only)" OFF)
 option(PIVREL_WERROR "Treat warnings as errors" OFF)
 set(PIVREL_SANITIZE "" CACHE STRING "Sanitizers to build with: address,undefined or thread")
 
@@ -14,13 +15,21 @@ if(CCACHE_PROGRAM)
   set(CMAKE_CXX_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
 endif()
 
-add_compile_options(-Wall -Wextra -Wpedantic -Wshadow=local -Wno-missing-field-initializers)
+# -Wshadow=local is GCC's alone; clang (the fuzz build) does not know it.
+add_compile_options(-Wall -Wextra -Wpedantic $<$<CXX_COMPILER_ID:GNU>:-Wshadow=local> -Wno-missing-field-initializers)
 if(PIVREL_WERROR)
   add_compile_options(-Werror)
 endif()
 if(PIVREL_SANITIZE)
   add_compile_options(-fsanitize=${PIVREL_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
   add_link_options(-fsanitize=${PIVREL_SANITIZE})
+endif()
+if(PIVREL_BUILD_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "PIVREL_BUILD_FUZZ needs clang (libFuzzer): configure with CXX=clang++")
+  endif()
+  # Coverage feedback from every library the targets link, not only the targets.
+  add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
 
 # Keep Qt honest: no bare keywords, no implicit conversions from char*.

@@ -44,7 +44,8 @@ std::ptrdiff_t ProcessDeviceMsgs(std::span<const std::uint8_t> bytes, const TDev
     return static_cast<std::ptrdiff_t>(consumed);
 }
 
-TDeviceMsgReader::TDeviceMsgReader() : buffer_(std::make_unique<std::uint8_t[]>(kDeviceMsgBufferSize)) {}
+// Left uncleared: only bytes a read wrote are ever looked at.
+TDeviceMsgReader::TDeviceMsgReader() : buffer_(std::make_unique_for_overwrite<std::uint8_t[]>(kDeviceMsgBufferSize)) {}
 
 std::span<std::uint8_t> TDeviceMsgReader::FreeSpace()
 {

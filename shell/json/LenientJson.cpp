@@ -78,8 +78,7 @@ private:
 bool ParseKeepingPrefix(std::string_view text, Json &document)
 {
     document = nullptr;
-    if (text.substr(0, 3) == "\xEF\xBB\xBF")
-        text.remove_prefix(3);
+    // The parser skips one leading byte-order mark itself; a second one is an error.
     PrefixBuilder builder(document);
     return Json::sax_parse(text.begin(), text.end(), &builder);
 }

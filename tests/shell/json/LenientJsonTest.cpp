@@ -30,6 +30,7 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"valid_keeps_member_order", R"({"b":1,"a":[true,null,"x"],"c":{"d":-2.5}})", true,
                   R"({"b":1,"a":[true,null,"x"],"c":{"d":-2.5}})"},
         ParseCase{"byte_order_mark", "\xEF\xBB\xBF{\"a\":1}", true, R"({"a":1})"},
+        ParseCase{"two_byte_order_marks", "\xEF\xBB\xBF\xEF\xBB\xBF{\"a\":1}", false, "null"},
         ParseCase{"empty_text", "", false, "null"},
         ParseCase{"not_json", "<html>", false, "null"},
         ParseCase{"truncated_mid_key", R"({"a":1,"b":{"c":2,"d)", false, R"({"a":1,"b":{"c":2}})"},
