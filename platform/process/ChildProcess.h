@@ -22,6 +22,10 @@ struct TSpawnRequest {
     int outputFd = -1;
     // The child reads our stdin (or /dev/null when ours is closed); otherwise /dev/null.
     bool inheritStdin = false;
+    // When set, this descriptor becomes the child's stdin instead.
+    int inputFd = -1;
+    // The child leads a session of its own, apart from our terminal and process group.
+    bool newSession = false;
 };
 
 // An owned child process. Until the process has been waited for, its pid
