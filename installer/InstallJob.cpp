@@ -39,15 +39,6 @@ bool WriteUninstallEntry(const TSetupTexts &texts)
            key->WriteString("UninstallString", texts.InstallDir + "Uninstall");
 }
 
-// Started in a session of its own with only /dev/null for its standard
-// descriptors, so it outlives the installer untouched.
-bool StartClient(const std::string &folder)
-{
-    TSpawnRequest request{{folder + "Pivrel"}, folder};
-    request.newSession = true;
-    return SpawnProcess(request).Valid();
-}
-
 } // namespace
 
 void PrepareInstall(TSetupTexts &texts)
@@ -82,7 +73,7 @@ std::string PerformInstall(const TSetupTexts &texts, const TSetupProgram &progra
     static_cast<void>(WriteShortcuts(folder));
     if (!WriteUninstallEntry(texts))
         return "Cannot record the installation.";
-    static_cast<void>(StartClient(folder));
+    static_cast<void>(StartDetached({client}, folder));
     return {};
 }
 

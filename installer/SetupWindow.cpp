@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <cstdio>
 #include <cstdlib>
 #include <thread>
 
@@ -193,6 +194,7 @@ void TSetupWindow::InstallButtonClick()
         const std::string failure = PerformInstall(texts, program);
         if (failure.empty())
             std::_Exit(0);
+        std::fprintf(stderr, "PivrelSetup: %s\n", failure.c_str());
         QueueToUi([self, failure] {
             if (self)
                 self->StatusLabel->setText(QString::fromStdString(failure));

@@ -278,4 +278,11 @@ TProcessHandle SpawnProcess(const TSpawnRequest &request)
     return TProcessHandle(std::make_unique<TProcessHandle::State>(pid, pidfd_open(pid, 0)));
 }
 
+bool StartDetached(std::vector<std::string> argv, const std::string &workDir)
+{
+    TSpawnRequest request{std::move(argv), workDir};
+    request.newSession = true;
+    return SpawnProcess(request).Valid();
+}
+
 } // namespace pivrel
