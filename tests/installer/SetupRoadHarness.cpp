@@ -34,6 +34,9 @@ std::string BuiltSetup()
 SetupRoad::SetupRoad()
     : server_([this](const TestRequest &request) -> TestResponse {
           const nlohmann::json body = nlohmann::json::parse(request.body, nullptr, false);
+          // The client the installer starts sends requests of its own.
+          if (request.target == "/stat/start/" || request.target == "/stat/active/")
+              return {200, "{}", {{"Content-Type", "application/json"}}};
           StatHit hit{request.target};
           if (body.is_object()) {
               hit.Fl = body.value("fl", "");
@@ -59,19 +62,24 @@ SetupRoad::SetupRoad()
     env_.Set("PIVREL_SERVICE_URL", server_.Url(""));
     env_.Set("QT_QPA_PLATFORM", "xcb");
 
+    // Xvfb writes the display number it took as a line of digits; its warnings share the pipe.
     TOutputPipe display;
     xvfb_ = SpawnProcess({{"Xvfb", "-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp"}, {},
                           display.WriteFd()});
     display.CloseWriteEnd();
-    std::string number;
+    std::string output, number;
     const auto deadline = std::chrono::steady_clock::now() + 20s;
-    while (xvfb_.Valid() && number.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
-        display.ReadAvailable(number, 64);
+    while (xvfb_.Valid() && number.empty() && std::chrono::steady_clock::now() < deadline) {
+        display.ReadAvailable(output, 4096);
+        std::istringstream lines(output);
+        for (std::string line; std::getline(lines, line) && !lines.eof();)
+            if (!line.empty() && line.find_first_not_of("0123456789") == std::string::npos)
+                number = line;
         std::this_thread::sleep_for(20ms);
     }
-    if (number.find('\n') == std::string::npos)
-        ADD_FAILURE() << "Xvfb did not start";
-    env_.Set("DISPLAY", ":" + number.substr(0, number.find('\n')));
+    if (number.empty())
+        ADD_FAILURE() << "Xvfb did not start: " << output;
+    env_.Set("DISPLAY", ":" + number);
 }
 
 SetupRoad::~SetupRoad()

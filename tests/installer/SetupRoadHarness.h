@@ -3,7 +3,7 @@
 // The real PivrelSetup driven as a user would: a private home with its XDG
 // folders and temporary folder, an X server (Xvfb) whose window is clicked
 // with xdotool, and a local stand-in for the statistics service that records
-// each request's path and "fl".
+// the path and values of each installer request.
 
 #include "platform/process/ChildProcess.h"
 #include "tests/platform/ScopedEnv.h"

@@ -33,7 +33,15 @@ std::vector<std::string> Paths(const std::vector<StatHit> &hits)
     return paths;
 }
 
-bool IsEmptyFolder(const std::string &path) { return fs::is_directory(path) && fs::is_empty(path); }
+// Temporary files of the installer; the client it starts may keep its own there.
+std::vector<std::string> SetupTemporaries(const std::string &folder)
+{
+    std::vector<std::string> left;
+    for (const fs::directory_entry &entry : fs::directory_iterator(folder))
+        if (entry.path().filename().string().rfind("pivrel-setup", 0) == 0)
+            left.push_back(entry.path().string());
+    return left;
+}
 
 #define REQUIRE_OWN_PID_NAMESPACE()                                                                                   \
     if (!InOwnPidNamespace())                                                                                          \
@@ -78,7 +86,7 @@ TEST_F(SetupRoad, AFreshInstallByClickRecordsItselfAndStartsTheClient)
     EXPECT_EQ(hits[0].Fl, "abc");
     EXPECT_EQ(hits[0].Version, PIVREL_VERSION);
     EXPECT_EQ(hits[0].Uuid, EntryValue(kPivrelKey, "uuid"));
-    EXPECT_TRUE(IsEmptyFolder(TempDir()));
+    EXPECT_EQ(SetupTemporaries(TempDir()), std::vector<std::string>{});
 }
 
 TEST_F(SetupRoad, AnUpdateRunsTheOldUninstallerFirstAndInstallsIntoTheSameFolder)
@@ -101,7 +109,7 @@ TEST_F(SetupRoad, AnUpdateRunsTheOldUninstallerFirstAndInstallsIntoTheSameFolder
     EXPECT_TRUE(fs::exists(folder + "Uninstall"));
     EXPECT_EQ(EntryValue(kUninstallKey, "UninstallString"), folder + "Uninstall");
     EXPECT_TRUE(AwaitProcess(folder + "Pivrel", 20s));
-    EXPECT_TRUE(IsEmptyFolder(TempDir()));
+    EXPECT_EQ(SetupTemporaries(TempDir()), std::vector<std::string>{});
 }
 
 TEST_F(SetupRoad, UninstallRemovesWhatItInstalledAndOnlyThat)
@@ -210,7 +218,7 @@ TEST_P(BrokenInstall, EndsWithALineOnTheCardAndLeavesNothing)
     EXPECT_FALSE(fs::exists(MenuShortcut()));
     EXPECT_FALSE(EntryValue(kUninstallKey, "UninstallString"));
     EXPECT_EQ(ProcessOf(InstallFolder() + "Pivrel"), 0);
-    EXPECT_TRUE(IsEmptyFolder(TempDir()));
+    EXPECT_EQ(SetupTemporaries(TempDir()), std::vector<std::string>{});
     // Reported all the same: the request goes out before the extraction.
     EXPECT_EQ(Paths(Hits()), std::vector<std::string>{"/stat/install/"});
 }
