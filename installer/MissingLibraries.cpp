@@ -9,13 +9,12 @@ namespace pivrel {
 namespace {
 
 // The Debian 12 packages of the libraries the client links to.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 17> kPackages = {{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 16> kPackages = {{
     {"libQt6Widgets.so.6", "libqt6widgets6"},
     {"libQt6Gui.so.6", "libqt6gui6"},
     {"libQt6Core.so.6", "libqt6core6"},
     {"libQt6DBus.so.6", "libqt6dbus6"},
     {"libavcodec.so.59", "libavcodec59"},
-    {"libavformat.so.59", "libavformat59"},
     {"libavutil.so.57", "libavutil57"},
     {"libswscale.so.6", "libswscale6"},
     {"libpcre2-8.so.0", "libpcre2-8-0"},
