@@ -210,22 +210,11 @@ pid_t SetupRoad::ProcessOf(const std::string &program)
     return 0;
 }
 
-bool SetupRoad::AwaitProcess(const std::string &program, std::chrono::seconds bound)
+bool SetupRoad::AwaitProcess(const std::string &program, bool running, std::chrono::seconds bound)
 {
     const auto deadline = std::chrono::steady_clock::now() + bound;
     while (std::chrono::steady_clock::now() < deadline) {
-        if (ProcessOf(program) != 0)
-            return true;
-        std::this_thread::sleep_for(50ms);
-    }
-    return false;
-}
-
-bool SetupRoad::AwaitGone(const std::string &program, std::chrono::seconds bound)
-{
-    const auto deadline = std::chrono::steady_clock::now() + bound;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (ProcessOf(program) == 0)
+        if ((ProcessOf(program) != 0) == running)
             return true;
         std::this_thread::sleep_for(50ms);
     }

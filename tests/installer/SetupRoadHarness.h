@@ -63,9 +63,8 @@ protected:
     std::vector<StatHit> Hits();
     // The pid of a running process started from this program file, or 0.
     static pid_t ProcessOf(const std::string &program);
-    // Waits until such a process runs (true) within the bound.
-    static bool AwaitProcess(const std::string &program, std::chrono::seconds bound);
-    static bool AwaitGone(const std::string &program, std::chrono::seconds bound);
+    // Waits until such a process runs (running) or none does; false when the bound passed first.
+    static bool AwaitProcess(const std::string &program, bool running, std::chrono::seconds bound);
     static std::string Capture(std::vector<std::string> argv);
 
     std::optional<std::string> EntryValue(const char *key, const char *name) const;

@@ -55,7 +55,7 @@ TEST_F(SetupRoad, AFreshInstallByClickRecordsItselfAndStartsTheClient)
     EXPECT_EQ(run.ExitCode, 0u);
 
     const std::string folder = InstallFolder();
-    EXPECT_TRUE(AwaitProcess(folder + "Pivrel", 20s));
+    EXPECT_TRUE(AwaitProcess(folder + "Pivrel", true, 20s));
     // The uninstaller is this installer without its package, complete and executable.
     const std::string uninstaller = ReadFile(folder + "Uninstall");
     const std::optional<TResourceTable> table = ParseResourceTrailer(uninstaller);
@@ -94,7 +94,7 @@ TEST_F(SetupRoad, AnUpdateRunsTheOldUninstallerFirstAndInstallsIntoTheSameFolder
     REQUIRE_OWN_PID_NAMESPACE();
     ASSERT_TRUE(InstallByClick(Download("PivrelSetup.abc")).Ended);
     const std::string folder = InstallFolder();
-    ASSERT_TRUE(AwaitProcess(folder + "Pivrel", 20s));
+    ASSERT_TRUE(AwaitProcess(folder + "Pivrel", true, 20s));
     std::ofstream(folder + "left-by-an-old-package") << "stays";
 
     const Run update = InstallByClick(Download("PivrelSetup.new"), "Update Pivrel");
@@ -108,7 +108,7 @@ TEST_F(SetupRoad, AnUpdateRunsTheOldUninstallerFirstAndInstallsIntoTheSameFolder
     EXPECT_TRUE(fs::exists(folder + "left-by-an-old-package"));
     EXPECT_TRUE(fs::exists(folder + "Uninstall"));
     EXPECT_EQ(EntryValue(kUninstallKey, "UninstallString"), folder + "Uninstall");
-    EXPECT_TRUE(AwaitProcess(folder + "Pivrel", 20s));
+    EXPECT_TRUE(AwaitProcess(folder + "Pivrel", true, 20s));
     EXPECT_EQ(SetupTemporaries(TempDir()), std::vector<std::string>{});
 }
 
@@ -117,7 +117,7 @@ TEST_F(SetupRoad, UninstallRemovesWhatItInstalledAndOnlyThat)
     REQUIRE_OWN_PID_NAMESPACE();
     ASSERT_TRUE(InstallByClick(Download("PivrelSetup.abc")).Ended);
     const std::string folder = InstallFolder();
-    ASSERT_TRUE(AwaitProcess(folder + "Pivrel", 20s));
+    ASSERT_TRUE(AwaitProcess(folder + "Pivrel", true, 20s));
     // A wizard folder that is a link: the link goes, what it points to stays.
     const std::string elsewhere = Root() / "elsewhere";
     fs::create_directories(elsewhere);
@@ -130,7 +130,7 @@ TEST_F(SetupRoad, UninstallRemovesWhatItInstalledAndOnlyThat)
     const Run run = RunToEnd(folder + "Uninstall");
     ASSERT_TRUE(run.Ended);
     EXPECT_EQ(run.ExitCode, 0u) << run.Errors;
-    EXPECT_TRUE(AwaitGone(folder + "Pivrel", 5s));
+    EXPECT_TRUE(AwaitProcess(folder + "Pivrel", false, 5s));
     for (const char *name : {"Pivrel", "piv-rel", "wizard", "Uninstall"})
         EXPECT_FALSE(fs::exists(fs::symlink_status(folder + name))) << name;
     EXPECT_TRUE(fs::exists(elsewhere + "/brand.cfg"));
@@ -237,14 +237,14 @@ TEST_F(SetupRoad, AFolderWithBlanksQuotesDollarsAndPercentsWorksAndItsShortcutLa
     const Run run = InstallByClick(Download("PivrelSetup"));
     ASSERT_TRUE(run.Ended) << run.Errors;
     const std::string client = InstallFolder() + "Pivrel";
-    const pid_t started = [&] { return AwaitProcess(client, 20s) ? ProcessOf(client) : 0; }();
+    const pid_t started = [&] { return AwaitProcess(client, true, 20s) ? ProcessOf(client) : 0; }();
     ASSERT_NE(started, 0);
     ::kill(started, SIGKILL);
-    ASSERT_TRUE(AwaitGone(client, 10s));
+    ASSERT_TRUE(AwaitProcess(client, false, 10s));
 
     // The menu's shortcut, through GLib's launcher, starts exactly this client.
     Capture({"gio", "launch", MenuShortcut()});
-    EXPECT_TRUE(AwaitProcess(client, 20s));
+    EXPECT_TRUE(AwaitProcess(client, true, 20s));
 }
 
 TEST_F(SetupRoad, AnExistingShortcutIsLeftAsItWas)

@@ -9,6 +9,7 @@
 #include <QFrame>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -162,3 +163,39 @@ TEST(SetupWindow, UpdateLookOffersNoFolderChoice)
     EXPECT_EQ(window.DriveComboBox->count(), 0);
     EXPECT_EQ(window.PanelTag, 0);
 }
+
+struct DragCase {
+    const char *name;
+    QPoint press; // in the window
+    Qt::MouseButton button;
+    bool drags;
+};
+void PrintTo(const DragCase &c, std::ostream *out) { *out << c.name; }
+
+class SetupWindowDrag : public testing::TestWithParam<DragCase> {};
+
+// Without a window manager to move it, the card follows the mouse itself.
+TEST_P(SetupWindowDrag, APressOnTheCardOrItsPicturesAndLabelsDragsTheWindow)
+{
+    TempConfigHome home;
+    const TSetupProgram program = Program("/tmp/PivrelSetup", true);
+    TSetupWindow window(program, {}, {"/home/jo/.local/share/Pivrel"});
+    window.move(100, 100);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QPoint start = window.pos();
+    QTest::mousePress(window.windowHandle(), GetParam().button, {}, GetParam().press);
+    // No release: a click on the install button would start the job.
+    QTest::mouseMove(window.windowHandle(), GetParam().press + QPoint(40, 25));
+    EXPECT_EQ(window.pos() != start, GetParam().drags) << window.pos().x() << "," << window.pos().y();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Presses, SetupWindowDrag,
+    testing::Values(DragCase{"FreeCardLeft", {30, 260}, Qt::LeftButton, true},
+                    DragCase{"FreeCardRight", {30, 260}, Qt::RightButton, true},
+                    DragCase{"Icon", {140, 140}, Qt::LeftButton, true},
+                    DragCase{"Title", {420, 80}, Qt::MiddleButton, true},
+                    DragCase{"InstallButton", {16 + 416, 16 + 200}, Qt::LeftButton, false},
+                    DragCase{"CheckBox", {16 + 60, 16 + 233}, Qt::LeftButton, false}),
+    [](const testing::TestParamInfo<DragCase> &param) { return std::string(param.param.name); });
