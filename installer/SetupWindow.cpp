@@ -157,6 +157,9 @@ bool TSetupWindow::eventFilter(QObject *watched, QEvent *event)
     auto *mouse = static_cast<QMouseEvent *>(event);
     switch (event->type()) {
     case QEvent::MouseButtonPress:
+        // A press a control passed on (another button than it takes) stays with it.
+        if (MainPanel->childAt(mouse->position().toPoint()) != nullptr)
+            return false;
         // The window manager moves the window; without one the card follows the mouse.
         if (windowHandle() && windowHandle()->startSystemMove())
             return true;

@@ -197,5 +197,7 @@ INSTANTIATE_TEST_SUITE_P(
                     DragCase{"Icon", {140, 140}, Qt::LeftButton, true},
                     DragCase{"Title", {420, 80}, Qt::MiddleButton, true},
                     DragCase{"InstallButton", {16 + 416, 16 + 200}, Qt::LeftButton, false},
-                    DragCase{"CheckBox", {16 + 60, 16 + 233}, Qt::LeftButton, false}),
+                    DragCase{"InstallButtonRight", {16 + 416, 16 + 200}, Qt::RightButton, false},
+                    DragCase{"CheckBox", {16 + 60, 16 + 233}, Qt::LeftButton, false},
+                    DragCase{"CheckBoxMiddle", {16 + 60, 16 + 233}, Qt::MiddleButton, false}),
     [](const testing::TestParamInfo<DragCase> &param) { return std::string(param.param.name); });
