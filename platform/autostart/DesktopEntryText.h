@@ -5,13 +5,22 @@
 
 namespace pivrel {
 
-// One argument of a desktop entry's Exec key, written so that launchers hand
-// it to the program unchanged: double-quoted with ", `, $ and \ escaped, % as
-// %%, then escaped once more as a string value (\ doubled; newline, tab and
-// carriage return as \n, \t, \r), since launchers undo that layer first.
-std::string ExecArgument(std::string_view argument);
+// The Exec value of a desktop entry that runs programPath, followed by
+// argument when it is not empty (a plain word such as "boot"). Both GLib's
+// launcher and systemd's autostart generator must hand the program exactly its
+// path. A path of plain characters is written as it stands; any other is
+// carried base64-encoded and decoded at launch by /bin/sh, base64 and xargs,
+// because the generator mangles quotes, "$", "\" and control characters and
+// GLib refuses a program path holding "%".
+std::string ExecValue(std::string_view programPath, std::string_view argument = {});
+
+// A string value with "\", newline, tab and carriage return escaped.
+std::string EscapeStringValue(std::string_view value);
 
 // The autostart entry that runs programPath with the argument "boot".
 std::string AutostartEntryText(std::string_view programPath);
+
+// The menu and desktop shortcut "Pivrel" that runs programPath in folder.
+std::string ShortcutEntryText(std::string_view programPath, std::string_view folder);
 
 } // namespace pivrel

@@ -96,6 +96,35 @@ bool WaitFor(int fd, short events, std::chrono::steady_clock::time_point deadlin
     }
 }
 
+bool NotifyAt(const std::string &path, std::uint32_t msg, std::chrono::milliseconds limit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    TUniqueFd fd(-1);
+    TConnect state = ConnectTo(path, fd);
+    // A full backlog clears as the running client accepts.
+    while (state == TConnect::Busy && std::chrono::steady_clock::now() + kBusyRetry < deadline) {
+        std::this_thread::sleep_for(kBusyRetry);
+        state = ConnectTo(path, fd);
+    }
+    if (state != TConnect::Connected || !PeerIsThisUser(fd.Get()))
+        return false;
+    if (!WaitFor(fd.Get(), POLLOUT, deadline) ||
+        ::send(fd.Get(), &msg, sizeof(msg), MSG_NOSIGNAL) != static_cast<ssize_t>(sizeof(msg)))
+        return false;
+    std::uint32_t answer = 0;
+    std::size_t filled = 0;
+    while (filled < sizeof(answer)) {
+        if (!WaitFor(fd.Get(), POLLIN, deadline))
+            return false;
+        const ssize_t got = ::recv(fd.Get(), reinterpret_cast<char *>(&answer) + filled, sizeof(answer) - filled, 0);
+        if (got <= 0 && !(got < 0 && errno == EINTR))
+            return false;
+        if (got > 0)
+            filled += static_cast<std::size_t>(got);
+    }
+    return true;
+}
+
 std::unique_ptr<TInstanceGuard> &ProcessGuard()
 {
     static std::unique_ptr<TInstanceGuard> guard;
@@ -246,31 +275,7 @@ void TInstanceGuard::Answer(THandler handler)
 
 bool TInstanceGuard::Notify(std::uint32_t msg, std::chrono::milliseconds limit) const
 {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    TUniqueFd fd(-1);
-    TConnect state = ConnectTo(path_, fd);
-    // A full backlog clears as the running client accepts.
-    while (state == TConnect::Busy && std::chrono::steady_clock::now() + kBusyRetry < deadline) {
-        std::this_thread::sleep_for(kBusyRetry);
-        state = ConnectTo(path_, fd);
-    }
-    if (state != TConnect::Connected || !PeerIsThisUser(fd.Get()))
-        return false;
-    if (!WaitFor(fd.Get(), POLLOUT, deadline) ||
-        ::send(fd.Get(), &msg, sizeof(msg), MSG_NOSIGNAL) != static_cast<ssize_t>(sizeof(msg)))
-        return false;
-    std::uint32_t answer = 0;
-    std::size_t filled = 0;
-    while (filled < sizeof(answer)) {
-        if (!WaitFor(fd.Get(), POLLIN, deadline))
-            return false;
-        const ssize_t got = ::recv(fd.Get(), reinterpret_cast<char *>(&answer) + filled, sizeof(answer) - filled, 0);
-        if (got <= 0 && !(got < 0 && errno == EINTR))
-            return false;
-        if (got > 0)
-            filled += static_cast<std::size_t>(got);
-    }
-    return true;
+    return NotifyAt(path_, msg, limit);
 }
 
 std::string RuntimeFolder(const std::string &prefix)
@@ -299,6 +304,12 @@ void SaveInstanceHandle(TInstanceGuard::THandler handler)
 {
     if (ProcessGuard())
         ProcessGuard()->Answer(std::move(handler));
+}
+
+bool NotifyRunningInstance(const std::string &name, std::uint32_t msg, std::chrono::milliseconds limit)
+{
+    const std::string folder = RuntimeFolder(name);
+    return !folder.empty() && NotifyAt(folder + name + ".instance", msg, limit);
 }
 
 void NotifyInstanceAndExit(std::uint32_t msg)

@@ -53,6 +53,11 @@ void SaveInstanceHandle(TInstanceGuard::THandler handler);
 // ends the process with exit code 0 in every case.
 [[noreturn]] void NotifyInstanceAndExit(std::uint32_t msg);
 
+// Sends `msg` to the running client holding the socket `name` and waits at
+// most `limit` for its answer; only connects, so the socket is never taken
+// when no client runs. False when nobody answered.
+bool NotifyRunningInstance(const std::string &name, std::uint32_t msg, std::chrono::milliseconds limit);
+
 // Folder of the user's runtime sockets: $XDG_RUNTIME_DIR when it is an
 // owner-only folder of this user, else /tmp/<prefix>-<uid>, created 0700.
 // Empty when neither can be used.

@@ -233,8 +233,14 @@ TProcessHandle SpawnProcess(const TSpawnRequest &request)
     if (request.outputFd >= 0 && output.Get() < 0)
         return {};
 
+    const TRaisedDescriptor input(request.inputFd);
+    if (request.inputFd >= 0 && input.Get() < 0)
+        return {};
+
     TSpawnSetup setup;
-    if (!(request.inheritStdin && InheritableDescriptor(STDIN_FILENO)))
+    if (input.Get() >= 0)
+        posix_spawn_file_actions_adddup2(&setup.actions, input.Get(), STDIN_FILENO);
+    else if (!(request.inheritStdin && InheritableDescriptor(STDIN_FILENO)))
         posix_spawn_file_actions_addopen(&setup.actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     if (output.Get() >= 0) {
         posix_spawn_file_actions_adddup2(&setup.actions, output.Get(), STDOUT_FILENO);
@@ -253,7 +259,8 @@ TProcessHandle SpawnProcess(const TSpawnRequest &request)
     posix_spawnattr_setsigmask(&setup.attributes, &signals);
     sigfillset(&signals);
     posix_spawnattr_setsigdefault(&setup.attributes, &signals);
-    posix_spawnattr_setflags(&setup.attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    posix_spawnattr_setflags(&setup.attributes, static_cast<short>(POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF |
+                                                                   (request.newSession ? POSIX_SPAWN_SETSID : 0)));
 
     std::vector<char *> argv;
     argv.reserve(request.argv.size() + 1);
@@ -269,6 +276,13 @@ TProcessHandle SpawnProcess(const TSpawnRequest &request)
     if (failed != 0)
         return {};
     return TProcessHandle(std::make_unique<TProcessHandle::State>(pid, pidfd_open(pid, 0)));
+}
+
+bool StartDetached(std::vector<std::string> argv, const std::string &workDir)
+{
+    TSpawnRequest request{std::move(argv), workDir};
+    request.newSession = true;
+    return SpawnProcess(request).Valid();
 }
 
 } // namespace pivrel

@@ -22,6 +22,10 @@ struct TSpawnRequest {
     int outputFd = -1;
     // The child reads our stdin (or /dev/null when ours is closed); otherwise /dev/null.
     bool inheritStdin = false;
+    // When set, this descriptor becomes the child's stdin instead.
+    int inputFd = -1;
+    // The child leads a session of its own, apart from our terminal and process group.
+    bool newSession = false;
 };
 
 // An owned child process. Until the process has been waited for, its pid
@@ -56,6 +60,11 @@ public:
 
 private:
     friend TProcessHandle SpawnProcess(const TSpawnRequest &request);
+
+// Starts a program that outlives us untouched: in a session of its own, with
+// /dev/null for its standard descriptors and nothing else inherited. False
+// when it cannot be started.
+bool StartDetached(std::vector<std::string> argv, const std::string &workDir);
     explicit TProcessHandle(std::unique_ptr<State> state);
 
     std::unique_ptr<State> state_;
@@ -65,5 +74,10 @@ private:
 // signal handling and an empty signal mask. An empty handle when the program
 // cannot be started (missing, not executable, bad folder).
 TProcessHandle SpawnProcess(const TSpawnRequest &request);
+
+// Starts a program that outlives us untouched: in a session of its own, with
+// /dev/null for its standard descriptors and nothing else inherited. False
+// when it cannot be started.
+bool StartDetached(std::vector<std::string> argv, const std::string &workDir);
 
 } // namespace pivrel

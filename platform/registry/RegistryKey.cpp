@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cerrno>
 #include <unistd.h>
 
 namespace pivrel {
@@ -82,6 +83,19 @@ std::optional<TRegistryKey> TRegistryKey::Open(std::string_view keyPath, bool cr
     if (::access(file.c_str(), F_OK) == 0 || !Store(file, Values::object())) // a damaged key is never overwritten
         return std::nullopt;
     return TRegistryKey(file);
+}
+
+bool TRegistryKey::DeleteKey(std::string_view keyPath)
+{
+    const std::string relative = RelativePathOf(keyPath);
+    const std::string root = StoreRoot();
+    if (relative.empty() || root.empty())
+        return false;
+    const std::string file = root + relative + ".json";
+    if (::access(file.c_str(), F_OK) != 0 && errno == ENOENT)
+        return true;
+    const TFileLock lock = LockStore();
+    return lock.Held() && (::unlink(file.c_str()) == 0 || errno == ENOENT);
 }
 
 TRegistryKey::ValueState TRegistryKey::Query(const std::string &name, std::string *text) const

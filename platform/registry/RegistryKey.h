@@ -18,6 +18,10 @@ public:
     // is not a plain key path, the store's folder is unknown, the file is
     // damaged or unreadable, or the key is missing and create is false.
     static std::optional<TRegistryKey> Open(std::string_view keyPath, bool create);
+    // Removes the key with all its values. True when it is gone afterwards
+    // (also when it never existed); false for a path that is not a plain key
+    // path or a key that cannot be removed.
+    static bool DeleteKey(std::string_view keyPath);
 
     // What the value holds; for a string, text receives it.
     ValueState Query(const std::string &name, std::string *text = nullptr) const;

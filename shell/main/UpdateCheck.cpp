@@ -1,5 +1,6 @@
 #include "UpdateCheck.h"
 
+#include "platform/process/ChildProcess.h"
 #include "platform/ui/UiThread.h"
 #include "shell/config/ConfigGlobals.h"
 #include "shell/net/Utils.h"
@@ -13,6 +14,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QUrl>
+
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <system_error>
@@ -146,11 +149,11 @@ void TUpdateCheck::ShowUpdateDialog(const TCheckResult &result, bool isStart)
 
 void TUpdateCheck::UpdateBtnClick()
 {
-    // The file is checked again: only the installer the service named is opened.
-    if (!InstallerMatches(offeredHash_))
+    // The file is checked again: only the installer the service named is started,
+    // as a program of its own (the desktop's file opener does not run programs).
+    if (!InstallerMatches(offeredHash_) || ::chmod(NewSetupPath.c_str(), 0700) != 0)
         return;
-    if (OpenUrl)
-        OpenUrl(QUrl::fromLocalFile(QString::fromStdString(NewSetupPath)));
+    static_cast<void>(StartDetached({NewSetupPath}, {}));
 }
 
 void TUpdateCheck::NotNowBtnClick()

@@ -213,5 +213,21 @@ TEST(RuntimeFolder, FallsBackToAPrivateFolderUnlessTheRuntimeFolderIsPrivate)
     ::rmdir(fallback.c_str());
 }
 
+TEST_F(InstanceGuardTest, ASendThatOnlyConnectsReachesTheRunningClientAndNeverTakesTheSocket)
+{
+    // Nobody runs: nothing is delivered, and a client started afterwards is the first.
+    EXPECT_FALSE(NotifyRunningInstance("Pivrel", 0x403, 300ms));
+    ASSERT_FALSE(first.Exists("Pivrel"));
+
+    AnswerRecording();
+    bool delivered = false;
+    ASSERT_TRUE(RunServing([&] {
+        delivered = NotifyRunningInstance("Pivrel", 0x403, 5s);
+        notifyReturned = true;
+    }));
+    EXPECT_TRUE(delivered);
+    EXPECT_EQ(received, std::vector<std::uint32_t>{0x403});
+}
+
 } // namespace
 } // namespace pivrel

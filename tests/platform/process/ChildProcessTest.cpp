@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <future>
+#include <sstream>
 #include <thread>
 
 using namespace pivrel;
@@ -172,4 +173,31 @@ TEST(OutputPipe, ReadsExactlyWhatItHoldsInBoundedChunks)
     pipe.CloseWriteEnd();
     pipe.ReadAvailable(read, 2400); // no writer left: counts as empty
     EXPECT_EQ(read, written);
+}
+
+TEST(ChildProcess, ReadsTheGivenInputAndCanLeadASessionOfItsOwn)
+{
+    int input[2];
+    ASSERT_EQ(pipe2(input, O_CLOEXEC), 0);
+    ASSERT_EQ(write(input[1], "secret\n", 7), 7);
+    close(input[1]);
+    TOutputPipe output;
+    TSpawnRequest request{{"sh", "-c", "read line; echo \"$line\"; cut -d' ' -f6 /proc/$$/stat; echo $$"}, {},
+                          output.WriteFd()};
+    request.inputFd = input[0];
+    request.newSession = true;
+    TProcessHandle child = SpawnProcess(request);
+    close(input[0]);
+    output.CloseWriteEnd();
+    ASSERT_TRUE(child.Valid());
+    EXPECT_EQ(child.Wait(), 0u);
+    std::string text;
+    output.ReadAvailable(text, 2400);
+    std::istringstream lines(text);
+    std::string line, session, pid;
+    std::getline(lines, line);
+    lines >> session >> pid;
+    EXPECT_EQ(line, "secret");
+    EXPECT_EQ(session, pid); // a session leader
+    EXPECT_NE(session, std::to_string(getsid(0)));
 }

@@ -102,3 +102,20 @@ TEST(RegistryKey, TwoProcessesWritingAtOnceLoseNoValue)
         for (int i = 0; i < kEach; ++i)
             EXPECT_EQ(key->Query(who + std::to_string(i)), State::String) << who << i;
 }
+
+TEST(RegistryKey, DeletingAKeyRemovesItsValuesAndAMissingKeyIsNoError)
+{
+    TempConfigHome home;
+    const char *entry = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Pivrel";
+    ASSERT_TRUE(TRegistryKey::Open(entry, true)->WriteString("DisplayName", "Pivrel"));
+    ASSERT_TRUE(TRegistryKey::Open("Software\\Pivrel", true)->WriteString("uuid", "{ABC}"));
+
+    EXPECT_TRUE(TRegistryKey::DeleteKey(entry));
+    EXPECT_FALSE(TRegistryKey::Open(entry, false));
+    EXPECT_TRUE(TRegistryKey::DeleteKey(entry)); // gone already
+    EXPECT_FALSE(TRegistryKey::DeleteKey("Software\\..\\Pivrel"));
+
+    std::string text;
+    EXPECT_EQ(TRegistryKey::Open("Software\\Pivrel", false)->Query("uuid", &text), State::String);
+    EXPECT_EQ(text, "{ABC}");
+}

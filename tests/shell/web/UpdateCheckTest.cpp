@@ -29,7 +29,9 @@ using Json = nlohmann::ordered_json;
 namespace {
 
 constexpr int kWaitMs = 20000;
-const std::string kInstaller = std::string("installer bytes\0\x01\xff", 19);
+// A program that leaves a mark beside itself when started; the bytes after
+// its exit keep the download binary.
+const std::string kInstaller = std::string("#!/bin/sh\n: > \"$0.started\"\nexit 0\n\0\x01\xff", 37);
 
 std::string QtSha1(const std::string &bytes)
 {
@@ -169,14 +171,16 @@ TEST_F(UpdateCheckTest, DownloadIsOfferedOnlyWhenItsDigestMatchesANamedDigest)
         EXPECT_EQ(PanelShown(), c.offered);
         EXPECT_EQ(std::filesystem::exists(NewSetupPath), c.offered);
         EXPECT_FALSE(std::filesystem::exists(folder_ + "/NewSetup.tmp"));
+        std::filesystem::remove(NewSetupPath + ".started");
         form_.UpdateBtn->click();
         if (c.offered) {
-            ASSERT_EQ(opened_.size(), 1u);
-            EXPECT_EQ(opened_[0], QUrl::fromLocalFile(QString::fromStdString(NewSetupPath)));
+            // Started as a program, never handed to the desktop's file opener.
+            EXPECT_TRUE(QTest::qWaitFor([] { return std::filesystem::exists(NewSetupPath + ".started"); }, kWaitMs));
+            EXPECT_TRUE(opened_.empty());
             EXPECT_EQ(ReadFile(NewSetupPath), kInstaller);
             EXPECT_EQ(form_.UpdateMemo->toPlainText(), QStringLiteral("Version: 1.6.0\n\nFaster."));
         } else {
-            EXPECT_TRUE(opened_.empty());
+            EXPECT_FALSE(std::filesystem::exists(NewSetupPath + ".started"));
         }
     }
 }
@@ -201,10 +205,10 @@ TEST_F(UpdateCheckTest, MatchingInstallerInPlaceIsOfferedWithoutADownload)
     EXPECT_TRUE(form_.NotNowBtn->isHidden());
     EXPECT_TRUE(form_.SkipThisBtn->isHidden());
 
-    // The file changed after the offer: it is not opened.
-    std::ofstream(NewSetupPath, std::ios::binary | std::ios::trunc) << "swapped";
+    // The file changed after the offer: it is not started.
+    std::ofstream(NewSetupPath, std::ios::binary | std::ios::trunc) << "#!/bin/sh\n: > \"$0.started\"\n";
     form_.UpdateBtn->click();
-    EXPECT_TRUE(opened_.empty());
+    EXPECT_FALSE(std::filesystem::exists(NewSetupPath + ".started"));
 }
 
 TEST_F(UpdateCheckTest, SkippedVersionIsDeclinedOnStartOnly)

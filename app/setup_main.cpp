@@ -1,0 +1,30 @@
+// PivrelSetup: installs the client into a folder of the user's home, or
+// updates it in place; its copy "Uninstall" (the same program without the
+// package) removes it again.
+#include "installer/DriveChoices.h"
+#include "installer/SetupProgram.h"
+#include "installer/SetupStart.h"
+#include "installer/SetupWindow.h"
+#include "installer/Uninstall.h"
+
+#include <QApplication>
+
+#include <cstdlib>
+
+int main(int argc, char **argv)
+{
+    const pivrel::TSetupProgram program = pivrel::LoadSetupProgram();
+    const pivrel::TSetupStart start = pivrel::StartSetup(program);
+    // Without the package this is the uninstaller; it never shows a window.
+    if (!start.HasPackage)
+        std::_Exit(pivrel::RunUninstall(program, start.Texts));
+
+    QApplication app(argc, argv);
+    Q_INIT_RESOURCE(setup);
+    pivrel::TSetupWindow window(program, start.Texts,
+                                start.Texts.InstallDir.empty() ? pivrel::InstallFolderChoices()
+                                                               : std::vector<std::string>());
+    window.show();
+    QApplication::exec();
+    std::_Exit(0);
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pivrel {
+
+// One line of /proc/self/mountinfo.
+struct TMount {
+    std::string Device;     // "major:minor"
+    std::string Root;       // the folder of the file system mounted here ("/" for a whole one)
+    std::string MountPoint; // unescaped
+    std::string FsType;
+    bool ReadOnly = false;
+};
+
+// The mounts listed, in order; malformed lines are skipped.
+std::vector<TMount> ParseMountInfo(std::string_view text);
+
+// True for the file system types of local disks; pseudo, network and
+// memory file systems are not among them.
+bool IsLocalDiskType(std::string_view fsType);
+
+// The install folder choices: homeFolder first, then "<mount point>/Pivrel"
+// for each whole, writable local disk mount that does not hold homeFolder and
+// passes usable (not removable, writable root: asked of the system). A device
+// mounted twice is offered once.
+std::vector<std::string> DriveList(const std::string &homeFolder, const std::vector<TMount> &mounts,
+                                   const std::function<bool(const TMount &)> &usable);
+
+} // namespace pivrel

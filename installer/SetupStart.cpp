@@ -1,0 +1,39 @@
+#include "SetupStart.h"
+
+#include "installer/ChannelTag.h"
+#include "platform/registry/RegistryKey.h"
+#include "platform/text/Utf8Text.h"
+#include "shell/config/ConfigGlobals.h"
+#include "shell/config/InstallId.h"
+
+namespace pivrel {
+
+TSetupStart StartSetup(const TSetupProgram &program)
+{
+    TSetupStart start;
+    const std::string_view version = program.Resource("ver");
+    // Bytes that do not decode leave the version empty.
+    const auto *bytes = reinterpret_cast<const std::uint8_t *>(version.data());
+    if (DecodeUtf8Lossy({bytes, version.size()}) == version)
+        start.Texts.SetupVersion = std::string(version);
+    start.HasPackage = program.Has("pak");
+    if (!start.HasPackage)
+        return start;
+
+    start.Texts.ChannelTag = ChannelTagFromProgramPath(program.Path);
+    // The identifier is kept, or made and stored, as the client does it.
+    LoadInstallUuid(false);
+    start.Texts.InstallUuid = InstallUuid;
+    if (std::optional<TRegistryKey> key = TRegistryKey::Open(kPivrelKey, true);
+        key && key->Query("fl") == TRegistryKey::ValueState::Missing && !start.Texts.ChannelTag.empty())
+        key->WriteString("fl", start.Texts.ChannelTag);
+
+    if (const std::optional<TRegistryKey> entry = TRegistryKey::Open(kUninstallKey, false)) {
+        std::string recorded;
+        if (entry->Query("UninstallString", &recorded) == TRegistryKey::ValueState::String)
+            start.Texts.InstallDir = recorded;
+    }
+    return start;
+}
+
+} // namespace pivrel

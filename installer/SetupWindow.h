@@ -1,0 +1,61 @@
+#pragma once
+
+#include "installer/SetupProgram.h"
+#include "installer/SetupTexts.h"
+
+#include <QWidget>
+
+#include <string>
+#include <vector>
+
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QTimer;
+
+namespace pivrel {
+
+// The installer's only window: a frameless, always-on-top card dragged by
+// itself, in its install look (folder choice behind "Advanced Settings") or
+// its update look. User-interface thread.
+class TSetupWindow : public QWidget {
+public:
+    // driveList: the install folder choices (install look only).
+    TSetupWindow(const TSetupProgram &program, TSetupTexts texts, const std::vector<std::string> &driveList);
+
+    QFrame *MainPanel;
+    QLabel *IconImage;
+    QLabel *TitleLabel;
+    QLabel *IntroLabel;
+    QLabel *InstallToLabel;
+    QComboBox *DriveComboBox;
+    QPushButton *CloseBtn;
+    QPushButton *InstallButton;
+    QProgressBar *ProgressBar;
+    QCheckBox *CheckBox;
+    QLabel *StatusLabel; // why a job failed
+    QTimer *Timer;
+
+    // The collapsed card height (the install look sets it).
+    int PanelTag = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void CheckBoxChange();
+    void TimerTimer();
+    void InstallButtonClick();
+    // Runs on the job's thread while it waits.
+    void StartInstall(TSetupTexts &texts);
+
+    const TSetupProgram &program_;
+    TSetupTexts texts_;
+    QPoint dragOffset_;
+    bool dragging_ = false;
+};
+
+} // namespace pivrel

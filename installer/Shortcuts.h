@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+
+namespace pivrel {
+
+// The two "Pivrel.desktop" shortcuts: in the desktop folder and in the
+// applications menu ($XDG_DATA_HOME/applications).
+std::string DesktopShortcutPath();
+std::string MenuShortcutPath();
+
+// Writes the shortcut for the client in installFolder only when no file of
+// that name exists (an existing one is never replaced). The menu folder is
+// made when missing; a missing desktop folder is left so. False when a
+// shortcut could not be written.
+bool WriteShortcuts(const std::string &installFolder);
+
+// Removes both shortcuts, whatever they point to.
+void RemoveShortcuts();
+
+} // namespace pivrel

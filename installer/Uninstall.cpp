@@ -1,0 +1,103 @@
+#include "Uninstall.h"
+
+#include "bridge/ProcessRoutines.h"
+#include "installer/SetupStatistics.h"
+#include "installer/Shortcuts.h"
+#include "installer/UninstallPlan.h"
+#include "platform/instance/InstanceGuard.h"
+#include "platform/registry/RegistryKey.h"
+#include "shell/hook/WinMessage.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <thread>
+
+namespace pivrel {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// A client that does not answer in time is ended by name right after.
+constexpr std::chrono::milliseconds kQuitAnswerLimit = 5s;
+constexpr std::chrono::milliseconds kPause = 500ms;
+
+std::string RegistryText(const char *keyPath, const char *name)
+{
+    std::string text;
+    if (const std::optional<TRegistryKey> key = TRegistryKey::Open(keyPath, false))
+        if (key->Query(name, &text) != TRegistryKey::ValueState::String)
+            text.clear();
+    return text;
+}
+
+bool IsRegularFile(const std::string &path)
+{
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// A file, or a link, that is not a folder.
+bool IsRemovableFile(const std::string &path)
+{
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+void EndClientProcesses()
+{
+    KillProcessByName("Pivrel");
+    KillProcessByName("adb");
+}
+
+// A folder is removed with its contents; a link to a folder only as a link.
+void RemoveFolder(const std::string &path)
+{
+    std::error_code ignored;
+    const auto status = std::filesystem::symlink_status(path, ignored);
+    if (std::filesystem::is_symlink(status)) {
+        if (std::filesystem::is_directory(path, ignored))
+            std::filesystem::remove(path, ignored);
+    } else if (std::filesystem::is_directory(status)) {
+        std::filesystem::remove_all(path, ignored);
+    }
+}
+
+} // namespace
+
+int RunUninstall(const TSetupProgram &program, TSetupTexts texts)
+{
+    const std::string folder = FolderOf(program.Path);
+    if (folder.empty() ||
+        !IsInstallation(folder, RegistryText(kUninstallKey, "UninstallString"), IsRegularFile(folder + "Pivrel"))) {
+        std::fprintf(stderr, "Uninstall: %s is not a Pivrel installation; nothing was removed.\n", folder.c_str());
+        return 1;
+    }
+
+    static_cast<void>(NotifyRunningInstance("Pivrel", WM_QUIT_CLIENT, kQuitAnswerLimit));
+    std::this_thread::sleep_for(kPause);
+    EndClientProcesses();
+    std::this_thread::sleep_for(kPause);
+    EndClientProcesses();
+    std::this_thread::sleep_for(kPause);
+
+    for (const std::string &name : UninstallFileNames())
+        if (IsRemovableFile(folder + name))
+            ::unlink((folder + name).c_str());
+    for (const std::string &name : UninstallFolderNames())
+        RemoveFolder(folder + name);
+    RemoveShortcuts();
+    static_cast<void>(TRegistryKey::DeleteKey(kUninstallKey));
+
+    texts.InstallUuid = RegistryText(kPivrelKey, "uuid");
+    texts.ChannelTag = RegistryText(kPivrelKey, "fl");
+    PostStatistics("/stat/uninstall/", texts);
+    ::unlink(program.Path.c_str());
+    return 0;
+}
+
+} // namespace pivrel

@@ -1,0 +1,24 @@
+#include "PrivateTempFolder.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace pivrel {
+
+TPrivateTempFolder::TPrivateTempFolder(const std::string &prefix)
+{
+    const char *tmp = std::getenv("TMPDIR");
+    std::string pattern = (tmp && tmp[0] == '/' ? std::string(tmp) : std::string("/tmp")) + "/" + prefix + "-XXXXXX";
+    if (::mkdtemp(pattern.data())) // made 0700
+        path_ = pattern + "/";
+}
+
+TPrivateTempFolder::~TPrivateTempFolder()
+{
+    if (path_.empty())
+        return;
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
+
+} // namespace pivrel

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+
+namespace pivrel {
+
+// A new owner-only folder under $TMPDIR (or /tmp), removed with everything in
+// it when the object ends.
+class TPrivateTempFolder {
+public:
+    explicit TPrivateTempFolder(const std::string &prefix);
+    ~TPrivateTempFolder();
+    TPrivateTempFolder(const TPrivateTempFolder &) = delete;
+    TPrivateTempFolder &operator=(const TPrivateTempFolder &) = delete;
+
+    // False when the folder could not be made.
+    bool Valid() const { return !path_.empty(); }
+    // With a trailing "/"; empty when not Valid.
+    const std::string &Path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+} // namespace pivrel

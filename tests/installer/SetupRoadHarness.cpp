@@ -1,0 +1,277 @@
+#include "SetupRoadHarness.h"
+
+#include "installer/ResourceTrailer.h"
+#include "platform/process/OutputPipe.h"
+#include "platform/registry/RegistryKey.h"
+
+#include <nlohmann/json.hpp>
+
+#include <csignal>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace pivrel::test {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto kJobBound = 50s;
+
+std::string BuiltSetup()
+{
+    std::ifstream in(PIVREL_SETUP, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+} // namespace
+
+SetupRoad::SetupRoad()
+    : server_([this](const TestRequest &request) -> TestResponse {
+          const nlohmann::json body = nlohmann::json::parse(request.body, nullptr, false);
+          // The client the installer starts sends requests of its own.
+          if (request.target == "/stat/start/" || request.target == "/stat/active/")
+              return {200, "{}", {{"Content-Type", "application/json"}}};
+          StatHit hit{request.target};
+          if (body.is_object()) {
+              hit.Fl = body.value("fl", "");
+              hit.Uuid = body.value("uuid", "");
+              hit.Version = body.value("version", "");
+          }
+          {
+              const std::lock_guard<std::mutex> lock(mutex_);
+              hits_.push_back(hit);
+          }
+          return {200, "{}", {{"Content-Type", "application/json"}}};
+      })
+{
+    for (const char *folder : {"home/Desktop", "config", "data", "runtime", "tmp", "downloads"})
+        std::filesystem::create_directories(root_ / folder);
+    ::chmod((root_ / "runtime").c_str(), 0700);
+    dataHome_ = root_ / "data/";
+    env_.Set("HOME", root_ / "home");
+    env_.Set("XDG_CONFIG_HOME", root_ / "config");
+    env_.Set("XDG_DATA_HOME", dataHome_);
+    env_.Set("XDG_RUNTIME_DIR", root_ / "runtime");
+    env_.Set("TMPDIR", TempDir());
+    env_.Set("PIVREL_SERVICE_URL", server_.Url(""));
+    env_.Set("QT_QPA_PLATFORM", "xcb");
+
+    // Xvfb writes the display number it took as a line of digits; its warnings share the pipe.
+    TOutputPipe display;
+    xvfb_ = SpawnProcess({{"Xvfb", "-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp"}, {},
+                          display.WriteFd()});
+    display.CloseWriteEnd();
+    std::string output, number;
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (xvfb_.Valid() && number.empty() && std::chrono::steady_clock::now() < deadline) {
+        display.ReadAvailable(output, 4096);
+        std::istringstream lines(output);
+        for (std::string line; std::getline(lines, line) && !lines.eof();)
+            if (!line.empty() && line.find_first_not_of("0123456789") == std::string::npos)
+                number = line;
+        std::this_thread::sleep_for(20ms);
+    }
+    if (number.empty())
+        ADD_FAILURE() << "Xvfb did not start: " << output;
+    env_.Set("DISPLAY", ":" + number);
+}
+
+SetupRoad::~SetupRoad()
+{
+    // The client the installer started, and anything else of the test, ends with it.
+    for (const char *name : {"Pivrel"})
+        if (const pid_t pid = ProcessOf(InstallFolder() + name))
+            ::kill(pid, SIGKILL);
+    xvfb_.Terminate();
+}
+
+bool SetupRoad::InOwnPidNamespace() { return ::getpid() == 1; }
+
+void SetupRoad::SetDataHome(const std::string &folder)
+{
+    dataHome_ = folder;
+    env_.Set("XDG_DATA_HOME", folder);
+}
+
+std::string SetupRoad::Download(const std::string &name, const std::string *bytes)
+{
+    const std::string path = root_ / ("downloads/" + name);
+    if (bytes)
+        std::ofstream(path, std::ios::binary) << *bytes;
+    else
+        std::filesystem::copy_file(PIVREL_SETUP, path);
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+    return path;
+}
+
+std::string SetupRoad::Capture(std::vector<std::string> argv)
+{
+    TOutputPipe pipe;
+    TProcessHandle child = SpawnProcess({std::move(argv), {}, pipe.WriteFd()});
+    pipe.CloseWriteEnd();
+    std::string text;
+    if (!child.Valid())
+        return text;
+    while (!child.WaitFor(20))
+        pipe.ReadAvailable(text, 1 << 16);
+    pipe.ReadAvailable(text, 1 << 16);
+    return text;
+}
+
+SetupRoad::Run SetupRoad::InstallByClick(const std::string &setup, const char *buttonTitle)
+{
+    Run run;
+    TOutputPipe errors;
+    TProcessHandle installer = SpawnProcess({{setup}, {}, errors.WriteFd()});
+    errors.CloseWriteEnd();
+    if (!installer.Valid()) {
+        ADD_FAILURE() << "cannot start " << setup;
+        return run;
+    }
+    // The window, once it is mapped.
+    std::string window;
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (window.empty() && std::chrono::steady_clock::now() < deadline && !installer.WaitFor(50)) {
+        window = Capture({"xdotool", "search", "--onlyvisible", "--name", std::string("^") + buttonTitle + "$"});
+        window = window.substr(0, window.find('\n'));
+    }
+    if (window.empty()) {
+        ADD_FAILURE() << "no window \"" << buttonTitle << "\"";
+        installer.Terminate();
+        return run;
+    }
+    std::istringstream shell(Capture({"xdotool", "getwindowgeometry", "--shell", window}));
+    int x = 0, y = 0;
+    for (std::string line; std::getline(shell, line);) {
+        if (line.rfind("X=", 0) == 0)
+            x = std::stoi(line.substr(2));
+        if (line.rfind("Y=", 0) == 0)
+            y = std::stoi(line.substr(2));
+    }
+    // The install button's middle: card at 16,16, button at 336,176, 160 x 50.
+    const int buttonX = x + 16 + 336 + 80, buttonY = y + 16 + 176 + 25;
+    Capture({"xdotool", "mousemove", "--sync", std::to_string(buttonX), std::to_string(buttonY), "click", "1"});
+
+    const auto jobDeadline = std::chrono::steady_clock::now() + kJobBound;
+    while (std::chrono::steady_clock::now() < jobDeadline) {
+        if (installer.WaitFor(50)) {
+            run.Ended = true;
+            run.ExitCode = installer.ExitCode();
+            break;
+        }
+        errors.ReadAvailable(run.Errors, 4096);
+        if (run.Errors.find('\n') != std::string::npos)
+            break; // the job failed; its window stays with the close button only
+    }
+    errors.ReadAvailable(run.Errors, 4096);
+    if (!run.Ended)
+        installer.Terminate();
+    return run;
+}
+
+SetupRoad::Run SetupRoad::RunToEnd(const std::string &program)
+{
+    Run run;
+    TOutputPipe errors;
+    TProcessHandle child = SpawnProcess({{program}, {}, errors.WriteFd()});
+    errors.CloseWriteEnd();
+    if (!child.Valid())
+        return run;
+    run.Ended = child.WaitFor(60000);
+    run.ExitCode = child.ExitCode();
+    errors.ReadAvailable(run.Errors, 4096);
+    return run;
+}
+
+std::vector<StatHit> SetupRoad::Hits()
+{
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return hits_;
+}
+
+pid_t SetupRoad::ProcessOf(const std::string &program)
+{
+    std::error_code error;
+    const std::string canonical = std::filesystem::weakly_canonical(program, error).string();
+    for (const auto &entry : std::filesystem::directory_iterator("/proc", error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::error_code ignored;
+        if (std::filesystem::read_symlink(entry.path() / "exe", ignored).string() == canonical)
+            return static_cast<pid_t>(std::stoi(name));
+    }
+    return 0;
+}
+
+bool SetupRoad::AwaitProcess(const std::string &program, bool running, std::chrono::seconds bound)
+{
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if ((ProcessOf(program) != 0) == running)
+            return true;
+        std::this_thread::sleep_for(50ms);
+    }
+    return false;
+}
+
+std::optional<std::string> SetupRoad::EntryValue(const char *key, const char *name) const
+{
+    std::string text;
+    const std::optional<TRegistryKey> opened = TRegistryKey::Open(key, false);
+    if (!opened || opened->Query(name, &text) != TRegistryKey::ValueState::String)
+        return std::nullopt;
+    return text;
+}
+
+void SetupRoad::WriteUninstaller(const std::string &path)
+{
+    const std::optional<std::string> bytes = WithoutResource(BuiltSetup(), "pak");
+    ASSERT_TRUE(bytes);
+    std::ofstream(path, std::ios::binary) << *bytes;
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+}
+
+std::string SetupRoad::SetupWithPackage(const std::string &package)
+{
+    const std::string setup = BuiltSetup();
+    const std::optional<TResourceTable> table = ParseResourceTrailer(setup);
+    EXPECT_TRUE(table);
+    if (!table)
+        return {};
+    std::vector<std::pair<std::string, std::string>> resources;
+    for (const TResourceEntry &entry : table->Entries)
+        resources.emplace_back(entry.Name, entry.Name == "pak" ? package : std::string(ResourceBytes(setup, entry)));
+    return *AppendResources(std::string_view(setup).substr(0, table->ProgramSize), resources);
+}
+
+std::string SetupRoad::PackageWithPassword(const std::string &password) const
+{
+    const std::string folder = root_ / "package";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder + "/Pivrel") << "#!/bin/sh\n";
+    const std::string archive = root_ / "package.7z";
+    const std::string script = "printf '%s\\n%s\\n' \"$1\" \"$1\" | /usr/lib/p7zip/7za a -t7z -mhe=on -p -bd \"$2\" \"$3\"";
+    TProcessHandle child = SpawnProcess({{"sh", "-c", script, "sh", password, archive, folder + "/Pivrel"}});
+    EXPECT_TRUE(child.Valid() && child.Wait() == 0);
+    std::ifstream in(archive, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string SetupRoad::DamagedPackage()
+{
+    const std::string setup = BuiltSetup();
+    const std::optional<TResourceTable> table = ParseResourceTrailer(setup);
+    std::string package(ResourceBytes(setup, *table->Find("pak")));
+    for (std::size_t i = package.size() / 3; i < package.size() / 3 + 4096 && i < package.size(); ++i)
+        package[i] = static_cast<char>(~package[i]);
+    return package;
+}
+
+} // namespace pivrel::test

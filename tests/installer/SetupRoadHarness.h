@@ -1,0 +1,91 @@
+#pragma once
+
+// The real PivrelSetup driven as a user would: a private home with its XDG
+// folders and temporary folder, an X server (Xvfb) whose window is clicked
+// with xdotool, and a local stand-in for the statistics service that records
+// the path and values of each installer request.
+
+#include "platform/process/ChildProcess.h"
+#include "tests/platform/ScopedEnv.h"
+#include "tests/platform/process/TempFolder.h"
+#include "tests/shell/net/LocalHttpServer.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace pivrel::test {
+
+struct StatHit {
+    std::string Path;
+    std::string Fl;
+    std::string Uuid;
+    std::string Version;
+};
+
+class SetupRoad : public testing::Test {
+protected:
+    SetupRoad();
+    ~SetupRoad() override;
+
+    // Ends by program name must reach the test's own processes only: the
+    // test program runs as the first process of a PID namespace of its own.
+    static bool InOwnPidNamespace();
+
+    std::string DataHome() const { return dataHome_; }
+    std::string InstallFolder() const { return dataHome_ + "Pivrel/"; }
+    std::string DesktopShortcut() const { return root_ / "home/Desktop/Pivrel.desktop"; }
+    std::string MenuShortcut() const { return dataHome_ + "applications/Pivrel.desktop"; }
+    std::string TempDir() const { return root_ / "tmp"; }
+    const TempFolder &Root() const { return root_; }
+
+    // Points $XDG_DATA_HOME elsewhere (before the installer starts).
+    void SetDataHome(const std::string &folder);
+
+    // A copy of the built installer named name (for its channel tag), or of
+    // the given bytes, in the downloads folder.
+    std::string Download(const std::string &name, const std::string *bytes = nullptr);
+
+    // Starts the installer, clicks its button in the X server and waits for
+    // the installer to end (true) or for the job's failure line on stderr.
+    struct Run {
+        bool Ended = false;
+        std::uint32_t ExitCode = 0;
+        std::string Errors;
+    };
+    Run InstallByClick(const std::string &setup, const char *buttonTitle = "Install Pivrel");
+    // Runs a program (the uninstaller) to its end within a minute.
+    Run RunToEnd(const std::string &program);
+
+    std::vector<StatHit> Hits();
+    // The pid of a running process started from this program file, or 0.
+    static pid_t ProcessOf(const std::string &program);
+    // Waits until such a process runs (running) or none does; false when the bound passed first.
+    static bool AwaitProcess(const std::string &program, bool running, std::chrono::seconds bound);
+    static std::string Capture(std::vector<std::string> argv);
+
+    std::optional<std::string> EntryValue(const char *key, const char *name) const;
+
+    // The built installer without its package: the uninstaller, written to path.
+    static void WriteUninstaller(const std::string &path);
+    // The built installer with another package in place of its own.
+    static std::string SetupWithPackage(const std::string &package);
+    // A package of a stand-in client made with another password.
+    std::string PackageWithPassword(const std::string &password) const;
+    // The built package with bytes in its middle changed.
+    static std::string DamagedPackage();
+
+private:
+    TempFolder root_;
+    ScopedEnv env_;
+    std::string dataHome_;
+    std::mutex mutex_;
+    std::vector<StatHit> hits_; // guarded by mutex_
+    LocalHttpServer server_;
+    TProcessHandle xvfb_;
+};
+
+} // namespace pivrel::test
