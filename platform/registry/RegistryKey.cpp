@@ -109,6 +109,28 @@ bool TRegistryKey::WriteString(const std::string &name, const std::string &value
     return Store(file_, *values);
 }
 
+TRegistryKey::ValueState TRegistryKey::QueryOrCreateString(const std::string &name, const std::string &value,
+                                                          std::string *text)
+{
+    const TFileLock lock = LockStore();
+    std::optional<Values> values = lock.Held() ? Load(file_) : std::nullopt;
+    if (!values)
+        return ValueState::Missing;
+    const auto it = values->find(name);
+    if (it != values->end() && !it->is_string())
+        return ValueState::OtherType;
+    if (it != values->end() && !it->get_ref<const std::string &>().empty()) {
+        if (text)
+            *text = it->get<std::string>();
+        return ValueState::String;
+    }
+    (*values)[name] = value;
+    Store(file_, *values);
+    if (text)
+        *text = value;
+    return ValueState::String;
+}
+
 bool TRegistryKey::DeleteValue(const std::string &name)
 {
     const TFileLock lock = LockStore();
