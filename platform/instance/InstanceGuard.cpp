@@ -1,7 +1,9 @@
 #include "platform/instance/InstanceGuard.h"
 
+#include "platform/files/FileIo.h"
 #include "platform/files/FileLock.h"
 #include "platform/files/UniqueFd.h"
+#include "platform/folders/UserFolders.h"
 
 #include <QObject>
 #include <QSocketNotifier>
@@ -282,10 +284,15 @@ std::string RuntimeFolder(const std::string &prefix)
             folder += '/';
         return folder;
     }
-    const std::string folder = "/tmp/" + prefix + "-" + std::to_string(::getuid());
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+    // Inside the user's own folders, where no other user can make the name first
+    // (in a shared folder like /tmp, a planted folder or link would stop the client).
+    const std::string home = ConfigHome();
+    if (home.empty())
         return {};
-    // Someone else's folder, or a link planted in its place, is never used.
+    const std::string folder = home + prefix + "/runtime";
+    if (!EnsureFolder(folder))
+        return {};
+    // A folder of other rights, or a link in its place, is never used.
     return IsPrivateFolder(folder) ? folder + "/" : std::string();
 }
 

@@ -1,6 +1,7 @@
 // One running client per user: the check, the message a later client sends,
 // and what a stale socket or a strange peer does.
 #include "platform/instance/InstanceGuard.h"
+#include "tests/platform/TempConfigHome.h"
 #include "tests/platform/instance/TempRuntimeDir.h"
 
 #include <QCoreApplication>
@@ -194,12 +195,13 @@ TEST(InstanceGuard, ARuntimeFolderTooDeepForASocketAddressIsAStartError)
     EXPECT_THROW(guard.Exists("Pivrel"), std::system_error);
 }
 
-TEST(RuntimeFolder, FallsBackToAPrivateFolderUnlessTheRuntimeFolderIsPrivate)
+TEST(RuntimeFolder, FallsBackToAPrivateFolderInTheUsersHomeUnlessTheRuntimeFolderIsPrivate)
 {
+    test::TempConfigHome home;
     test::TempRuntimeDir runtime;
     EXPECT_EQ(RuntimeFolder("pivrel-test"), runtime.Folder());
 
-    const std::string fallback = "/tmp/pivrel-test-" + std::to_string(::getuid()) + "/";
+    const std::string fallback = home.ConfigHome() + "pivrel-test/runtime/";
     const std::string open = runtime.Folder() + "open";
     ASSERT_EQ(::mkdir(open.c_str(), 0755), 0);
     ASSERT_EQ(::chmod(open.c_str(), 0755), 0);
@@ -210,7 +212,24 @@ TEST(RuntimeFolder, FallsBackToAPrivateFolderUnlessTheRuntimeFolderIsPrivate)
     struct stat st {};
     ASSERT_EQ(::lstat(fallback.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
-    ::rmdir(fallback.c_str());
+}
+
+TEST(RuntimeFolder, WhatAnotherUserPlantsInTheSharedTemporaryFolderDoesNotStopTheClient)
+{
+    test::TempConfigHome home;
+    test::ScopedEnv env;
+    env.Set("XDG_RUNTIME_DIR", "");
+    // The name a shared fallback would take, planted first: a link to a folder that is not ours.
+    const std::string prefix = "pivrel-test-" + std::to_string(::getpid());
+    const std::string planted = "/tmp/" + prefix + "-" + std::to_string(::getuid());
+    ASSERT_EQ(::symlink("/", planted.c_str()), 0);
+    const std::string folder = RuntimeFolder(prefix);
+    ::unlink(planted.c_str());
+    EXPECT_EQ(folder, home.ConfigHome() + prefix + "/runtime/");
+
+    TInstanceGuard guard;
+    EXPECT_FALSE(guard.Exists(prefix));
+    EXPECT_EQ(guard.Path(), folder + prefix + ".instance");
 }
 
 } // namespace
