@@ -28,6 +28,8 @@ constexpr std::chrono::milliseconds kNotifyLimit{5000};
 // A peer that has not sent its message number by then is dropped.
 constexpr int kPeerLimitMs = 5000;
 constexpr std::chrono::milliseconds kBusyRetry{20};
+// How long accepting rests when the process is out of descriptors.
+constexpr std::chrono::milliseconds kAcceptRetry{100};
 
 std::system_error SystemError(int code, const char *what) { return {code, std::generic_category(), what}; }
 
@@ -113,6 +115,8 @@ public:
     TListener(int listenFd, THandler handler) : listenFd_(listenFd), handler_(std::move(handler))
     {
         QObject::connect(&notifier_, &QSocketNotifier::activated, this, [this] { AcceptAll(); });
+        retry_.setSingleShot(true);
+        QObject::connect(&retry_, &QTimer::timeout, this, [this] { notifier_.setEnabled(true); });
         notifier_.setEnabled(true);
     }
 
@@ -172,8 +176,14 @@ private:
         for (;;) {
             const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
             if (fd < 0) {
-                if (errno == EINTR)
+                if (errno == EINTR || errno == ECONNABORTED)
                     continue;
+                if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+                    // The waiting peer stays queued and would wake the loop again at once:
+                    // rest until descriptors may have come free.
+                    notifier_.setEnabled(false);
+                    retry_.start(kAcceptRetry);
+                }
                 return;
             }
             if (!PeerIsThisUser(fd)) {
@@ -187,6 +197,7 @@ private:
     int listenFd_;
     THandler handler_;
     QSocketNotifier notifier_{listenFd_, QSocketNotifier::Read};
+    QTimer retry_; // runs while accepting rests for want of descriptors
 };
 
 TInstanceGuard::TInstanceGuard() = default;
