@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <iterator>
+
 using namespace pivrel;
 
 namespace {
@@ -52,6 +55,26 @@ TEST(LenientJson, HugeNestingNeitherOverflowsNorKeepsMoreThanTheLimit)
     for (const nlohmann::ordered_json *node = &document; node->is_array() && !node->empty(); node = &node->back())
         ++depth;
     EXPECT_EQ(depth, 511);
+}
+
+TEST(LenientJson, ManyKeysTakeTimeInProportionToTheText)
+{
+    // Within the settings file's size cap; a search of the keys so far at each key
+    // takes minutes here, one pass well under a second.
+    constexpr int kKeys = 200000;
+    std::string text = "{";
+    for (int i = 0; i < kKeys; ++i)
+        text += "\"k" + std::to_string(i) + "\":" + std::to_string(i) + ",";
+    text += "\"k7\":-7}";
+    nlohmann::ordered_json document;
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_TRUE(ParseKeepingPrefix(text, document));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
+    ASSERT_EQ(document.size(), static_cast<std::size_t>(kKeys));
+    EXPECT_EQ(document.begin().key(), "k0");
+    EXPECT_EQ(document["k7"], -7); // a repeated key keeps its place and takes the last value
+    EXPECT_EQ(std::next(document.begin(), 7).key(), "k7");
+    EXPECT_EQ(document["k199999"], 199999);
 }
 
 TEST(JsonText, CompactTextKeepsNonAsciiAndReplacesBrokenBytes)
