@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -114,6 +116,23 @@ const RowsCase kCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Table, DeviceRowsTest, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<RowsCase> &param) { return std::string(param.param.name); });
+
+TEST(DeviceRows, ManyPhonesTakeTimeInProportionToTheirNumber)
+{
+    // A search of the rows at each add takes minutes here, a keyed lookup well under a second.
+    constexpr int kPhones = 200000;
+    DeviceRows rows;
+    const auto started = std::chrono::steady_clock::now();
+    for (int i = 0; i < kPhones; ++i)
+        EXPECT_EQ(rows.AddListItem("10." + std::to_string(i), false, "P"), static_cast<std::size_t>(i));
+    EXPECT_EQ(rows.AddListItem("10.7", true, ""), 7u);
+    EXPECT_EQ(rows.RemoveListItem("10.3"), std::optional<std::size_t>(3));
+    EXPECT_EQ(rows.AddListItem("10.199999", true, ""), static_cast<std::size_t>(kPhones - 2));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
+    ASSERT_EQ(rows.Rows().size(), static_cast<std::size_t>(kPhones - 1));
+    EXPECT_EQ(rows.Rows()[6].PictureIndex, kPictureOnline);
+    EXPECT_EQ(rows.RemoveListItem("10.3"), std::nullopt);
+}
 
 } // namespace
 } // namespace pivrel
