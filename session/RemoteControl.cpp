@@ -76,12 +76,24 @@ void TRemote::DeviceMsgReceiveLoop()
 
 void TRemote::ProcessDeviceMsg(Tdevice_msg msg)
 {
+    {
+        std::lock_guard lock(ClipboardLock);
+        const bool queued = PendingClipboard.has_value();
+        PendingClipboard = std::move(msg.text);
+        if (queued)
+            return; // the queued turn takes this newer text
+    }
     // The clipboard belongs to the user-interface thread; this task never waits for it.
-    QueueToUi([this, alive = std::weak_ptr(AliveToken), text = std::move(msg.text)] {
-        if (!alive.lock() || !ClipboardService)
+    QueueToUi([this, alive = std::weak_ptr(AliveToken)] {
+        if (!alive.lock())
             return;
-        if (ClipboardService->GetText().value_or(std::string()) != text)
-            ClipboardService->SetText(text);
+        std::optional<std::string> text;
+        {
+            std::lock_guard lock(ClipboardLock);
+            text.swap(PendingClipboard);
+        }
+        if (text && ClipboardService && ClipboardService->GetText().value_or(std::string()) != *text)
+            ClipboardService->SetText(*text);
     });
 }
 

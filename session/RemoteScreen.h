@@ -23,6 +23,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -246,6 +247,11 @@ private:
     std::shared_ptr<TProcessHandle> ServerProcess;  // ConnectionLock
 
     std::unique_ptr<TClipboardService> ClipboardService; // user-interface thread only
+    // The phone's latest clipboard text not yet taken by the user-interface
+    // thread; a newer one replaces it, so a flood costs one clipboard update
+    // per user-interface turn. ClipboardLock.
+    std::mutex ClipboardLock;
+    std::optional<std::string> PendingClipboard; // ClipboardLock
 
     std::string FSerial;         // SerialObj
     std::string FDeviceName;     // SerialObj; written by ReadDeviceInfo

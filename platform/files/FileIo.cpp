@@ -57,13 +57,21 @@ bool EnsureFolder(const std::string &path)
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool ReadWholeFile(const std::string &path, std::string &out, std::size_t maxBytes)
+TUniqueFd OpenRegularFile(const std::string &path, struct stat *st)
 {
     TUniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (fd.Get() < 0)
-        return false;
+    struct stat own {};
+    struct stat &info = st ? *st : own;
+    if (fd.Get() < 0 || ::fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode))
+        return TUniqueFd(-1);
+    return fd;
+}
+
+bool ReadWholeFile(const std::string &path, std::string &out, std::size_t maxBytes)
+{
     struct stat st {};
-    if (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::size_t>(st.st_size) > maxBytes)
+    TUniqueFd fd = OpenRegularFile(path, &st);
+    if (fd.Get() < 0 || static_cast<std::size_t>(st.st_size) > maxBytes)
         return false;
     std::string text;
     char buffer[16384];

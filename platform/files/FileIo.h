@@ -3,6 +3,7 @@
 #include "platform/files/UniqueFd.h"
 
 #include <cstddef>
+#include <sys/stat.h>
 #include <string>
 #include <string_view>
 
@@ -11,6 +12,12 @@ namespace pivrel {
 // Creates the folder and any missing parents; folders made here are owner-only.
 // True when the folder exists afterwards.
 bool EnsureFolder(const std::string &path);
+
+// Opens a file for reading only when it is a regular file, and never waits
+// doing so (opening a FIFO for reading would wait for a writer). Empty (Get()
+// below 0) when it is missing, unreadable or anything else than a regular file;
+// st (when given) receives what the file is.
+TUniqueFd OpenRegularFile(const std::string &path, struct stat *st = nullptr);
 
 // Reads a whole regular file. False when it is missing, not a regular file
 // (a FIFO would block), unreadable, or larger than maxBytes.

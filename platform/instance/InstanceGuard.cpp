@@ -1,7 +1,9 @@
 #include "platform/instance/InstanceGuard.h"
 
+#include "platform/files/FileIo.h"
 #include "platform/files/FileLock.h"
 #include "platform/files/UniqueFd.h"
+#include "platform/folders/UserFolders.h"
 
 #include <QObject>
 #include <QSocketNotifier>
@@ -26,6 +28,8 @@ constexpr std::chrono::milliseconds kNotifyLimit{5000};
 // A peer that has not sent its message number by then is dropped.
 constexpr int kPeerLimitMs = 5000;
 constexpr std::chrono::milliseconds kBusyRetry{20};
+// How long accepting rests when the process is out of descriptors.
+constexpr std::chrono::milliseconds kAcceptRetry{100};
 
 std::system_error SystemError(int code, const char *what) { return {code, std::generic_category(), what}; }
 
@@ -140,6 +144,8 @@ public:
     TListener(int listenFd, THandler handler) : listenFd_(listenFd), handler_(std::move(handler))
     {
         QObject::connect(&notifier_, &QSocketNotifier::activated, this, [this] { AcceptAll(); });
+        retry_.setSingleShot(true);
+        QObject::connect(&retry_, &QTimer::timeout, this, [this] { notifier_.setEnabled(true); });
         notifier_.setEnabled(true);
     }
 
@@ -199,8 +205,14 @@ private:
         for (;;) {
             const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
             if (fd < 0) {
-                if (errno == EINTR)
+                if (errno == EINTR || errno == ECONNABORTED)
                     continue;
+                if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+                    // The waiting peer stays queued and would wake the loop again at once:
+                    // rest until descriptors may have come free.
+                    notifier_.setEnabled(false);
+                    retry_.start(kAcceptRetry);
+                }
                 return;
             }
             if (!PeerIsThisUser(fd)) {
@@ -214,6 +226,7 @@ private:
     int listenFd_;
     THandler handler_;
     QSocketNotifier notifier_{listenFd_, QSocketNotifier::Read};
+    QTimer retry_; // runs while accepting rests for want of descriptors
 };
 
 TInstanceGuard::TInstanceGuard() = default;
@@ -287,10 +300,15 @@ std::string RuntimeFolder(const std::string &prefix)
             folder += '/';
         return folder;
     }
-    const std::string folder = "/tmp/" + prefix + "-" + std::to_string(::getuid());
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+    // Inside the user's own folders, where no other user can make the name first
+    // (in a shared folder like /tmp, a planted folder or link would stop the client).
+    const std::string home = ConfigHome();
+    if (home.empty())
         return {};
-    // Someone else's folder, or a link planted in its place, is never used.
+    const std::string folder = home + prefix + "/runtime";
+    if (!EnsureFolder(folder))
+        return {};
+    // A folder of other rights, or a link in its place, is never used.
     return IsPrivateFolder(folder) ? folder + "/" : std::string();
 }
 

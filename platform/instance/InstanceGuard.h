@@ -9,9 +9,9 @@
 namespace pivrel {
 
 // One running client per user. The first client holds a local socket named
-// for the user in $XDG_RUNTIME_DIR (or a private 0700 folder under /tmp); a
-// later client connects, sends one 32-bit message number and waits for the
-// answer, as a synchronous window message does. Socket and folder are
+// for the user in $XDG_RUNTIME_DIR (or a private 0700 folder in the user's
+// configuration folder); a later client connects, sends one 32-bit message
+// number and waits for the answer, as a synchronous window message does. Socket and folder are
 // owner-only, and peers of another user are turned away.
 class TInstanceGuard {
 public:
@@ -59,7 +59,8 @@ void SaveInstanceHandle(TInstanceGuard::THandler handler);
 bool NotifyRunningInstance(const std::string &name, std::uint32_t msg, std::chrono::milliseconds limit);
 
 // Folder of the user's runtime sockets: $XDG_RUNTIME_DIR when it is an
-// owner-only folder of this user, else /tmp/<prefix>-<uid>, created 0700.
+// owner-only folder of this user, else <config home>/<prefix>/runtime, created
+// 0700 (never a shared folder another user could take the name in first).
 // Empty when neither can be used.
 std::string RuntimeFolder(const std::string &prefix);
 

@@ -8,8 +8,11 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <utility>
 
 namespace pivrel {
+
+TTcpListener::TTcpListener(std::shared_ptr<const TPeerOwner> owners) : owners_(std::move(owners)) {}
 
 TTcpListener::~TTcpListener() { Close(); }
 
@@ -56,9 +59,11 @@ std::shared_ptr<TTcpConnection> TTcpListener::Accept(int timeoutMs)
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
     for (;;) {
         const int fd = accept4(fd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-        if (fd >= 0)
+        if (fd >= 0 && owners_->OwnerOf(fd) == ::geteuid())
             return TTcpConnection::Adopt(fd);
-        if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR && errno != ECONNABORTED)
+        if (fd >= 0)
+            close(fd); // another user's: never fed to the session, and the real peer may still come
+        else if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR && errno != ECONNABORTED)
             return nullptr;
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
         if (left <= 0)

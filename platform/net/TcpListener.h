@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/net/PeerOwner.h"
 #include "platform/net/TcpConnection.h"
 
 #include <cstdint>
@@ -9,9 +10,11 @@ namespace pivrel {
 
 // A listening TCP socket on 127.0.0.1. Used by one thread at a time.
 // The descriptor is close-on-exec, so child processes (adb's server) never hold the port.
+// Any local user can connect to the port: only connections whose far end
+// belongs to this process's user are accepted, others are closed at once.
 class TTcpListener {
 public:
-    TTcpListener() = default;
+    explicit TTcpListener(std::shared_ptr<const TPeerOwner> owners = SystemPeerOwner());
     ~TTcpListener();
     TTcpListener(const TTcpListener &) = delete;
     TTcpListener &operator=(const TTcpListener &) = delete;
@@ -25,11 +28,13 @@ public:
     std::uint16_t LocalPort() const;
     void Close();
 
-    // Waits at most timeoutMs for a connection. Null on time-out, on an error, or when
-    // not listening.
+    // Waits at most timeoutMs for a connection of this user; another user's
+    // connections are closed and the wait goes on. Null on time-out, on an
+    // error, or when not listening.
     std::shared_ptr<TTcpConnection> Accept(int timeoutMs);
 
 private:
+    std::shared_ptr<const TPeerOwner> owners_;
     int fd_ = -1;
 };
 

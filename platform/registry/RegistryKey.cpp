@@ -15,6 +15,36 @@ namespace {
 using Values = nlohmann::ordered_json;
 
 constexpr std::size_t kMaxKeyFileBytes = 1 << 20;
+// As deep as the settings reader goes; deeper nesting would overflow the stack
+// of the recursive copies and writes of the document.
+constexpr std::size_t kMaxDepth = 512;
+
+// Walks the text without building anything, failing past kMaxDepth open containers.
+class DepthCheck : public nlohmann::json_sax<Values> {
+public:
+    bool null() override { return true; }
+    bool boolean(bool) override { return true; }
+    bool number_integer(number_integer_t) override { return true; }
+    bool number_unsigned(number_unsigned_t) override { return true; }
+    bool number_float(number_float_t, const string_t &) override { return true; }
+    bool string(string_t &) override { return true; }
+    bool binary(binary_t &) override { return true; }
+    bool start_object(std::size_t) override { return Open(); }
+    bool key(string_t &) override { return true; }
+    bool end_object() override { return Close(); }
+    bool start_array(std::size_t) override { return Open(); }
+    bool end_array() override { return Close(); }
+    bool parse_error(std::size_t, const std::string &, const nlohmann::detail::exception &) override { return false; }
+
+private:
+    bool Open() { return ++depth_ <= kMaxDepth; }
+    bool Close()
+    {
+        --depth_;
+        return true;
+    }
+    std::size_t depth_ = 0;
+};
 
 // "Software\Pivrel" -> "Software/Pivrel"; empty for anything that could leave the store.
 std::string RelativePathOf(std::string_view keyPath)
@@ -42,6 +72,9 @@ std::optional<Values> Load(const std::string &file)
     std::string text;
     if (!ReadWholeFile(file, text, kMaxKeyFileBytes))
         return std::nullopt;
+    DepthCheck depth;
+    if (!Values::sax_parse(text, &depth))
+        return std::nullopt; // too deep, or not JSON at all
     Values values = Values::parse(text, nullptr, false);
     if (!values.is_object())
         return std::nullopt;
@@ -121,6 +154,28 @@ bool TRegistryKey::WriteString(const std::string &name, const std::string &value
         return false;
     (*values)[name] = value;
     return Store(file_, *values);
+}
+
+TRegistryKey::ValueState TRegistryKey::QueryOrCreateString(const std::string &name, const std::string &value,
+                                                          std::string *text)
+{
+    const TFileLock lock = LockStore();
+    std::optional<Values> values = lock.Held() ? Load(file_) : std::nullopt;
+    if (!values)
+        return ValueState::Missing;
+    const auto it = values->find(name);
+    if (it != values->end() && !it->is_string())
+        return ValueState::OtherType;
+    if (it != values->end() && !it->get_ref<const std::string &>().empty()) {
+        if (text)
+            *text = it->get<std::string>();
+        return ValueState::String;
+    }
+    (*values)[name] = value;
+    Store(file_, *values);
+    if (text)
+        *text = value;
+    return ValueState::String;
 }
 
 bool TRegistryKey::DeleteValue(const std::string &name)

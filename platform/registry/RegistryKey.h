@@ -26,6 +26,10 @@ public:
     // What the value holds; for a string, text receives it.
     ValueState Query(const std::string &name, std::string *text = nullptr) const;
     bool WriteString(const std::string &name, const std::string &value);
+    // Under the store's lock, so programs starting together agree: stores value
+    // when name is missing or an empty string. Then reports what name holds, as
+    // Query does; a value that could not be stored is still given back in text.
+    ValueState QueryOrCreateString(const std::string &name, const std::string &value, std::string *text);
     // True when the value is gone afterwards (also when it never existed).
     bool DeleteValue(const std::string &name);
 

@@ -31,14 +31,10 @@ void LoadInstallUuid(bool packaged)
     if (!key)
         return;
     std::string stored;
-    const TRegistryKey::ValueState state = key->Query("uuid", &stored);
+    const TRegistryKey::ValueState state = key->QueryOrCreateString("uuid", NewGuidText(), &stored);
     if (state == TRegistryKey::ValueState::OtherType)
         return; // someone else's value: neither trusted nor replaced
     InstallUuid = state == TRegistryKey::ValueState::String ? stored : std::string();
-    if (InstallUuid.empty()) {
-        InstallUuid = NewGuidText();
-        key->WriteString("uuid", InstallUuid);
-    }
     if (packaged)
         ChannelTag = "WinStore";
 }

@@ -1,6 +1,7 @@
 #include "LenientJson.h"
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace pivrel {
@@ -12,7 +13,8 @@ constexpr std::size_t kMaxDepth = 512;
 
 // Adds each value to the document as soon as the parser reports it. Only the
 // innermost open container ever grows, so the pointers to the open containers
-// stay valid.
+// stay valid. Each open object keeps an index of its keys: the document's own
+// lookup searches every key, which made a file of many keys quadratic to read.
 class PrefixBuilder {
 public:
     explicit PrefixBuilder(Json &root) : root_(root) {}
@@ -44,9 +46,13 @@ private:
         }
         Json &parent = *open_.back();
         if (parent.is_object()) {
-            Json &slot = parent[key_];
-            slot = std::move(value);
-            return &slot;
+            auto &members = static_cast<Members &>(parent.get_ref<Json::object_t &>());
+            const auto [at, added] = keys_.back().try_emplace(key_, members.size());
+            if (added)
+                members.emplace_back(std::move(key_), std::move(value));
+            else
+                members[at->second].second = std::move(value); // a repeated key keeps its place
+            return &members[at->second].second;
         }
         parent.push_back(std::move(value));
         return &parent.back();
@@ -61,16 +67,22 @@ private:
         if (open_.size() >= kMaxDepth)
             return false;
         open_.push_back(Place(std::move(container)));
+        keys_.emplace_back();
         return true;
     }
     bool Close()
     {
         open_.pop_back();
+        keys_.pop_back();
         return true;
     }
 
+    // The members of an object as the vector they are kept in.
+    using Members = Json::object_t::Container;
+
     Json &root_;
     std::vector<Json *> open_;
+    std::vector<std::unordered_map<std::string, std::size_t>> keys_; // per open container; empty for arrays
     std::string key_;
 };
 } // namespace

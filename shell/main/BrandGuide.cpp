@@ -1,5 +1,6 @@
 #include "shell/main/BrandGuide.h"
 
+#include "platform/files/FileIo.h"
 #include "shell/main/BrandGuideSteps.h"
 #include "shell/ui/MainForm.h"
 
@@ -12,6 +13,11 @@
 #include <utility>
 
 namespace pivrel {
+
+namespace {
+// Far above any guide picture; a larger file is not read into memory.
+constexpr std::size_t kMaxPictureBytes = 32 << 20;
+} // namespace
 
 TBrandGuide::TBrandGuide(TMainForm &form, const nlohmann::ordered_json &brands, std::string wizardFolder)
     : QObject(&form), form_(form), brands_(brands), wizardFolder_(std::move(wizardFolder))
@@ -93,8 +99,11 @@ void TBrandGuide::ShowStep(long long index)
     form_.WaitWizardImage->SetPicture(QPixmap());
     // A missing, unreadable or refused picture leaves the frame empty.
     const std::optional<std::string> path = GuidePicturePath(wizardFolder_, step.Image);
+    // Read as a regular file only: a FIFO in its place must not block the window.
+    std::string bytes;
     QPixmap picture;
-    if (path && picture.load(QString::fromStdString(*path)))
+    if (path && ReadWholeFile(*path, bytes, kMaxPictureBytes) &&
+        picture.loadFromData(reinterpret_cast<const uchar *>(bytes.data()), static_cast<uint>(bytes.size())))
         form_.WaitWizardImage->SetPicture(picture);
 }
 

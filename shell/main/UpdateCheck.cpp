@@ -40,7 +40,7 @@ bool DownloadInstaller(const TUpdateReply &reply)
     std::filesystem::remove(temporary, error);
     if (error)
         return false;
-    const TDownloadResult download = DownloadToFile(reply.Url, temporary);
+    const TDownloadResult download = DownloadToFile(reply.Url, temporary, WebService().MaxInstallerBytes);
     if (!download.FileCreated)
         return false;
     const auto digest = Sha1FileHex(temporary);

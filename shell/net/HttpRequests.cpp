@@ -114,8 +114,8 @@ THttpReply THttpRequests::Transfer(const THttpRequest &request, const THttpBodyS
     curl_easy_setopt(e, CURLOPT_USERAGENT, UserAgent());
     curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers.get());
     curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT, limit);
-    curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, limit);
+    // A service that drips its reply never stalls, so the whole request has the limit as well.
+    curl_easy_setopt(e, CURLOPT_TIMEOUT, limit);
     curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &THttpRequests::OnProgress);
     curl_easy_setopt(e, CURLOPT_XFERINFODATA, this);

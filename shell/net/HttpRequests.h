@@ -33,8 +33,8 @@ using THttpBodySink = std::function<bool(std::string_view)>;
 // thread until its request ends; at most maxRunning requests are on the
 // network at once, the others wait until one of them ends. Compressed
 // replies are decoded, TLS peers are verified, redirects are followed to
-// https only. A request ends as failed when connecting, or the reply
-// stalling, lasts longer than replyLimit.
+// https only. A request ends as failed when it lasts longer than replyLimit
+// in all, connecting and the reply included.
 class THttpRequests {
 public:
     THttpRequests(unsigned maxRunning, std::chrono::seconds replyLimit);

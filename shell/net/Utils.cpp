@@ -52,13 +52,18 @@ int RestJson(const std::string &url, const Json &source, Json &result)
     return whole ? 200 : 0;
 }
 
-TDownloadResult DownloadToFile(const std::string &url, const std::string &fileName)
+TDownloadResult DownloadToFile(const std::string &url, const std::string &fileName, std::uint64_t maxBytes)
 {
     TFileWriter file;
     if (!file.Create(fileName))
         return {false, 0};
-    const THttpReply reply =
-        NetRequests().Perform(THttpRequest{"GET", url, {}, {}}, [&file](std::string_view piece) { return file.Write(piece); });
+    std::uint64_t left = maxBytes;
+    const THttpReply reply = NetRequests().Perform(THttpRequest{"GET", url, {}, {}}, [&](std::string_view piece) {
+        if (piece.size() > left)
+            return false;
+        left -= piece.size();
+        return file.Write(piece);
+    });
     const bool closed = file.Close();
     return {true, reply.Completed && closed ? reply.Status : 0};
 }

@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
 #include <string>
 
 namespace pivrel {
@@ -32,8 +33,10 @@ struct TDownloadResult {
 };
 
 // GETs url into fileName, which is created or emptied first; the body is
-// written whatever the status, and the file keeps whatever arrived.
+// written whatever the status, and the file keeps whatever arrived. A body
+// longer than maxBytes ends the request as failed once that much is written.
 // Any thread; never throws.
-[[nodiscard]] TDownloadResult DownloadToFile(const std::string &url, const std::string &fileName);
+[[nodiscard]] TDownloadResult DownloadToFile(const std::string &url, const std::string &fileName,
+                                             std::uint64_t maxBytes);
 
 } // namespace pivrel

@@ -34,14 +34,23 @@ DeviceListBox::DeviceListBox(QWidget *parent) : QScrollArea(parent)
 
 void DeviceListBox::AddListItem(const std::string &IP, bool isOnline, const std::string &Name)
 {
-    model_.AddListItem(IP, isOnline, Name);
-    Redraw();
+    const std::size_t index = model_.AddListItem(IP, isOnline, Name);
+    if (index == drawn_.size()) {
+        drawn_.push_back(MakeRow());
+        rowsLayout_->addWidget(drawn_.back().panel);
+    }
+    DrawRow(index);
+    empty_->setVisible(false);
 }
 
 void DeviceListBox::RemoveListItem(const std::string &IP)
 {
-    model_.RemoveListItem(IP);
-    Redraw();
+    const std::optional<std::size_t> index = model_.RemoveListItem(IP);
+    if (!index)
+        return;
+    delete drawn_[*index].panel;
+    drawn_.erase(drawn_.begin() + static_cast<std::ptrdiff_t>(*index));
+    empty_->setVisible(drawn_.empty());
 }
 
 void DeviceListBox::ApplyPhoneIds(const std::vector<std::string> &PhoneIds, const std::string &SessionSerial)
@@ -84,28 +93,26 @@ DeviceListBox::RowControls DeviceListBox::MakeRow()
     return row;
 }
 
+void DeviceListBox::DrawRow(std::size_t index)
+{
+    const DeviceRow &row = model_.Rows()[index];
+    RowControls &controls = drawn_[index];
+    controls.name->setText(QString::fromStdString(row.Caption));
+    controls.ip->setText(QString::fromStdString(row.Detail));
+    if (controls.picture != row.PictureIndex) {
+        controls.status->SetPicture(ActionBtnPicture(row.PictureIndex));
+        controls.picture = row.PictureIndex;
+    }
+    QFont font = controls.name->font();
+    font.setBold(row.Tag == 1);
+    controls.name->setFont(font);
+}
+
 void DeviceListBox::Redraw()
 {
-    const auto &rows = model_.Rows();
-    while (drawn_.size() > rows.size()) {
-        delete drawn_.back().panel;
-        drawn_.pop_back();
-    }
-    while (drawn_.size() < rows.size()) {
-        drawn_.push_back(MakeRow());
-        rowsLayout_->addWidget(drawn_.back().panel);
-    }
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        const DeviceRow &row = rows[i];
-        RowControls &controls = drawn_[i];
-        controls.name->setText(QString::fromStdString(row.Caption));
-        controls.ip->setText(QString::fromStdString(row.Detail));
-        controls.status->SetPicture(ActionBtnPicture(row.PictureIndex));
-        QFont font = controls.name->font();
-        font.setBold(row.Tag == 1);
-        controls.name->setFont(font);
-    }
-    empty_->setVisible(rows.empty());
+    for (std::size_t i = 0; i < drawn_.size(); ++i)
+        DrawRow(i);
+    empty_->setVisible(drawn_.empty());
 }
 
 } // namespace pivrel

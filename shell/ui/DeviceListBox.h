@@ -40,9 +40,12 @@ private:
         QLabel *name = nullptr;
         QLabel *ip = nullptr;
         QPushButton *remove = nullptr;
+        int picture = -1; // the picture shown, so an unchanged one is not loaded again
     };
     RowControls MakeRow();
-    // Brings the drawn rows in line with the model.
+    // Brings one drawn row in line with the model; a change to one row leaves the others alone.
+    void DrawRow(std::size_t index);
+    // Brings every drawn row in line with the model, which has as many rows.
     void Redraw();
 
     DeviceRows model_;

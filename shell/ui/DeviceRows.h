@@ -1,6 +1,9 @@
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace pivrel {
@@ -20,11 +23,11 @@ struct DeviceRow {
 // The rows of the network-device list, in list order. No widget dependency.
 class DeviceRows {
 public:
-    // Updates the first row keyed IP (keeps its caption when Name is empty),
-    // else appends one. The tag is not touched.
-    void AddListItem(const std::string &IP, bool isOnline, const std::string &Name);
-    // Deletes the first row keyed IP, if any.
-    void RemoveListItem(const std::string &IP);
+    // Updates the row keyed IP (keeps its caption when Name is empty), else
+    // appends one. The tag is not touched. Returns the row's index.
+    std::size_t AddListItem(const std::string &IP, bool isOnline, const std::string &Name);
+    // Deletes the row keyed IP, if any; returns the index it had.
+    std::optional<std::size_t> RemoveListItem(const std::string &IP);
     // Every row offline with tag 0; then online when PhoneIds lists its address
     // on port 5555, and tag 1 when that serial is the session's.
     void ApplyPhoneIds(const std::vector<std::string> &PhoneIds, const std::string &SessionSerial);
@@ -33,6 +36,9 @@ public:
 
 private:
     std::vector<DeviceRow> rows_;
+    // Row index by address: a search of the rows at every add made loading
+    // many remembered phones quadratic.
+    std::unordered_map<std::string, std::size_t> index_;
 };
 
 } // namespace pivrel

@@ -1,10 +1,13 @@
 #include "Digest.h"
 
+#include "platform/files/FileIo.h"
+
 #include <openssl/evp.h>
 
 #include <cctype>
-#include <fstream>
+#include <cerrno>
 #include <memory>
+#include <unistd.h>
 
 namespace pivrel {
 namespace {
@@ -36,21 +39,24 @@ std::string Sha1Hex(std::string_view bytes)
 
 std::optional<std::string> Sha1FileHex(const std::string &path)
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
+    const TUniqueFd file = OpenRegularFile(path);
+    if (file.Get() < 0)
         return std::nullopt;
     DigestContext context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
     if (!context || EVP_DigestInit_ex(context.get(), EVP_sha1(), nullptr) != 1)
         return std::nullopt;
     char buffer[64 * 1024];
-    while (file.read(buffer, sizeof buffer) || file.gcount() > 0) {
-        if (EVP_DigestUpdate(context.get(), buffer, static_cast<std::size_t>(file.gcount())) != 1)
+    for (;;) {
+        const ssize_t n = ::read(file.Get(), buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
             return std::nullopt;
-        if (file.eof())
+        if (n == 0)
             break;
+        if (EVP_DigestUpdate(context.get(), buffer, static_cast<std::size_t>(n)) != 1)
+            return std::nullopt;
     }
-    if (file.bad())
-        return std::nullopt;
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
     if (EVP_DigestFinal_ex(context.get(), digest, &length) != 1)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace pivrel {
@@ -11,6 +12,9 @@ struct TWebService {
     std::string ServiceUrl = "https://stat.pivrel.example";
     std::string SiteUrl = "https://pivrel.example";
     std::string Salt = "Pv7q2k";
+    // No installer the service offers is larger; a download that grows past
+    // this is cut off and thrown away.
+    std::uint64_t MaxInstallerBytes = std::uint64_t{512} << 20;
 };
 
 // The language code the client sends: never assigned, so always empty.

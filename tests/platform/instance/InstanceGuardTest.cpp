@@ -1,17 +1,22 @@
 // One running client per user: the check, the message a later client sends,
 // and what a stale socket or a strange peer does.
 #include "platform/instance/InstanceGuard.h"
+#include "tests/platform/TempConfigHome.h"
 #include "tests/platform/instance/TempRuntimeDir.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -194,12 +199,59 @@ TEST(InstanceGuard, ARuntimeFolderTooDeepForASocketAddressIsAStartError)
     EXPECT_THROW(guard.Exists("Pivrel"), std::system_error);
 }
 
-TEST(RuntimeFolder, FallsBackToAPrivateFolderUnlessTheRuntimeFolderIsPrivate)
+TEST_F(InstanceGuardTest, AtTheDescriptorLimitTheListenerRestsAndAnswersOnceDescriptorsFree)
 {
+    ASSERT_FALSE(first.Exists("Pivrel"));
+    AnswerRecording();
+    // A later client has connected and sent its message before the descriptors ran out.
+    const int peer = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, first.Path().c_str(), sizeof(address.sun_path) - 1);
+    ASSERT_EQ(::connect(peer, reinterpret_cast<const sockaddr *>(&address), sizeof(address)), 0);
+    const std::uint32_t msg = 0x1234;
+    ASSERT_EQ(::send(peer, &msg, sizeof(msg), MSG_NOSIGNAL), static_cast<ssize_t>(sizeof(msg)));
+
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    rlimit lowered = saved;
+    lowered.rlim_cur = std::min<rlim_t>(saved.rlim_cur, 1024);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+    std::vector<int> fillers;
+    for (int fd; (fd = ::dup(peer)) >= 0;)
+        fillers.push_back(fd);
+    ASSERT_EQ(errno, EMFILE);
+
+    // One second of the event loop: each wake-up is counted; a listener that
+    // retries at once wakes it thousands of times.
+    bool over = false;
+    QTimer::singleShot(1000, QCoreApplication::instance(), [&over] { over = true; });
+    int wakeUps = 0;
+    while (!over) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        ++wakeUps;
+    }
+    EXPECT_LT(wakeUps, 200);
+    EXPECT_TRUE(received.empty());
+
+    for (const int fd : fillers)
+        ::close(fd);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+    EXPECT_TRUE(ServeUntil([this] { return !received.empty(); }));
+    EXPECT_EQ(received, std::vector<std::uint32_t>{msg});
+    std::uint32_t answer = 0;
+    EXPECT_EQ(::recv(peer, &answer, sizeof(answer), MSG_WAITALL), static_cast<ssize_t>(sizeof(answer)));
+    EXPECT_EQ(answer, 1u);
+    ::close(peer);
+}
+
+TEST(RuntimeFolder, FallsBackToAPrivateFolderInTheUsersHomeUnlessTheRuntimeFolderIsPrivate)
+{
+    test::TempConfigHome home;
     test::TempRuntimeDir runtime;
     EXPECT_EQ(RuntimeFolder("pivrel-test"), runtime.Folder());
 
-    const std::string fallback = "/tmp/pivrel-test-" + std::to_string(::getuid()) + "/";
+    const std::string fallback = home.ConfigHome() + "pivrel-test/runtime/";
     const std::string open = runtime.Folder() + "open";
     ASSERT_EQ(::mkdir(open.c_str(), 0755), 0);
     ASSERT_EQ(::chmod(open.c_str(), 0755), 0);
@@ -210,7 +262,24 @@ TEST(RuntimeFolder, FallsBackToAPrivateFolderUnlessTheRuntimeFolderIsPrivate)
     struct stat st {};
     ASSERT_EQ(::lstat(fallback.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
-    ::rmdir(fallback.c_str());
+}
+
+TEST(RuntimeFolder, WhatAnotherUserPlantsInTheSharedTemporaryFolderDoesNotStopTheClient)
+{
+    test::TempConfigHome home;
+    test::ScopedEnv env;
+    env.Set("XDG_RUNTIME_DIR", "");
+    // The name a shared fallback would take, planted first: a link to a folder that is not ours.
+    const std::string prefix = "pivrel-test-" + std::to_string(::getpid());
+    const std::string planted = "/tmp/" + prefix + "-" + std::to_string(::getuid());
+    ASSERT_EQ(::symlink("/", planted.c_str()), 0);
+    const std::string folder = RuntimeFolder(prefix);
+    ::unlink(planted.c_str());
+    EXPECT_EQ(folder, home.ConfigHome() + prefix + "/runtime/");
+
+    TInstanceGuard guard;
+    EXPECT_FALSE(guard.Exists(prefix));
+    EXPECT_EQ(guard.Path(), folder + prefix + ".instance");
 }
 
 TEST_F(InstanceGuardTest, ASendThatOnlyConnectsReachesTheRunningClientAndNeverTakesTheSocket)

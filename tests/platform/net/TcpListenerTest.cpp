@@ -1,9 +1,17 @@
+#include "platform/net/LoopbackAddress.h"
+#include "platform/net/PeerOwner.h"
 #include "platform/net/TcpListener.h"
 #include "TcpTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <chrono>
+#include <set>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace pivrel;
 using namespace std::chrono_literals;
@@ -82,6 +90,175 @@ TEST(TcpListener, ConnectToAPortNobodyListensOnFails)
     listener.Close();
     auto client = TTcpConnection::Create();
     EXPECT_FALSE(client->Connect(port));
+}
+
+// Says "another user" for connections from the ports in `strangers`, else "this user".
+class StubPeerOwner : public TPeerOwner {
+public:
+    std::optional<uid_t> OwnerOf(int fd) const override
+    {
+        sockaddr_in peer{};
+        socklen_t length = sizeof peer;
+        if (::getpeername(fd, reinterpret_cast<sockaddr *>(&peer), &length) != 0)
+            return std::nullopt;
+        ++lookups;
+        return strangers.count(ntohs(peer.sin_port)) ? ::geteuid() + 1 : ::geteuid();
+    }
+    std::set<std::uint16_t> strangers;
+    mutable int lookups = 0;
+};
+
+std::uint16_t LocalPortOf(int fd)
+{
+    sockaddr_in address{};
+    socklen_t length = sizeof address;
+    return ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) == 0 ? ntohs(address.sin_port) : 0;
+}
+
+// A raw client socket connected to 127.0.0.1:port.
+int ConnectRaw(std::uint16_t port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const sockaddr_in address = LoopbackAddress(port);
+    if (fd >= 0 && ::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+TEST(TcpListener, AnotherUsersConnectionIsClosedAndTheWaitGoesOnForThisUsers)
+{
+    const auto owners = std::make_shared<StubPeerOwner>();
+    TTcpListener listener(owners);
+    ASSERT_TRUE(listener.Listen(0));
+    // The stranger wins the race: it connects first, twice.
+    const int stranger = ConnectRaw(listener.LocalPort());
+    const int again = ConnectRaw(listener.LocalPort());
+    ASSERT_GE(stranger, 0);
+    ASSERT_GE(again, 0);
+    owners->strangers = {LocalPortOf(stranger), LocalPortOf(again)};
+    const char evil[] = "EVIL PHONE";
+    ASSERT_EQ(::send(stranger, evil, sizeof evil, MSG_NOSIGNAL), static_cast<ssize_t>(sizeof evil));
+
+    // The phone connects after them.
+    std::thread phone([port = listener.LocalPort()] {
+        auto client = TTcpConnection::Create();
+        if (client->Connect(port)) {
+            const std::uint8_t hello[] = {'o', 'k'};
+            client->WriteAll(hello);
+            std::uint8_t byte;
+            client->ReadSome(std::span<std::uint8_t>(&byte, 1)); // until the listener's side closes
+        }
+    });
+    auto server = listener.Accept(10000);
+    ASSERT_TRUE(server);
+    std::uint8_t got[2] = {};
+    EXPECT_EQ(server->ReadExact(got), TReadStatus::Ok);
+    EXPECT_EQ(got[0], 'o');
+    const std::uint8_t control[] = {4, 0, 0, 0};
+    EXPECT_TRUE(server->WriteAll(control));
+    server->Close();
+    phone.join();
+    EXPECT_EQ(owners->lookups, 3);
+
+    // The strangers were hung up on and never received a byte.
+    for (const int fd : {stranger, again}) {
+        char byte;
+        EXPECT_LE(::recv(fd, &byte, 1, 0), 0);
+        ::close(fd);
+    }
+}
+
+TEST(TcpListener, WithOnlyStrangersConnectingAcceptWaitsItsTimeOutAndGivesNothing)
+{
+    const auto owners = std::make_shared<StubPeerOwner>();
+    TTcpListener listener(owners);
+    ASSERT_TRUE(listener.Listen(0));
+    const int stranger = ConnectRaw(listener.LocalPort());
+    ASSERT_GE(stranger, 0);
+    owners->strangers = {LocalPortOf(stranger)};
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(listener.Accept(300), nullptr);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 300ms);
+    ::close(stranger);
+}
+
+TEST(PeerOwner, TheSystemNamesThisUserForLoopbackPeersOfThisProcess)
+{
+    const int listening = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const sockaddr_in any = LoopbackAddress(0);
+    ASSERT_EQ(::bind(listening, reinterpret_cast<const sockaddr *>(&any), sizeof any), 0);
+    ASSERT_EQ(::listen(listening, 4), 0);
+    const std::uint16_t port = LocalPortOf(listening);
+
+    const int four = ConnectRaw(port);
+    ASSERT_GE(four, 0);
+    const int accepted = ::accept4(listening, nullptr, nullptr, SOCK_CLOEXEC);
+    ASSERT_GE(accepted, 0);
+    EXPECT_EQ(SystemPeerOwner()->OwnerOf(accepted), ::geteuid());
+    ::close(four);
+    ::close(accepted);
+    EXPECT_EQ(SystemPeerOwner()->OwnerOf(listening), std::nullopt); // no peer at all
+
+    // A peer with an IPv6 socket reaches 127.0.0.1 through an IPv4-mapped address.
+    const int six = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in6 mapped{};
+    mapped.sin6_family = AF_INET6;
+    mapped.sin6_port = htons(port);
+    ASSERT_EQ(::inet_pton(AF_INET6, "::ffff:127.0.0.1", &mapped.sin6_addr), 1);
+    if (six < 0 || ::connect(six, reinterpret_cast<const sockaddr *>(&mapped), sizeof mapped) != 0) {
+        ::close(six);
+        ::close(listening);
+        GTEST_SKIP() << "no IPv6 sockets here";
+    }
+    const int acceptedSix = ::accept4(listening, nullptr, nullptr, SOCK_CLOEXEC);
+    ASSERT_GE(acceptedSix, 0);
+    EXPECT_EQ(SystemPeerOwner()->OwnerOf(acceptedSix), ::geteuid());
+    ::close(six);
+    ::close(acceptedSix);
+    ::close(listening);
+}
+
+TEST(PeerOwner, AConnectionOfARealSecondUserIsTurnedAway)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as a second user";
+    TTcpListener listener;
+    ASSERT_TRUE(listener.Listen(0));
+    const std::uint16_t port = listener.LocalPort();
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Another local user racing for the tunnel.
+        if (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0)
+            ::_exit(2);
+        const int fd = ConnectRaw(port);
+        if (fd < 0)
+            ::_exit(3);
+        static_cast<void>(::send(fd, "EVIL PHONE", 10, MSG_NOSIGNAL));
+        static_cast<void>(::write(ready[1], "x", 1));
+        char byte;
+        const ssize_t got = ::recv(fd, &byte, 1, 0); // the listener's verdict: hung up, or a byte
+        ::_exit(got <= 0 ? 0 : 4);
+    }
+    ::close(ready[1]);
+    char byte;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    ::close(ready[0]);
+    auto accepted = listener.Accept(500);
+    if (accepted) {
+        const std::uint8_t control[] = {4};
+        accepted->WriteAll(control);
+        accepted->Close();
+    }
+    EXPECT_FALSE(accepted);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 } // namespace

@@ -119,3 +119,28 @@ TEST(RegistryKey, DeletingAKeyRemovesItsValuesAndAMissingKeyIsNoError)
     EXPECT_EQ(TRegistryKey::Open("Software\\Pivrel", false)->Query("uuid", &text), State::String);
     EXPECT_EQ(text, "{ABC}");
 }
+
+TEST(RegistryKey, NestingPastTheCapReadsAsADamagedKey)
+{
+    TempConfigHome home;
+    const std::string file = home.SettingsFolder() + "registry/Software/Pivrel.json";
+    const auto nested = [](std::size_t depth) {
+        // {"a": then depth - 1 arrays around a string
+        return R"({"uuid":"{AB}","a":)" + std::string(depth - 1, '[') + "\"x\"" + std::string(depth - 1, ']') + "}";
+    };
+    TempConfigHome::Write(file, nested(512));
+    std::optional<TRegistryKey> key = TRegistryKey::Open("Software\\Pivrel", false);
+    ASSERT_TRUE(key);
+    std::string text;
+    EXPECT_EQ(key->Query("uuid", &text), State::String);
+    EXPECT_EQ(text, "{AB}");
+
+    // Deep enough to overflow the stack of a recursive reader or copy.
+    for (const std::size_t depth : {std::size_t{513}, std::size_t{100000}}) {
+        TempConfigHome::Write(file, nested(depth));
+        EXPECT_EQ(key->Query("uuid", &text), State::Missing) << depth;
+        EXPECT_FALSE(TRegistryKey::Open("Software\\Pivrel", true)) << depth;
+        EXPECT_FALSE(key->WriteString("uuid", "{CD}")) << depth;
+        EXPECT_EQ(TempConfigHome::Read(file), nested(depth)) << depth;
+    }
+}

@@ -28,6 +28,9 @@ public:
         remote.ClipboardService = std::move(clipboard);
     }
 
+    // A message from the phone, as the control socket's receive task hands it on.
+    static void ReceiveDeviceMsg(TRemote &remote, Tdevice_msg msg) { remote.ProcessDeviceMsg(std::move(msg)); }
+
     // Every queued message as upper-case hex bytes separated by spaces, oldest first.
     static std::vector<std::string> TakeMessages(TRemote &remote)
     {

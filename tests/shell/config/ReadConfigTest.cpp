@@ -1,9 +1,20 @@
 #include "ConfigFixture.h"
 
 #include "platform/autostart/Autostart.h"
+#include "platform/files/FileLock.h"
+#include "platform/registry/RegistryKey.h"
+#include "shell/config/InstallId.h"
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <thread>
 #include <regex>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace pivrel;
 using namespace pivrel::test;
@@ -180,6 +191,73 @@ TEST_F(ReadConfigTest, EmptyIdentifierIsReplacedAndAnyOtherTextKept)
     FakeConfigControls again;
     ReadConfig(again, Unpackaged());
     EXPECT_EQ(InstallUuid, "made by hand");
+}
+
+// The processes among `pids` waiting for a lock taken with flock.
+std::size_t WaitingForAFileLock(const std::set<std::string> &pids)
+{
+    std::ifstream locks("/proc/locks");
+    std::size_t waiting = 0;
+    for (std::string line; std::getline(locks, line);) {
+        std::istringstream fields(line);
+        std::string slot, arrow, kind, mode, access, pid;
+        if (fields >> slot >> arrow >> kind >> mode >> access >> pid && arrow == "->" && kind == "FLOCK" &&
+            pids.count(pid))
+            ++waiting;
+    }
+    return waiting;
+}
+
+TEST_F(ReadConfigTest, ProgramsStartingTogetherAgreeOnTheFirstIdentifier)
+{
+    // A client and an installer starting at once, each finding no identifier yet:
+    // all must end with the one that is stored. The test holds the store's lock
+    // until every program waits for it, so each has looked before any has written.
+    ASSERT_TRUE(TRegistryKey::Open("Software\\Pivrel", true));
+    constexpr int kPrograms = 4;
+    int start[2], results[2];
+    ASSERT_EQ(::pipe(start), 0);
+    ASSERT_EQ(::pipe(results), 0);
+    std::set<std::string> children;
+    for (int i = 0; i < kPrograms; ++i) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(start[1]);
+            char go;
+            static_cast<void>(::read(start[0], &go, 1)); // returns once the test holds the lock
+            LoadInstallUuid(false);
+            const std::string line = InstallUuid + "\n";
+            static_cast<void>(::write(results[1], line.data(), line.size()));
+            ::_exit(0);
+        }
+        children.insert(std::to_string(child));
+    }
+    ::close(results[1]);
+    ::close(start[0]);
+    // Taken after the fork, so no program inherits it.
+    std::optional<TFileLock> store(std::in_place, home.SettingsFolder() + "registry/.lock");
+    ASSERT_TRUE(store->Held());
+    ::close(start[1]);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (WaitingForAFileLock(children) < children.size() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(WaitingForAFileLock(children), children.size());
+    store.reset();
+    std::string seen;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(results[0], buffer, sizeof buffer)) > 0;)
+        seen.append(buffer, static_cast<std::size_t>(n));
+    ::close(results[0]);
+    while (::wait(nullptr) > 0) {
+    }
+
+    std::string stored;
+    ASSERT_EQ(TRegistryKey::Open("Software\\Pivrel", false)->Query("uuid", &stored), TRegistryKey::ValueState::String);
+    std::string expected;
+    for (int i = 0; i < kPrograms; ++i)
+        expected += stored + "\n";
+    EXPECT_EQ(seen, expected);
 }
 
 TEST_F(ReadConfigTest, IdentifierOfAnotherTypeIsNeitherUsedNorReplaced)

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <iterator>
+
 using namespace pivrel;
 
 namespace {
@@ -53,6 +56,36 @@ TEST(LenientJson, HugeNestingNeitherOverflowsNorKeepsMoreThanTheLimit)
     for (const nlohmann::ordered_json *node = &document; node->is_array() && !node->empty(); node = &node->back())
         ++depth;
     EXPECT_EQ(depth, 511);
+}
+
+TEST(LenientJson, ManyKeysTakeTimeInProportionToTheText)
+{
+    // An object of many keys, within the settings file's size cap, against an
+    // array of the same values read by the same reader: a search of the keys so
+    // far at each key makes the object hundreds of times slower, one pass a few.
+    constexpr int kKeys = 200000;
+    std::string object = "{", array = "[";
+    for (int i = 0; i < kKeys; ++i) {
+        object += "\"k" + std::to_string(i) + "\":" + std::to_string(i) + ",";
+        array += "\"k" + std::to_string(i) + "\"," + std::to_string(i) + ",";
+    }
+    object += "\"k7\":-7}";
+    array += "-7]";
+    const auto timed = [](const std::string &text, nlohmann::ordered_json &document) {
+        const auto started = std::chrono::steady_clock::now();
+        EXPECT_TRUE(ParseKeepingPrefix(text, document));
+        return std::chrono::steady_clock::now() - started;
+    };
+    nlohmann::ordered_json document;
+    const auto arrayTime = timed(array, document);
+    ASSERT_EQ(document.size(), static_cast<std::size_t>(2 * kKeys + 1));
+    const auto objectTime = timed(object, document);
+    EXPECT_LT(objectTime, 20 * arrayTime + std::chrono::seconds(2));
+    ASSERT_EQ(document.size(), static_cast<std::size_t>(kKeys));
+    EXPECT_EQ(document.begin().key(), "k0");
+    EXPECT_EQ(document["k7"], -7); // a repeated key keeps its place and takes the last value
+    EXPECT_EQ(std::next(document.begin(), 7).key(), "k7");
+    EXPECT_EQ(document["k199999"], 199999);
 }
 
 TEST(JsonText, CompactTextKeepsNonAsciiAndReplacesBrokenBytes)

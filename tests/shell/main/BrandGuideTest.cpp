@@ -6,6 +6,7 @@
 #include "shell/ui/MainForm.h"
 #include "shell/ui/MainFormConfigControls.h"
 #include "tests/platform/TempConfigHome.h"
+#include "tests/platform/files/FifoTrap.h"
 #include "tests/shell/ui/RecordingZOrder.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -279,6 +281,21 @@ TEST_F(BrandGuideTest, TheWindowsTimerReachesTheGuide)
     form_.FeedbackTimer->start();
     QTRY_VERIFY_WITH_TIMEOUT(form_.FeedbackTimerPopup->IsOpen(), 5000);
     EXPECT_FALSE(form_.FeedbackTimer->isActive());
+}
+
+TEST_F(BrandGuideTest, APictureThatIsAFifoShowsNothingAndNeverBlocks)
+{
+    WritePicture(Wizard() + "s1.png", 1);
+    test::FifoTrap fifo(Wizard() + "pipe.png", std::chrono::seconds(10));
+    ASSERT_TRUE(fifo.Made());
+    Start(R"({"Fifo": [{"txt": "pipe", "img": "pipe.png"}, {"txt": "after", "img": "s1.png"}]})");
+    form_.WaitHelpBtn->click();
+    ChooseBrand("Fifo");
+    EXPECT_EQ(Text(form_.WaitWizardInfoLabel), "pipe");
+    EXPECT_EQ(PictureWidth(), 0);
+    EXPECT_FALSE(fifo.Sprung());
+    form_.WaitWizardNextBtn->click();
+    EXPECT_EQ(PictureWidth(), 1);
 }
 
 } // namespace

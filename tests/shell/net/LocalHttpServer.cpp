@@ -147,7 +147,16 @@ void LocalHttpServer::Serve(int fd)
                            std::to_string(response.body.size()) + "\r\nConnection: close\r\n";
         for (const auto &[name, value] : response.headers)
             head += name + ": " + value + "\r\n";
-        SendAll(fd, head + "\r\n" + response.body);
+        if (response.drip.count() == 0) {
+            SendAll(fd, head + "\r\n" + response.body);
+        } else {
+            SendAll(fd, head + "\r\n");
+            for (const char byte : response.body) {
+                std::this_thread::sleep_for(response.drip);
+                if (::send(fd, &byte, 1, MSG_NOSIGNAL) != 1)
+                    break; // the client gave up
+            }
+        }
     }
     ::close(fd);
 }

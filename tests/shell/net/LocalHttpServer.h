@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -21,6 +22,8 @@ struct TestResponse {
     int status = 200;
     std::string body;
     std::vector<std::pair<std::string, std::string>> headers;
+    // When set, the body goes out one byte at a time this far apart, as a slow service sends it.
+    std::chrono::milliseconds drip{0};
 };
 
 // A small HTTP/1.1 server on 127.0.0.1 for tests: one thread per connection,

@@ -200,8 +200,25 @@ TEST(HttpRequests, AbortEndsRunningRequestsAndRefusesNewOnes)
     EXPECT_EQ(stalled.server.RequestCount(), 1);
 }
 
+TEST(HttpRequests, AReplyDrippingSlowerThanTheLimitEndsAtTheLimit)
+{
+    // Two bytes a second never stall the transfer, yet the whole reply would take 50 s.
+    LocalHttpServer server([](const TestRequest &) {
+        TestResponse response{200, std::string(100, 'x')};
+        response.drip = 500ms;
+        return response;
+    });
+    THttpRequests requests(4, 2s);
+    const auto started = std::chrono::steady_clock::now();
+    const THttpReply reply = requests.Perform({"GET", server.Url("/"), {}, {}}, [](std::string_view) { return true; });
+    EXPECT_FALSE(reply.Completed);
+    EXPECT_FALSE(reply.Error.empty());
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 20s);
+}
+
 class DownloadToFileTest : public testing::Test {
 protected:
+    static constexpr std::uint64_t kAnySize = std::uint64_t{1} << 30;
     TempConfigHome home;
     std::string target = home.Root() + "/NewSetup.tmp";
 };
@@ -215,7 +232,7 @@ TEST_F(DownloadToFileTest, BodyIsWrittenWhateverTheStatus)
             return TestResponse{status, installer};
         });
         TempConfigHome::Write(target, std::string(100000, 'o')); // an older, longer file
-        const TDownloadResult result = DownloadToFile(server.Url("/NewSetup"), target);
+        const TDownloadResult result = DownloadToFile(server.Url("/NewSetup"), target, kAnySize);
         EXPECT_TRUE(result.FileCreated);
         EXPECT_EQ(result.Status, status);
         EXPECT_EQ(TempConfigHome::Read(target), installer);
@@ -226,7 +243,7 @@ TEST_F(DownloadToFileTest, CompressedBodyIsStoredDecoded)
 {
     const std::string content(20000, 'z');
     LocalHttpServer server([&](const TestRequest &) { return TestResponse{200, Gzip(content), {{"Content-Encoding", "gzip"}}}; });
-    EXPECT_EQ(DownloadToFile(server.Url("/"), target).Status, 200);
+    EXPECT_EQ(DownloadToFile(server.Url("/"), target, kAnySize).Status, 200);
     EXPECT_EQ(TempConfigHome::Read(target), content);
 }
 
@@ -234,7 +251,7 @@ TEST_F(DownloadToFileTest, FailedRequestLeavesAnEmptyFileAndGivesZero)
 {
     TempConfigHome::Write(target, "previous download");
     const TDownloadResult result =
-        DownloadToFile("http://127.0.0.1:" + std::to_string(LocalHttpServer::ClosedPort()) + "/", target);
+        DownloadToFile("http://127.0.0.1:" + std::to_string(LocalHttpServer::ClosedPort()) + "/", target, kAnySize);
     EXPECT_TRUE(result.FileCreated);
     EXPECT_EQ(result.Status, 0);
     EXPECT_EQ(TempConfigHome::Read(target), "");
@@ -243,9 +260,23 @@ TEST_F(DownloadToFileTest, FailedRequestLeavesAnEmptyFileAndGivesZero)
 TEST_F(DownloadToFileTest, MissingFolderIsReportedBeforeAnyRequest)
 {
     LocalHttpServer server([](const TestRequest &) { return TestResponse{200, "data"}; });
-    const TDownloadResult result = DownloadToFile(server.Url("/"), home.Root() + "/no/such/folder/NewSetup.tmp");
+    const TDownloadResult result = DownloadToFile(server.Url("/"), home.Root() + "/no/such/folder/NewSetup.tmp", kAnySize);
     EXPECT_FALSE(result.FileCreated);
     EXPECT_EQ(result.Status, 0);
     EXPECT_EQ(server.RequestCount(), 0);
     EXPECT_FALSE(std::filesystem::exists(home.Root() + "/no"));
+}
+
+TEST_F(DownloadToFileTest, ABodyLargerThanTheCapIsCutOffThere)
+{
+    const std::string big(8 << 20, 'b');
+    LocalHttpServer server([&](const TestRequest &) { return TestResponse{200, big}; });
+    for (const std::uint64_t cap : {std::uint64_t{64} << 10, big.size() - 1}) {
+        const TDownloadResult result = DownloadToFile(server.Url("/NewSetup"), target, cap);
+        EXPECT_TRUE(result.FileCreated);
+        EXPECT_EQ(result.Status, 0) << cap;
+        EXPECT_LE(std::filesystem::file_size(target), cap);
+    }
+    EXPECT_EQ(DownloadToFile(server.Url("/NewSetup"), target, big.size()).Status, 200);
+    EXPECT_EQ(std::filesystem::file_size(target), big.size());
 }

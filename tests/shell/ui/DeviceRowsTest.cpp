@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace pivrel {
@@ -114,6 +117,36 @@ const RowsCase kCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Table, DeviceRowsTest, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<RowsCase> &param) { return std::string(param.param.name); });
+
+TEST(DeviceRows, ManyPhonesTakeTimeInProportionToTheirNumber)
+{
+    // Against putting the same addresses in a hash set: a search of the rows at
+    // each add makes the rows hundreds of times slower, a keyed lookup a few.
+    constexpr int kPhones = 200000;
+    std::vector<std::string> addresses;
+    for (int i = 0; i < kPhones; ++i)
+        addresses.push_back("10." + std::to_string(i));
+    auto started = std::chrono::steady_clock::now();
+    std::unordered_set<std::string> set;
+    for (const std::string &address : addresses)
+        set.insert(address);
+    const auto setTime = std::chrono::steady_clock::now() - started;
+
+    DeviceRows rows;
+    started = std::chrono::steady_clock::now();
+    for (int i = 0; i < kPhones; ++i) {
+        if (rows.AddListItem(addresses[static_cast<std::size_t>(i)], false, "P") != static_cast<std::size_t>(i))
+            FAIL() << i;
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 20 * setTime + std::chrono::seconds(2));
+
+    EXPECT_EQ(rows.AddListItem("10.7", true, ""), 7u);
+    EXPECT_EQ(rows.RemoveListItem("10.3"), std::optional<std::size_t>(3));
+    EXPECT_EQ(rows.AddListItem("10.199999", true, ""), static_cast<std::size_t>(kPhones - 2));
+    ASSERT_EQ(rows.Rows().size(), static_cast<std::size_t>(kPhones - 1));
+    EXPECT_EQ(rows.Rows()[6].PictureIndex, kPictureOnline);
+    EXPECT_EQ(rows.RemoveListItem("10.3"), std::nullopt);
+}
 
 } // namespace
 } // namespace pivrel

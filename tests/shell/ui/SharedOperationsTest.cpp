@@ -214,6 +214,44 @@ TEST(DeviceListBoxTest, NamesFromPhonesAndFilesShowAsPlainText)
     EXPECT_EQ(name->text(), QStringLiteral("<img src=\"/etc/passwd\"><b>Pixel</b>"));
 }
 
+TEST(DeviceListBoxTest, AChangeToOneRowLeavesTheOtherRowsAlone)
+{
+    RecordingZOrder zorder;
+    TMainForm form(zorder);
+    DeviceListBox *list = form.WiFiDevicesListBox;
+    const auto label = [list](int row) {
+        return list->RowWidget(row)->findChild<QLabel *>(QStringLiteral("WiFiDevicesNameLabel"));
+    };
+    const auto status = [list](int row) {
+        return list->RowWidget(row)->findChild<PictureBox *>(QStringLiteral("WiFiDevicesStatusImage"));
+    };
+    for (int i = 0; i < 3; ++i)
+        form.AddListItem("10.0.0." + std::to_string(i), false, "Phone " + std::to_string(i));
+    // Marks on the first row that any redraw of it would wipe.
+    label(0)->setText(QStringLiteral("untouched"));
+    status(0)->SetPicture(QPixmap());
+
+    form.AddListItem("10.0.0.9", true, "New");
+    form.AddListItem("10.0.0.2", true, "Renamed");
+    form.RemoveListItem("10.0.0.1");
+    EXPECT_EQ(label(0)->text(), QStringLiteral("untouched"));
+    EXPECT_TRUE(status(0)->Picture().isNull());
+    EXPECT_EQ(label(1)->text(), QStringLiteral("Renamed"));
+    EXPECT_FALSE(status(1)->Picture().isNull());
+    EXPECT_EQ(label(2)->text(), QStringLiteral("New"));
+    EXPECT_EQ(list->RowWidget(3), nullptr);
+    const auto &rows = list->Model().Rows();
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[1].Detail, "10.0.0.2");
+    EXPECT_EQ(rows[2].Detail, "10.0.0.9");
+
+    // Keyed by address after a removal too.
+    form.AddListItem("10.0.0.9", false, "");
+    EXPECT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[2].PictureIndex, kPictureOffline);
+    EXPECT_EQ(label(2)->text(), QStringLiteral("New"));
+}
+
 // ---- floating icon ----
 
 TEST(FloatFormTest, BorderlessOnTopTranslucentAndBrightUnderTheMouse)

@@ -1,11 +1,13 @@
 #include "shell/web/Digest.h"
 #include "shell/web/StatRequest.h"
+#include "tests/platform/files/FifoTrap.h"
 
 #include <QCryptographicHash>
 #include <QByteArray>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -86,6 +88,19 @@ TEST(StatRequest, LocalWallClockIsCountedAsUtc)
     else
         ::unsetenv("TZ");
     ::tzset();
+}
+
+TEST(Digest, FileDigestOfAFifoFailsAtOnce)
+{
+    const auto folder = std::filesystem::temp_directory_path() / ("pivrel-digest-fifo-" + std::to_string(::getpid()));
+    std::filesystem::create_directory(folder);
+    {
+        test::FifoTrap fifo((folder / "NewSetup.tmp").string(), std::chrono::seconds(10));
+        ASSERT_TRUE(fifo.Made());
+        EXPECT_FALSE(Sha1FileHex((folder / "NewSetup.tmp").string()).has_value());
+        EXPECT_FALSE(fifo.Sprung());
+    }
+    std::filesystem::remove_all(folder);
 }
 
 TEST(Digest, FileDigestAndCaseInsensitiveMatchOnlyAgainstANamedDigest)
