@@ -132,7 +132,7 @@ private:
     // True when the session object is busy with a session, so tracker reports are dropped.
     bool SessionBusy() const;
     void EnableWiFiJob(std::int32_t localSeq, const std::string &IP);
-    void WiFiItemJob(std::int32_t localSeq, const std::string &action);
+    void WiFiItemJob(std::int32_t localSeq, const std::string &action, const std::string &IP);
     // Leaves the waiting view and ends the session, whose end starts detection again.
     void SwitchDone();
 
