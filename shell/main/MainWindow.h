@@ -74,8 +74,9 @@ public:
     // Side pane's settings button: pauses the picture and opens the settings.
     void SettingsBtnClick();
     void SettingsBackBtnClick();
-    // The orderly exit: closes the tray menu, saves the settings, removes the
-    // tray icon, ends the program folder's adb, then the process.
+    // The orderly exit: stops the session (its tunnel and server go), closes
+    // the tray menu, saves the settings, removes the tray icon, ends the
+    // program folder's adb, then the process.
     void ForceClose();
     // Saves the settings; fired by ForceClose when assigned.
     std::function<void()> OnWriteConfig;
