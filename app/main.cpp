@@ -6,6 +6,7 @@
 #include "shell/ui/FloatForm.h"
 
 #include "platform/instance/InstanceGuard.h"
+#include "platform/signals/ExitSignals.h"
 #include "shell/hook/WinMessage.h"
 #include "shell/main/MainWindow.h"
 
@@ -32,6 +33,8 @@ int main(int argc, char **argv)
     pivrel::TClient client(start);
     if (client.ShouldHide())
         client.FloatForm().hide();
+    // A logout, Ctrl+C or a closed terminal ends the client as its exit entry does.
+    const pivrel::TExitSignals exitSignals([&client](int) { client.MainForm().ForceClose(); });
     QApplication::exec();
     // Closing the floating icon ends the loop; the client then ends as its
     // exit entry does, at once, while worker threads may still run.

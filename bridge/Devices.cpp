@@ -1,6 +1,6 @@
 #include "Devices.h"
 
-#include "bridge/ProcessRoutines.h"
+#include "bridge/AdbCommand.h"
 #include "platform/usb/UsbMonitor.h"
 
 #include <algorithm>
@@ -13,8 +13,8 @@ constexpr int kMaxPasses = 10;
 
 TPhoneList ListDevices()
 {
-    std::uint32_t exitCode = 0; // not used: an empty or failed listing just lists nothing
-    return ParseDeviceList(RunCommand("adb devices -l", exitCode, AppPath()));
+    // An empty, failed or wedged listing just lists nothing.
+    return ParseDeviceList(RunAdb({"devices", "-l"}, {kAdbQuickLimit}).text);
 }
 
 template <typename Event, typename... Args>

@@ -6,6 +6,7 @@
 #include "platform/process/ProgramLookup.h"
 #include "platform/text/Utf8Text.h"
 
+#include <algorithm>
 #include <mutex>
 
 namespace pivrel {
@@ -18,17 +19,26 @@ constexpr std::size_t kReadChunk = 2400;
 std::mutex appPathMutex;
 std::string appPath; // guarded by appPathMutex
 
-// The argument vector of a command line, its program looked up in AppPath
-// first; a program found nowhere stays as written and fails to start.
-std::vector<std::string> CommandArguments(const std::string &cmdLine)
+// The program looked up in AppPath first; a program found nowhere stays as
+// written and fails to start.
+std::vector<std::string> WithProgramPath(std::vector<std::string> argv)
 {
-    std::vector<std::string> argv = SplitCommandLine(cmdLine);
     if (!argv.empty()) {
         std::string program = ProgramPath(argv.front());
         if (!program.empty())
             argv.front() = std::move(program);
     }
     return argv;
+}
+
+// How much more to read: up to one byte past the cap, which tells a command
+// that wrote exactly the cap from one that wrote more.
+std::size_t RoomBeyond(std::size_t kept, std::size_t cap)
+{
+    if (kept > cap)
+        return 0;
+    const std::size_t room = cap - kept;
+    return room == SIZE_MAX ? room : room + 1;
 }
 
 } // namespace
@@ -47,33 +57,72 @@ void SetAppPath(const std::string &path)
 
 std::string ProgramPath(const std::string &Name) { return FindProgram(Name, AppPath()); }
 
-std::string RunCommand(const std::string &CmdLine, std::uint32_t &ExitCode, const std::string &WorkDir)
+TCommandResult RunArguments(std::vector<std::string> argv, const std::string &WorkDir, const TCommandLimits &limits)
 {
-    ExitCode = kNotStartedExitCode;
+    using Clock = std::chrono::steady_clock;
+    TCommandResult result;
     TOutputPipe pipe;
     if (!pipe.Valid())
-        return {};
-    TProcessHandle process = SpawnProcess({CommandArguments(CmdLine), WorkDir, pipe.WriteFd(), true});
+        return result;
+    TProcessHandle process = SpawnProcess({WithProgramPath(std::move(argv)), WorkDir, pipe.WriteFd(), true});
     // From here only the child (and whatever it starts) holds the write end.
     pipe.CloseWriteEnd();
     if (!process.Valid())
-        return {};
+        return result;
+    const bool timed = limits.timeLimit.count() > 0;
+    const Clock::time_point deadline = Clock::now() + limits.timeLimit;
     std::string output;
+    result.end = TCommandEnd::Exited;
     bool ended;
     do {
-        ended = process.WaitFor(kPollIntervalMs);
-        pipe.ReadAvailable(output, kReadChunk);
-    } while (!ended);
-    ExitCode = process.ExitCode();
+        int waitMs = kPollIntervalMs;
+        if (timed) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            waitMs = static_cast<int>(std::clamp<long long>(left, 0, kPollIntervalMs));
+        }
+        ended = process.WaitFor(waitMs);
+        pipe.ReadAvailable(output, kReadChunk, RoomBeyond(output.size(), limits.outputCap));
+        if (ended)
+            break;
+        if (output.size() > limits.outputCap)
+            result.end = TCommandEnd::OutputCapped;
+        else if (timed && Clock::now() >= deadline)
+            result.end = TCommandEnd::TimedOut;
+        else if (limits.stopWhen && limits.stopWhen())
+            result.end = TCommandEnd::Stopped;
+    } while (result.end == TCommandEnd::Exited);
+    if (!ended) {
+        process.Terminate();
+        process.Wait();
+    }
+    if (output.size() > limits.outputCap) {
+        result.end = TCommandEnd::OutputCapped; // also when it ended by itself meanwhile
+        output.resize(limits.outputCap);
+    }
+    result.exitCode = process.ExitCode();
     // The text ends at the first zero byte, and is always valid UTF-8.
     const std::string_view text = TextBeforeNul(output);
-    return DecodeUtf8Lossy({reinterpret_cast<const std::uint8_t *>(text.data()), text.size()});
+    result.text = DecodeUtf8Lossy({reinterpret_cast<const std::uint8_t *>(text.data()), text.size()});
+    return result;
+}
+
+std::string RunCommand(const std::string &CmdLine, std::uint32_t &ExitCode, const std::string &WorkDir,
+                       const TCommandLimits &limits)
+{
+    TCommandResult result = RunArguments(SplitCommandLine(CmdLine), WorkDir, limits);
+    ExitCode = result.exitCode;
+    return std::move(result.text);
+}
+
+std::uint32_t StartArguments(std::vector<std::string> argv, TProcessHandle &ProcessHandle, const std::string &WorkDir)
+{
+    ProcessHandle = SpawnProcess({WithProgramPath(std::move(argv)), WorkDir, -1, false});
+    return static_cast<std::uint32_t>(ProcessHandle.Pid());
 }
 
 std::uint32_t StartProcess(const std::string &CmdLine, TProcessHandle &ProcessHandle, const std::string &WorkDir)
 {
-    ProcessHandle = SpawnProcess({CommandArguments(CmdLine), WorkDir, -1, false});
-    return static_cast<std::uint32_t>(ProcessHandle.Pid());
+    return StartArguments(SplitCommandLine(CmdLine), ProcessHandle, WorkDir);
 }
 
 void KillProcessByPath(const std::string &FullPath) { KillProcessesByProgramPath(FullPath); }

@@ -2,8 +2,12 @@
 
 #include "platform/process/ChildProcess.h"
 
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace pivrel {
 
@@ -13,6 +17,38 @@ namespace pivrel {
 // Exit code RunCommand reports when the program could not be started at all
 // (missing, not executable, bad working folder, no pipe), as a shell does.
 constexpr std::uint32_t kNotStartedExitCode = 127;
+
+// What a command's output keeps at most by default: far more than any listing
+// of adb needs, far less than a runaway writer would pile up.
+constexpr std::size_t kOutputCap = 8u << 20;
+
+// Bounds a caller may set on a command. By default a command may run as long
+// as it likes, and is ended only when its output passes the cap.
+struct TCommandLimits {
+    // The command is ended once it has run this long; 0: no time limit.
+    std::chrono::milliseconds timeLimit{0};
+    // The command is ended once it has written more than this; what it wrote
+    // up to the cap is kept.
+    std::size_t outputCap = kOutputCap;
+    // Asked at every poll (about every 100 ms, on the calling thread); true
+    // ends the command, as when the one waiting for it no longer needs it.
+    std::function<bool()> stopWhen;
+};
+
+// How a command came to an end.
+enum class TCommandEnd {
+    Exited,       // by itself; the exit code is its own
+    NotStarted,   // the program could not be started (kNotStartedExitCode)
+    TimedOut,     // ended by us at the time limit
+    OutputCapped, // its output passed the cap: cut there, and the command ended by us unless it had just ended
+    Stopped,      // ended by us because stopWhen said so
+};
+
+struct TCommandResult {
+    std::string text;
+    std::uint32_t exitCode = kNotStartedExitCode;
+    TCommandEnd end = TCommandEnd::NotStarted;
+};
 
 // The program folder with a trailing "/"; the working folder of every adb
 // command. Set once at start-up before any job runs; empty until then.
@@ -31,12 +67,22 @@ std::string ProgramPath(const std::string &Name);
 // child that keeps the pipe open does not hold the call. A bare program name
 // is taken from AppPath first, then from PATH. The child reads our stdin.
 // Blocks for the life of the command: never call it on the UI thread.
-std::string RunCommand(const std::string &CmdLine, std::uint32_t &ExitCode, const std::string &WorkDir);
+// A command we end (limits) is killed; its exit code is then 128 + SIGKILL.
+std::string RunCommand(const std::string &CmdLine, std::uint32_t &ExitCode, const std::string &WorkDir,
+                       const TCommandLimits &limits = {});
+
+// The same for an argument vector that is already split: argv[0] is the
+// program (a bare name is looked up as for RunCommand), every other item
+// reaches it as one argument whatever it holds.
+TCommandResult RunArguments(std::vector<std::string> argv, const std::string &WorkDir,
+                            const TCommandLimits &limits = {});
 
 // Starts a command line with stdin, stdout and stderr on /dev/null and
 // returns at once with its pid; ProcessHandle then owns the process. Returns 0
 // and leaves ProcessHandle empty when the program cannot be started.
 std::uint32_t StartProcess(const std::string &CmdLine, TProcessHandle &ProcessHandle, const std::string &WorkDir);
+// The same for an argument vector that is already split.
+std::uint32_t StartArguments(std::vector<std::string> argv, TProcessHandle &ProcessHandle, const std::string &WorkDir);
 
 // End processes of our own user, never the calling process: those started
 // from the program file FullPath (compared canonically), or whose program file

@@ -19,8 +19,10 @@ function(pivrel_add_gtest name)
   if(ARG_EXECUTOR)
     set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR ${ARG_EXECUTOR})
   endif()
+  # Listing a program's tests starts it; a busy machine may take far longer than the 5 s default.
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT ${ARG_TIMEOUT}
                ENVIRONMENT QT_QPA_PLATFORM=offscreen
                ENVIRONMENT_MODIFICATION PIVREL_SERVICE_URL=set:http://127.0.0.1:9

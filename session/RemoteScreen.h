@@ -1,5 +1,6 @@
 #pragma once
 
+#include "bridge/AdbCommand.h"
 #include "platform/threading/Monitor.h"
 #include "platform/threading/TaskPool.h"
 #include "session/ClipboardService.h"
@@ -18,6 +19,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -73,6 +75,7 @@ public:
     using TDisconnectedEvent = std::function<void(TDisconnectType Error)>;
     using TScreenChangedEvent = std::function<void()>;
     using TTrimScreenEvent = std::function<void(float width)>;
+    using TCommandFailedEvent = std::function<void(const std::string &What)>;
 
     TRemote();
     // Stops a running session; a notification of it still queued then does nothing.
@@ -131,6 +134,9 @@ public:
     TDisconnectedEvent OnDisconnected;
     TScreenChangedEvent OnScreenChanged;
     TTrimScreenEvent OnTrimScreen;
+    // An adb command of the session was ended at its time limit or output cap;
+    // What says which, for the user.
+    TCommandFailedEvent OnCommandFailed;
 
 private:
     // Life cycle (RemoteSession.cpp; notifications and CloseSockets in RemoteScreen.cpp).
@@ -147,8 +153,10 @@ private:
     void AfterDisconnect(TDisconnectType err);
     void NotifyConnected(const std::shared_ptr<TSessionContext> &context);
     void NotifyDisconnected(TDisconnectType err);
-    // Runs "adb -s <serial><tail>" in the program folder; the exit code.
-    std::uint32_t RunAdb(const std::string &tail, std::string *output = nullptr);
+    // Runs "adb -s <serial><tail>" in the program folder within the limit. A
+    // command run while the session is to continue ends as soon as Stop is
+    // called; one ended at its limit is reported through OnCommandFailed.
+    TCommandResult RunAdb(const std::string &tail, std::chrono::milliseconds limit = kAdbQuickLimit);
     std::shared_ptr<TTcpConnection> CurrentVideoSocket();
     std::shared_ptr<TTcpConnection> CurrentControlSocket();
 

@@ -1,7 +1,7 @@
 // Set-up and teardown of one session: tunnel, server launch, connections.
 #include "RemoteScreen.h"
 
-#include "bridge/ProcessRoutines.h"
+#include "bridge/AdbCommand.h"
 #include "platform/net/TcpConnection.h"
 #include "platform/net/TcpListener.h"
 #include "platform/process/ChildProcess.h"
@@ -21,13 +21,23 @@ constexpr int kForwardAttempts = 11;
 constexpr auto kForwardPause = std::chrono::milliseconds(500);
 } // namespace
 
-std::uint32_t TRemote::RunAdb(const std::string &tail, std::string *output)
+TCommandResult TRemote::RunAdb(const std::string &tail, std::chrono::milliseconds limit)
 {
-    std::uint32_t exitCode = 0;
-    std::string text = RunCommand("adb -s " + Serial() + tail, exitCode, AppPath());
-    if (output)
-        *output = std::move(text);
-    return exitCode;
+    const std::vector<std::string> words = AdbSerialWords(Serial(), tail);
+    TCommandLimits limits;
+    limits.timeLimit = limit;
+    // Set-up commands give way to Stop; the teardown's own commands run to their limit.
+    if (FRunning.load())
+        limits.stopWhen = [this] { return !FRunning.load(); };
+    TCommandResult result = pivrel::RunAdb(words, limits);
+    std::string failure = AdbFailureText(words, result, limits);
+    if (!failure.empty()) {
+        QueueToUi([this, alive = std::weak_ptr(AliveToken), failure = std::move(failure)] {
+            if (alive.lock() && OnCommandFailed)
+                OnCommandFailed(failure);
+        });
+    }
+    return result;
 }
 
 bool TRemote::NextPort()
@@ -44,7 +54,10 @@ bool TRemote::NextPort()
 bool TRemote::SetUpReverseTunnel(TDisconnectType &err)
 {
     while (FRunning.load()) {
-        if (RunAdb(ReverseTunnelTail(Port.load())) != 0) {
+        const TCommandResult reverse = RunAdb(ReverseTunnelTail(Port.load()));
+        if (reverse.end == TCommandEnd::Stopped)
+            return true; // stopped: the caller ends the session
+        if (reverse.exitCode != 0) {
             TunnelForward.store(true);
             return true;
         }
@@ -62,7 +75,8 @@ bool TRemote::SetUpReverseTunnel(TDisconnectType &err)
 bool TRemote::SetUpForwardTunnel(TDisconnectType &err)
 {
     while (FRunning.load()) {
-        if (RunAdb(ForwardTunnelTail(Port.load())) == 0)
+        const TCommandResult forward = RunAdb(ForwardTunnelTail(Port.load()));
+        if (forward.exitCode == 0 || forward.end == TCommandEnd::Stopped)
             return true;
         if (!NextPort()) {
             err = TDisconnectType::E_Port;
@@ -75,9 +89,8 @@ bool TRemote::SetUpForwardTunnel(TDisconnectType &err)
 void TRemote::StartServer(const std::shared_ptr<TSessionContext> &context)
 {
     auto process = std::make_shared<TProcessHandle>();
-    const std::string command =
-        "adb -s " + Serial() + StartServerTail(context->Quality, TunnelForward.load());
-    const std::uint32_t pid = StartProcess(command, *process, AppPath());
+    const std::uint32_t pid =
+        StartAdb(AdbSerialWords(Serial(), StartServerTail(context->Quality, TunnelForward.load())), *process);
     {
         std::lock_guard lock(ConnectionLock);
         ServerProcess = process;
@@ -177,7 +190,7 @@ void TRemote::SessionTask(std::shared_ptr<TSessionContext> context)
 {
     TDisconnectType err = TDisconnectType::E_None;
     const auto setUp = [&]() -> bool {
-        RunAdb(PushServerTail());
+        RunAdb(PushServerTail(), kAdbSlowLimit);
         if (!SetUpReverseTunnel(err))
             return false;
         if (TunnelForward.load() && !SetUpForwardTunnel(err))
@@ -204,9 +217,7 @@ void TRemote::SessionTask(std::shared_ptr<TSessionContext> context)
     ControlTh = ThreadPool->Run([this] { ControlSendLoop(); });
     if (context->KeepTurnOff)
         PushControlMsg(Tcontrol_msg::SetScreenPowerMode(SCREEN_POWER_MODE_OFF));
-    std::string routes;
-    RunAdb(RoutesTail(), &routes);
-    context->IP = WlanAddressOf(routes);
+    context->IP = WlanAddressOf(RunAdb(RoutesTail()).text);
     QueueToUi([this, alive = std::weak_ptr(AliveToken), context] {
         if (alive.lock())
             NotifyConnected(context);
@@ -233,10 +244,11 @@ void TRemote::AfterDisconnect(TDisconnectType err)
     FConnected.store(false);
     CloseSockets();
     SocketServer->Close();
+    // The user-interface thread may be waiting in Stop: a wedged adb holds it only briefly.
     if (TunnelForward.load())
-        RunAdb(RemoveForwardTunnelTail(Port.load()));
+        RunAdb(RemoveForwardTunnelTail(Port.load()), kAdbTeardownLimit);
     else
-        RunAdb(RemoveReverseTunnelTail());
+        RunAdb(RemoveReverseTunnelTail(), kAdbTeardownLimit);
     for (const TTaskRef &task : {RenderTh, MessageTh, ControlTh, ProcessTh}) {
         if (task)
             task->Wait();

@@ -34,15 +34,15 @@ void TOutputPipe::CloseWriteEnd()
     writeFd_ = -1;
 }
 
-void TOutputPipe::ReadAvailable(std::string &buffer, std::size_t maxChunk)
+void TOutputPipe::ReadAvailable(std::string &buffer, std::size_t maxChunk, std::size_t maxTotal)
 {
-    if (readFd_ < 0 || maxChunk == 0)
+    if (readFd_ < 0 || maxChunk == 0 || maxTotal == 0)
         return;
     int held = 0;
     if (ioctl(readFd_, FIONREAD, &held) != 0 || held <= 0)
         return;
-    std::vector<char> chunk(std::min(static_cast<std::size_t>(held), maxChunk));
-    auto left = static_cast<std::size_t>(held);
+    auto left = std::min(static_cast<std::size_t>(held), maxTotal);
+    std::vector<char> chunk(std::min(left, maxChunk));
     while (left > 0) {
         const ssize_t got = read(readFd_, chunk.data(), std::min(left, chunk.size()));
         if (got < 0 && errno == EINTR)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace pivrel {
@@ -20,10 +21,11 @@ public:
     int WriteFd() const { return writeFd_; }
     void CloseWriteEnd();
 
-    // Appends exactly the bytes the pipe holds now, in reads of at most
-    // maxChunk bytes, and never waits for more. A pipe whose writers are all
-    // gone, or that reports an error, counts as empty.
-    void ReadAvailable(std::string &buffer, std::size_t maxChunk);
+    // Appends exactly the bytes the pipe holds now, but no more than maxTotal
+    // (the rest stays in the pipe), in reads of at most maxChunk bytes, and
+    // never waits for more. A pipe whose writers are all gone, or that reports
+    // an error, counts as empty.
+    void ReadAvailable(std::string &buffer, std::size_t maxChunk, std::size_t maxTotal = SIZE_MAX);
 
 private:
     int readFd_ = -1;

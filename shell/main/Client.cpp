@@ -10,6 +10,7 @@
 #include "shell/config/ConfigGlobals.h"
 #include "shell/main/BrandGuide.h"
 #include "shell/main/MainWindow.h"
+#include "shell/main/ShellAdb.h"
 #include "shell/main/StartupMessages.h"
 #include "shell/main/UpdateCheck.h"
 #include "shell/main/WebPageButtons.h"
@@ -82,6 +83,7 @@ void TClient::FormCreate()
     remote.OnConnected = [&form](const std::string &name, const std::string &ip) { form.Connected(name, ip); };
     remote.OnDisconnected = [&form](TDisconnectType error) { form.Disconnected(error); };
     remote.OnTrimScreen = [&form](float width) { form.TrimScreen(width); };
+    remote.OnCommandFailed = ShowCommandFailure;
     // From here on a later client reaches this window.
     SaveInstanceHandle(InstanceMessageHandler(&form));
 

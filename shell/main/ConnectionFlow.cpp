@@ -8,6 +8,7 @@
 #include "platform/ui/UiThread.h"
 #include "session/RemoteScreen.h"
 #include "shell/main/FlowRules.h"
+#include "shell/main/ShellAdb.h"
 
 #include <QComboBox>
 
@@ -150,12 +151,11 @@ void TMainWindow::AuthRetryBtnClick()
         serial = Devices.SingleDevice();
     const bool isIP = IsIPAndPort(serial);
     Workers.Post([serial, isIP] {
-        std::uint32_t code = 0;
         if (isIP) {
-            RunCommand("adb disconnect " + serial, code, AppPath());
-            RunCommand("adb connect " + serial, code, AppPath());
+            RunShellAdb({"disconnect", serial});
+            RunShellAdb({"connect", serial}, kAdbConnectLimit);
         } else {
-            RunCommand("adb reconnect offline", code, AppPath());
+            RunShellAdb({"reconnect", "offline"});
         }
     });
 }

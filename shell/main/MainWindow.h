@@ -75,8 +75,9 @@ public:
     // Side pane's settings button: pauses the picture and opens the settings.
     void SettingsBtnClick();
     void SettingsBackBtnClick();
-    // The orderly exit: closes the tray menu, saves the settings, removes the
-    // tray icon, ends the program folder's adb, then the process.
+    // The orderly exit: stops the session (its tunnel and server go), closes
+    // the tray menu, saves the settings, removes the tray icon, ends the
+    // program folder's adb, then the process.
     void ForceClose();
     // Saves the settings; fired by ForceClose when assigned.
     std::function<void()> OnWriteConfig;
@@ -133,7 +134,7 @@ private:
     // True when the session object is busy with a session, so tracker reports are dropped.
     bool SessionBusy() const;
     void EnableWiFiJob(std::int32_t localSeq, const std::string &IP);
-    void WiFiItemJob(std::int32_t localSeq, const std::string &action);
+    void WiFiItemJob(std::int32_t localSeq, const std::string &action, const std::string &IP);
     // Leaves the waiting view and ends the session, whose end starts detection again.
     void SwitchDone();
 

@@ -5,29 +5,25 @@
 // user-interface thread, which drops them once the user has left the panel.
 #include "shell/main/MainWindow.h"
 
-#include "bridge/CommandLine.h"
 #include "bridge/Devices.h"
-#include "bridge/ProcessRoutines.h"
 #include "platform/threading/WorkerPool.h"
 #include "platform/ui/UiThread.h"
 #include "session/RemoteScreen.h"
 #include "shell/config/Config.h"
 #include "shell/config/ConfigGlobals.h"
 #include "shell/main/NetworkDeviceRules.h"
+#include "shell/main/ShellAdb.h"
 
 #include <QMouseEvent>
 
 namespace pivrel {
 namespace {
 
-// Worker thread; the output is stdout and stderr together.
-std::string RunAdb(const std::string &arguments)
+// Worker thread. A connect that had to be ended counts as one that failed.
+bool ConnectFailed(const TCommandResult &result)
 {
-    std::uint32_t code = 0;
-    return RunCommand("adb " + arguments, code, AppPath());
+    return result.end != TCommandEnd::Exited || IsConnectFailure(result.text);
 }
-
-std::string SerialArgument(TRemote &remote) { return "-s " + QuoteCommandArgument(remote.Serial()); }
 
 // A failed save leaves the list on screen right; the file is written again on the next change.
 void SaveDevices() { static_cast<void>(WriteDevices()); }
@@ -142,11 +138,11 @@ void TMainWindow::EnableWiFiBtnClick()
 // Worker thread.
 void TMainWindow::EnableWiFiJob(std::int32_t localSeq, const std::string &IP)
 {
-    RunAdb(SerialArgument(Remote) + " tcpip " + kNetworkDebugPort);
-    const std::string output = RunAdb("connect " + IP);
+    RunShellAdb({"-s", Remote.Serial(), "tcpip", kNetworkDebugPort});
+    const TCommandResult connect = RunShellAdb({"connect", IP}, kAdbConnectLimit);
     if (localSeq != FSwitchingSeq.load())
         return;
-    if (IsConnectFailure(output)) {
+    if (ConnectFailed(connect)) {
         SynchronizeWithUi([this] {
             WiFiDevicesWaitPanel->hide();
             WiFiDevicesErrorPanel->show();
@@ -171,7 +167,7 @@ void TMainWindow::DisableWiFiBtnClick()
     RemoveListItem(FPhoneIP);
     SaveDevices();
     // The session goes on until the phone's switch to USB ends it.
-    Workers.Post([this] { RunAdb(SerialArgument(Remote) + " usb"); });
+    Workers.Post([this] { RunShellAdb({"-s", Remote.Serial(), "usb"}); });
 }
 
 void TMainWindow::WiFiDevicesListBoxClickItem(int index)
@@ -184,19 +180,19 @@ void TMainWindow::WiFiDevicesListBoxClickItem(int index)
     if (!IsIPv4Address(row.Detail))
         return;
     const std::int32_t localSeq = FSwitchingSeq.load();
-    const std::string action = (row.PictureIndex == kPictureOffline ? "connect " : "disconnect ") + row.Detail;
-    Workers.Post([this, localSeq, action] { WiFiItemJob(localSeq, action); });
+    const std::string action = row.PictureIndex == kPictureOffline ? "connect" : "disconnect";
+    Workers.Post([this, localSeq, action, IP = row.Detail] { WiFiItemJob(localSeq, action, IP); });
 }
 
 // Worker thread.
-void TMainWindow::WiFiItemJob(std::int32_t localSeq, const std::string &action)
+void TMainWindow::WiFiItemJob(std::int32_t localSeq, const std::string &action, const std::string &IP)
 {
-    const std::string output = RunAdb(action);
+    const TCommandResult result = RunShellAdb({action, IP}, kAdbConnectLimit);
     if (Remote.AlreadyOpen())
         Devices.RefreshWiFi();
     else
         Devices.Detect();
-    if (localSeq != FSwitchingSeq.load() || IsConnectFailure(output))
+    if (localSeq != FSwitchingSeq.load() || ConnectFailed(result))
         return;
     SynchronizeWithUi([this] { SwitchDone(); });
 }
@@ -207,7 +203,7 @@ void TMainWindow::WiFiDevicesRemoveBtnClick(const std::string &IP)
     ForgetDevice(IP);
     SaveDevices();
     if (IsIPv4Address(IP))
-        Workers.Post([IP] { RunAdb("disconnect " + IP); });
+        Workers.Post([IP] { RunShellAdb({"disconnect", IP}); });
 }
 
 void TMainWindow::WiFiDevicesWaitCancelBtnClick()

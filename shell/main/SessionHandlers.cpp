@@ -3,10 +3,10 @@
 #include "shell/main/MainWindow.h"
 
 #include "bridge/Devices.h"
-#include "bridge/ProcessRoutines.h"
 #include "platform/threading/WorkerPool.h"
 #include "session/RemoteScreen.h"
 #include "shell/main/FlowRules.h"
+#include "shell/main/ShellAdb.h"
 
 namespace pivrel {
 
@@ -39,9 +39,8 @@ void TMainWindow::Connected(const std::string &DeviceName, const std::string &IP
 // Worker thread.
 void TMainWindow::ManufacturerCheckJob(std::int32_t localSeq)
 {
-    std::uint32_t code = 0;
     const std::string output =
-        RunCommand("adb -s " + Remote.Serial() + " shell getprop ro.product.manufacturer", code, AppPath());
+        RunShellAdb({"-s", Remote.Serial(), "shell", "getprop", "ro.product.manufacturer"}).text;
     if (localSeq != Remote.SessionSeq())
         return;
     if (IsOppoManufacturer(output))
@@ -53,8 +52,7 @@ void TMainWindow::KeepAliveJob()
 {
     if (!Remote.UIAvaliable() || !FIsOppoDevice.load())
         return;
-    std::uint32_t code = 0;
-    RunCommand("adb -s " + Remote.Serial() + " shell getprop ro.product.locale", code, AppPath());
+    RunShellAdb({"-s", Remote.Serial(), "shell", "getprop", "ro.product.locale"});
 }
 
 void TMainWindow::Disconnected(TDisconnectType)

@@ -135,6 +135,9 @@ void TMainWindow::SettingsBackBtnClick()
 
 void TMainWindow::ForceClose()
 {
+    // A running session ends first, so the phone keeps no tunnel and no server
+    // of ours; its adb commands are bounded, so a wedged adb cannot hold the exit.
+    Remote.Stop();
     RightMenuPopup->ClosePopup();
     if (OnWriteConfig)
         OnWriteConfig();

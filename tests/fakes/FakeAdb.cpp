@@ -19,7 +19,7 @@ FakeAdb::FakeAdb()
     folder_ = pattern + "/";
     scenarioPath_ = folder_ + "scenario.json";
     logPath_ = folder_ + "calls.log";
-    fs::create_symlink(PIVREL_FAKE_ADB_SCRIPT, folder_ + "adb");
+    fs::create_symlink(PIVREL_FAKE_ADB, folder_ + "adb");
     SetScenario(nlohmann::json{{"rules", nlohmann::json::array()}});
     setenv("FAKE_ADB_SCENARIO", scenarioPath_.c_str(), 1);
     setenv("FAKE_ADB_LOG", logPath_.c_str(), 1);
@@ -32,6 +32,8 @@ FakeAdb::~FakeAdb()
     std::error_code ignored;
     fs::remove_all(folder_, ignored);
 }
+
+std::string FakeAdb::Program() { return PIVREL_FAKE_ADB; }
 
 void FakeAdb::SetScenario(const nlohmann::json &scenario)
 {

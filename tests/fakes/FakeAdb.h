@@ -9,7 +9,7 @@
 namespace pivrel::test {
 
 // A private temporary program folder whose "adb" is the scripted stand-in
-// (fake_adb.py). Point AppPath at Folder() and every "adb ..." command line
+// (fake_adb.cpp). Point AppPath at Folder() and every "adb ..." command line
 // runs the stand-in, which answers from the scenario and logs the call.
 // Sets FAKE_ADB_SCENARIO and FAKE_ADB_LOG for this process while it lives.
 class FakeAdb {
@@ -18,6 +18,9 @@ public:
     ~FakeAdb();
     FakeAdb(const FakeAdb &) = delete;
     FakeAdb &operator=(const FakeAdb &) = delete;
+
+    // The stand-in program itself.
+    static std::string Program();
 
     // The folder, with a trailing "/".
     const std::string &Folder() const { return folder_; }

@@ -167,6 +167,32 @@ TEST(RemoteLifecycle, StopDuringThePushEndsWithTerminateAndStillRemovesTheTunnel
     EXPECT_TRUE(h.AdbCallsWith("app_process").empty());
 }
 
+// A wedged adb cannot hold the window in Stop: a set-up command gives way to
+// Stop at once, and the teardown's removal ends at its limit and is reported.
+TEST(RemoteLifecycle, AWedgedAdbHoldsStopOnlyUpToTheTeardownLimitAndIsReported)
+{
+    TSessionHarness h;
+    std::vector<std::string> failures;
+    h.remote.OnCommandFailed = [&failures](const std::string &what) { failures.push_back(what); };
+    TPhoneScript script;
+    script.pushSleep = 600;
+    script.removeSleep = 600;
+    h.Script(script);
+    h.Open();
+    ASSERT_TRUE(h.adb.WaitForCall("push"));
+    const auto start = std::chrono::steady_clock::now();
+    h.remote.Stop();
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(took, kAdbTeardownLimit) << "the removal was not waited for";
+    // The limit, and the session's tasks ending within about a second each; room for a busy machine.
+    EXPECT_LT(took, kAdbTeardownLimit + std::chrono::seconds(15));
+    ASSERT_TRUE(h.WaitDisconnected());
+    EXPECT_EQ(h.LastReason(), TDisconnectType::E_Terminate);
+    ASSERT_TRUE(WaitUntil([&] { return !failures.empty(); }));
+    EXPECT_EQ(failures, std::vector<std::string>{"adb did not answer within 3 s and was ended: "
+                                                 "\"adb -s SIM123 reverse --remove localabstract:pivrel\""});
+}
+
 struct ReasonCase {
     const char *name;
     TPhoneScript script;

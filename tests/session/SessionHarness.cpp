@@ -34,6 +34,8 @@ void TSessionHarness::Script(const TPhoneScript &script)
     server.push_back("{args}");
     json push = FakeAdb::Reply("");
     push["sleep"] = script.pushSleep;
+    json remove = FakeAdb::Reply("");
+    remove["sleep"] = script.removeSleep;
     json start = FakeAdb::Reply("");
     if (script.startServer)
         start["exec"] = server;
@@ -41,10 +43,10 @@ void TSessionHarness::Script(const TPhoneScript &script)
         start["sleep"] = script.serverSleep;
     adb.SetScenario({{"rules", json::array({
         FakeAdb::Rule({"-s", "*", "push", "..."}, json::array({push})),
-        FakeAdb::Rule({"-s", "*", "reverse", "--remove", "..."}, json::array({FakeAdb::Reply("")})),
+        FakeAdb::Rule({"-s", "*", "reverse", "--remove", "..."}, json::array({remove})),
         FakeAdb::Rule({"-s", "*", "reverse", "localabstract:pivrel", "tcp:*"},
                       json::array({FakeAdb::Reply("", script.reverseCode)})),
-        FakeAdb::Rule({"-s", "*", "forward", "--remove", "..."}, json::array({FakeAdb::Reply("")})),
+        FakeAdb::Rule({"-s", "*", "forward", "--remove", "..."}, json::array({remove})),
         FakeAdb::Rule({"-s", "*", "forward", "tcp:*", "localabstract:pivrel"},
                       json::array({FakeAdb::Reply("", script.forwardCode)})),
         FakeAdb::Rule({"-s", "*", "shell", "ip", "route"}, json::array({FakeAdb::Reply(script.routes)})),

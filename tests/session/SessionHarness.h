@@ -15,6 +15,7 @@ struct TPhoneScript {
     int reverseCode = 0;
     int forwardCode = 0;
     double pushSleep = 0;
+    double removeSleep = 0; // of the tunnel removals
     std::string routes = "192.168.1.0/24 dev wlan0 proto kernel scope link src 192.168.1.23\n";
     std::string size = "100x200";
     std::string fault; // a simulated-server fault mode, or empty

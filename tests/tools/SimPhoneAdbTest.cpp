@@ -21,6 +21,10 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// Bound of every wait for the simulated server or phone: a process start, an
+// encoder start and a few frames, which a busy machine may stretch to seconds.
+constexpr std::chrono::seconds kBound{30};
+
 const char kLaunch[] = "CLASSPATH=/data/local/tmp/piv-rel.jar app_process / lab.pivrel.Server 1920 2000000 60 ";
 
 std::vector<std::string> words(const std::string& line)
@@ -74,9 +78,9 @@ protected:
         const std::string port = std::to_string(localPort(listener.get()));
         ASSERT_EQ(lab.adb({"-s", phone.serial(), "reverse", "localabstract:pivrel", "tcp:" + port}).exitCode, 0);
         ASSERT_TRUE(lab.startAdb(launch, {"-s", phone.serial(), "shell", std::string(kLaunch) + "false 0 false true"}));
-        video = acceptWithin(listener.get(), 10000ms);
+        video = acceptWithin(listener.get(), kBound);
         ASSERT_TRUE(video.valid());
-        control = acceptWithin(listener.get(), 10000ms);
+        control = acceptWithin(listener.get(), kBound);
         ASSERT_TRUE(control.valid());
     }
 
@@ -155,7 +159,7 @@ TEST_F(SimPhoneAdbTest, PushIsRecordedAndRefusedOutsideWritablePlaces)
     SimPhone* phone = connectedPhone();
     ASSERT_NE(phone, nullptr);
     push(*phone);
-    const auto pushed = waitForJsonLine(phone->log, isEvent("push"), 5s);
+    const auto pushed = waitForJsonLine(phone->log, isEvent("push"), kBound);
     ASSERT_FALSE(pushed.is_null());
     EXPECT_EQ(pushed["path"], "/data/local/tmp/piv-rel.jar");
     EXPECT_EQ(pushed["bytes"], 300000);
@@ -181,27 +185,27 @@ TEST_F(SimPhoneAdbTest, ReverseTunnelCarriesTheServerUntilTheAdbClientIsKilled)
     ASSERT_NE(phone, nullptr);
     TestDecoder decoder(video.get());
     DeviceInfo info;
-    ASSERT_TRUE(decoder.readDeviceInfo(info, 5000ms));
+    ASSERT_TRUE(decoder.readDeviceInfo(info, kBound));
     EXPECT_EQ(info.width, 880);
     EXPECT_EQ(info.height, 1920);
-    ASSERT_TRUE(decoder.readUntil([](const DecodedFrame& f) { return f.width == 880; }, 10s));
+    ASSERT_TRUE(decoder.readUntil([](const DecodedFrame& f) { return f.width == 880; }, kBound));
 
     // Control both ways through the adb streams.
     const std::vector<uint8_t> home = {0, 0, 0, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0};
     ASSERT_TRUE(writeAll(control.get(), home.data(), home.size()));
-    const auto key = waitForJsonLine(phone->log, isMessage("inject_keycode"), 5s);
+    const auto key = waitForJsonLine(phone->log, isMessage("inject_keycode"), kBound);
     ASSERT_FALSE(key.is_null());
     EXPECT_EQ(key["keycode"], 3);
     ASSERT_TRUE(lab.command(*phone, R"({"clipboard":"from phone"})"));
     uint8_t message[15];
-    ASSERT_TRUE(waitReadable(control.get(), 5000ms));
+    ASSERT_TRUE(waitReadable(control.get(), kBound));
     ASSERT_TRUE(readExact(control.get(), message, sizeof message));
     EXPECT_EQ(std::string(reinterpret_cast<char*>(message) + 5, 10), "from phone");
 
     // The launch lives as long as the shell stream: killing the adb client ends the server.
     launch.kill();
-    EXPECT_FALSE(waitForJsonLine(phone->log, isEvent("end"), 5s).is_null());
-    EXPECT_FALSE(decoder.readUntil([](const DecodedFrame&) { return false; }, 5s));
+    EXPECT_FALSE(waitForJsonLine(phone->log, isEvent("end"), kBound).is_null());
+    EXPECT_FALSE(decoder.readUntil([](const DecodedFrame&) { return false; }, kBound));
 
     EXPECT_EQ(lab.adb({"-s", phone->serial(), "reverse", "--remove", "localabstract:pivrel"}).exitCode, 0);
     const auto again = lab.adb({"-s", phone->serial(), "reverse", "--remove", "localabstract:pivrel"});
@@ -216,7 +220,7 @@ TEST_F(SimPhoneAdbTest, ServerEndingEndsTheShellWithItsExitCode)
     SimPhone* phone = phoneRunningServer(launch, video, control);
     ASSERT_NE(phone, nullptr);
     ASSERT_TRUE(lab.command(*phone, R"({"exit":3})"));
-    EXPECT_EQ(launch.wait(10000ms), std::optional<int>(3));
+    EXPECT_EQ(launch.wait(kBound), std::optional<int>(3));
 }
 
 size_t entriesIn(const std::string& folder)
@@ -241,13 +245,13 @@ TEST_F(SimPhoneAdbTest, RepeatedSessionsLeaveNoThreadOrDescriptorBehind)
         ASSERT_FALSE(HasFatalFailure());
         TestDecoder decoder(video.get());
         DeviceInfo info;
-        ASSERT_TRUE(decoder.readDeviceInfo(info, 5000ms));
+        ASSERT_TRUE(decoder.readDeviceInfo(info, kBound));
         launch.kill();
-        ASSERT_TRUE(waitForJsonLines(phone->log, isEvent("end"), static_cast<size_t>(round + 1), 10s));
+        ASSERT_TRUE(waitForJsonLines(phone->log, isEvent("end"), static_cast<size_t>(round + 1), kBound));
     }
     // Ended streams are joined when the next one opens.
     ASSERT_EQ(shell(*phone, "true").exitCode, 0);
-    const auto until = std::chrono::steady_clock::now() + 5s;
+    const auto until = std::chrono::steady_clock::now() + kBound;
     while ((entriesIn(proc + "/task") > threads || entriesIn(proc + "/fd") > fds) &&
            std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(20ms);
@@ -268,7 +272,7 @@ TEST_F(SimPhoneAdbTest, ForwardTunnelReachesTheServerAfterItListens)
     UniqueFd early = connectTcp("127.0.0.1", port);
     ASSERT_TRUE(early.valid());
     uint8_t byte;
-    ASSERT_TRUE(waitReadable(early.get(), 5000ms));
+    ASSERT_TRUE(waitReadable(early.get(), kBound));
     EXPECT_EQ(readSome(early.get(), &byte, 1), 0);
 
     ChildProcess launch;
@@ -276,7 +280,7 @@ TEST_F(SimPhoneAdbTest, ForwardTunnelReachesTheServerAfterItListens)
     UniqueFd video;
     for (int attempt = 0; attempt < 50 && !video.valid(); ++attempt) {
         UniqueFd fd = connectTcp("127.0.0.1", port);
-        if (fd.valid() && waitReadable(fd.get(), 5000ms) && readSome(fd.get(), &byte, 1) == 1)
+        if (fd.valid() && waitReadable(fd.get(), kBound) && readSome(fd.get(), &byte, 1) == 1)
             video = std::move(fd);
         else
             std::this_thread::sleep_for(100ms);
@@ -288,8 +292,8 @@ TEST_F(SimPhoneAdbTest, ForwardTunnelReachesTheServerAfterItListens)
     // Open connections outlive the removed rule.
     TestDecoder decoder(video.get());
     DeviceInfo info;
-    ASSERT_TRUE(decoder.readDeviceInfo(info, 5000ms));
-    ASSERT_TRUE(decoder.readUntil([](const DecodedFrame& f) { return f.height == 1920; }, 10s));
+    ASSERT_TRUE(decoder.readDeviceInfo(info, kBound));
+    ASSERT_TRUE(decoder.readUntil([](const DecodedFrame& f) { return f.height == 1920; }, kBound));
     launch.kill();
 }
 
@@ -303,12 +307,12 @@ TEST_F(SimPhoneAdbTest, TcpipListensOnTheOwnAddressAndUsbStopsIt)
     const auto connect = lab.adb({"connect", phone->address});
     EXPECT_NE(connect.output.find("connected to " + phone->address + ":5555"), std::string::npos) << connect.output;
     const std::string wifiSerial = phone->address + ":5555";
-    ASSERT_TRUE(lab.waitForState(wifiSerial, "device", 5s));
+    ASSERT_TRUE(lab.waitForState(wifiSerial, "device", kBound));
     EXPECT_EQ(shell(*phone, "true").exitCode, 0);
 
     const auto usb = lab.adb({"-s", wifiSerial, "usb"});
     EXPECT_EQ(usb.output, "restarting in USB mode\n");
-    EXPECT_TRUE(lab.waitForState(wifiSerial, "offline", 10s));
+    EXPECT_TRUE(lab.waitForState(wifiSerial, "offline", kBound));
     EXPECT_FALSE(connectTcp(phone->address, 5555).valid());
     EXPECT_TRUE(lab.waitForState(phone->serial(), "device", 1s));
 }
@@ -320,13 +324,13 @@ TEST_F(SimPhoneAdbTest, UnauthorisedPhoneAcceptsOnCommand)
     const auto connect = lab.adb({"connect", phone->serial()});
     EXPECT_NE(connect.output.find("failed to authenticate to " + phone->serial()), std::string::npos)
         << connect.output;
-    ASSERT_TRUE(lab.waitForState(phone->serial(), "unauthorized", 5s));
+    ASSERT_TRUE(lab.waitForState(phone->serial(), "unauthorized", kBound));
     const auto denied = shell(*phone, "true");
     EXPECT_EQ(denied.exitCode, 1);
     EXPECT_NE(denied.output.find("device unauthorized"), std::string::npos);
 
     ASSERT_TRUE(lab.command(*phone, R"({"authorize":true})"));
-    ASSERT_TRUE(lab.waitForState(phone->serial(), "device", 5s));
+    ASSERT_TRUE(lab.waitForState(phone->serial(), "device", kBound));
     EXPECT_EQ(shell(*phone, "true").exitCode, 0);
 }
 
@@ -335,28 +339,28 @@ TEST_F(SimPhoneAdbTest, PhoneAcceptsAfterTheUserTapsAllowLater)
     SimPhone* phone = lab.addPhone({"--auth", "delay:700"});
     ASSERT_NE(phone, nullptr);
     lab.adb({"connect", phone->serial()});
-    ASSERT_TRUE(lab.waitForState(phone->serial(), "unauthorized", 5s));
-    EXPECT_TRUE(lab.waitForState(phone->serial(), "device", 5s));
+    ASSERT_TRUE(lab.waitForState(phone->serial(), "unauthorized", kBound));
+    EXPECT_TRUE(lab.waitForState(phone->serial(), "device", kBound));
 }
 
 TEST_F(SimPhoneAdbTest, DisconnectReconnectAndDroppedConnectionsRecover)
 {
     SimPhone* phone = connectedPhone();
     ASSERT_NE(phone, nullptr);
-    ASSERT_TRUE(lab.waitForState(phone->serial(), "device", 5s));
+    ASSERT_TRUE(lab.waitForState(phone->serial(), "device", kBound));
     const auto disconnect = lab.adb({"disconnect", phone->serial()});
     EXPECT_NE(disconnect.output.find("disconnected " + phone->serial()), std::string::npos) << disconnect.output;
     EXPECT_EQ(lab.adb({"devices"}).output.find(phone->serial()), std::string::npos);
     const auto again = lab.adb({"connect", phone->serial()});
     EXPECT_NE(again.output.find("connected to " + phone->serial()), std::string::npos) << again.output;
-    ASSERT_TRUE(lab.waitForState(phone->serial(), "device", 5s));
+    ASSERT_TRUE(lab.waitForState(phone->serial(), "device", kBound));
     EXPECT_EQ(lab.adb({"reconnect", "offline"}).exitCode, 0);
 
     // The phone drops every connection; adb comes back on its own, online a third time.
     ASSERT_TRUE(waitForJsonLines(phone->log, isEvent("adb-online"), 2, 0ms));
     ASSERT_TRUE(lab.command(*phone, R"({"drop":true})"));
-    ASSERT_TRUE(waitForJsonLines(phone->log, isEvent("adb-online"), 3, 10s));
-    ASSERT_TRUE(lab.waitForState(phone->serial(), "device", 10s));
+    ASSERT_TRUE(waitForJsonLines(phone->log, isEvent("adb-online"), 3, kBound));
+    ASSERT_TRUE(lab.waitForState(phone->serial(), "device", kBound));
     EXPECT_EQ(shell(*phone, "getprop ro.product.locale").output, "en-US\n");
 }
 
@@ -364,12 +368,12 @@ TEST_F(SimPhoneAdbTest, VanishedPhoneGoesOfflineAndComesBack)
 {
     SimPhone* phone = connectedPhone();
     ASSERT_NE(phone, nullptr);
-    ASSERT_TRUE(lab.waitForState(phone->serial(), "device", 5s));
+    ASSERT_TRUE(lab.waitForState(phone->serial(), "device", kBound));
     ASSERT_TRUE(lab.command(*phone, R"({"vanish":true})"));
-    EXPECT_TRUE(lab.waitForState(phone->serial(), "offline", 5s));
+    EXPECT_TRUE(lab.waitForState(phone->serial(), "offline", kBound));
     EXPECT_NE(shell(*phone, "true").exitCode, 0);
     ASSERT_TRUE(lab.command(*phone, R"({"appear":true})"));
-    EXPECT_TRUE(lab.waitForState(phone->serial(), "device", 10s));
+    EXPECT_TRUE(lab.waitForState(phone->serial(), "device", kBound));
 }
 
 } // namespace

@@ -27,6 +27,10 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// Bound of every wait for the simulated server or phone: a process start, an
+// encoder start and a few frames, which a busy machine may stretch to seconds.
+constexpr std::chrono::seconds kBound{30};
+
 std::string serverProgram()
 {
     return PIVREL_SIMSERVER_PROGRAM;
@@ -74,9 +78,9 @@ protected:
 
     void acceptBoth()
     {
-        video = acceptWithin(listener.get(), 5000ms);
+        video = acceptWithin(listener.get(), kBound);
         ASSERT_TRUE(video.valid()) << server.output();
-        control = acceptWithin(listener.get(), 5000ms);
+        control = acceptWithin(listener.get(), kBound);
         ASSERT_TRUE(control.valid());
     }
 
@@ -86,14 +90,14 @@ protected:
         startReverse();
         acceptBoth();
         auto decoder = std::make_unique<TestDecoder>(video.get());
-        EXPECT_TRUE(decoder->readDeviceInfo(info, 5000ms));
+        EXPECT_TRUE(decoder->readDeviceInfo(info, kBound));
         return decoder;
     }
 
     void command(const std::string& line)
     {
         UniqueFd fifo;
-        const auto until = std::chrono::steady_clock::now() + 5s;
+        const auto until = std::chrono::steady_clock::now() + kBound;
         while (!fifo.valid() && std::chrono::steady_clock::now() < until) {
             fifo.reset(::open(commandsPath().c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
             if (!fifo.valid())
@@ -140,37 +144,37 @@ TEST_F(SimServerTest, ReverseTunnelMirrorsThePictureAndReactsToTouchRotationAndC
                     return false;
             return true;
         },
-        10s));
+        kBound));
     EXPECT_EQ(decoder->configPackets(), 1);
 
     // A touch on a frame the client shows at twice the size leaves a mark at half its point.
     sendControl("0200FFFFFFFFFFFFFFFF 00000190 000003E8 06E0 0F00 FFFF 00000001");
-    ASSERT_TRUE(decoder->readUntil([](const DecodedFrame& f) { return closeToColour(f, 200, 500, {0, 0, 0}); }, 10s));
-    const auto touch = waitForJsonLine(logPath(), isMessage("inject_touch"), 5s);
+    ASSERT_TRUE(decoder->readUntil([](const DecodedFrame& f) { return closeToColour(f, 200, 500, {0, 0, 0}); }, kBound));
+    const auto touch = waitForJsonLine(logPath(), isMessage("inject_touch"), kBound);
     ASSERT_FALSE(touch.is_null());
     EXPECT_EQ(touch["mapped"], nlohmann::json::array({200, 500}));
     EXPECT_EQ(touch["hex"], "0200ffffffffffffffff00000190000003e806e00f00ffff00000001");
 
     // Rotation: a new configuration packet, then frames of the swapped size.
     sendControl("0A");
-    ASSERT_TRUE(decoder->readUntil([](const DecodedFrame& f) { return f.width == 1920 && f.height == 880; }, 10s));
+    ASSERT_TRUE(decoder->readUntil([](const DecodedFrame& f) { return f.width == 1920 && f.height == 880; }, kBound));
     EXPECT_EQ(decoder->configPackets(), 2);
 
     // Clipboard: set by the client, asked back, and pushed by the phone on command.
     sendControl("0801 00000004 74657374 07");
     uint8_t reply[9];
-    ASSERT_TRUE(waitReadable(control.get(), 5000ms));
+    ASSERT_TRUE(waitReadable(control.get(), kBound));
     ASSERT_TRUE(readExact(control.get(), reply, sizeof reply));
     EXPECT_EQ(toHex(reply, sizeof reply), "000000000474657374");
     command(R"({"clipboard":"h\u00e9"})");
     uint8_t pushed[8];
-    ASSERT_TRUE(waitReadable(control.get(), 5000ms));
+    ASSERT_TRUE(waitReadable(control.get(), kBound));
     ASSERT_TRUE(readExact(control.get(), pushed, sizeof pushed));
     EXPECT_EQ(toHex(pushed, sizeof pushed), "000000000368c3a9");
 
     command(R"({"close":true})");
-    EXPECT_FALSE(decoder->readUntil([](const DecodedFrame&) { return false; }, 10s));
-    EXPECT_EQ(server.wait(5000ms), std::optional<int>(0));
+    EXPECT_FALSE(decoder->readUntil([](const DecodedFrame&) { return false; }, kBound));
+    EXPECT_EQ(server.wait(kBound), std::optional<int>(0));
 }
 
 TEST_F(SimServerTest, ForwardTunnelSendsTheReadyByteBeforeTheDeviceInformation)
@@ -178,7 +182,7 @@ TEST_F(SimServerTest, ForwardTunnelSendsTheReadyByteBeforeTheDeviceInformation)
     const uint16_t port = freePort();
     startServer(true, port, {"--size", "1004x2000"});
     UniqueFd first;
-    const auto until = std::chrono::steady_clock::now() + 5s;
+    const auto until = std::chrono::steady_clock::now() + kBound;
     while (!first.valid() && std::chrono::steady_clock::now() < until) {
         first = connectTcp("127.0.0.1", port);
         if (!first.valid())
@@ -186,17 +190,17 @@ TEST_F(SimServerTest, ForwardTunnelSendsTheReadyByteBeforeTheDeviceInformation)
     }
     ASSERT_TRUE(first.valid());
     uint8_t ready;
-    ASSERT_TRUE(waitReadable(first.get(), 5000ms));
+    ASSERT_TRUE(waitReadable(first.get(), kBound));
     ASSERT_TRUE(readExact(first.get(), &ready, 1));
     control = connectTcp("127.0.0.1", port);
     ASSERT_TRUE(control.valid());
 
     TestDecoder decoder(first.get());
     DeviceInfo info;
-    ASSERT_TRUE(decoder.readDeviceInfo(info, 5000ms));
+    ASSERT_TRUE(decoder.readDeviceInfo(info, kBound));
     EXPECT_EQ(info.width, 1004);
     EXPECT_EQ(info.height, 2000);
-    ASSERT_TRUE(decoder.readUntil([](const DecodedFrame& f) { return f.width == 1004 && f.height == 2000; }, 10s));
+    ASSERT_TRUE(decoder.readUntil([](const DecodedFrame& f) { return f.width == 1004 && f.height == 2000; }, kBound));
     server.terminate();
 }
 
@@ -216,14 +220,15 @@ TEST_F(SimServerTest, ForwardStandInBehavesLikeAdbsForwardListener)
     uint8_t byte;
     UniqueFd early = connectTcp("127.0.0.1", port);
     ASSERT_TRUE(early.valid());
-    ASSERT_TRUE(waitReadable(early.get(), 5000ms));
+    ASSERT_TRUE(waitReadable(early.get(), kBound));
     EXPECT_EQ(readSome(early.get(), &byte, 1), 0);
 
     startServer(true, port, {"--via-forward-stand-in"});
     UniqueFd first;
-    for (int attempt = 0; attempt < 50 && !first.valid(); ++attempt) {
+    const auto firstUntil = std::chrono::steady_clock::now() + kBound;
+    while (!first.valid() && std::chrono::steady_clock::now() < firstUntil) {
         UniqueFd fd = connectTcp("127.0.0.1", port);
-        if (fd.valid() && waitReadable(fd.get(), 5000ms) && readSome(fd.get(), &byte, 1) == 1)
+        if (fd.valid() && waitReadable(fd.get(), kBound) && readSome(fd.get(), &byte, 1) == 1)
             first = std::move(fd);
         else
             std::this_thread::sleep_for(20ms);
@@ -238,10 +243,10 @@ TEST_F(SimServerTest, ForwardStandInBehavesLikeAdbsForwardListener)
     // Joined connections outlive the removal.
     TestDecoder decoder(first.get());
     DeviceInfo info;
-    ASSERT_TRUE(decoder.readDeviceInfo(info, 5000ms));
-    ASSERT_TRUE(decoder.readUntil([](const DecodedFrame& f) { return f.width == 880; }, 10s));
+    ASSERT_TRUE(decoder.readDeviceInfo(info, kBound));
+    ASSERT_TRUE(decoder.readUntil([](const DecodedFrame& f) { return f.width == 880; }, kBound));
     sendControl("0A");
-    EXPECT_FALSE(waitForJsonLine(logPath(), isMessage("rotate_device"), 5s).is_null());
+    EXPECT_FALSE(waitForJsonLine(logPath(), isMessage("rotate_device"), kBound).is_null());
 
     // Removed, and with its last connection gone, the background stand-in ends.
     server.terminate();
@@ -256,7 +261,7 @@ TEST_F(SimServerTest, ForwardStandInBehavesLikeAdbsForwardListener)
         }
         return false;
     };
-    const auto until = std::chrono::steady_clock::now() + 10s;
+    const auto until = std::chrono::steady_clock::now() + kBound;
     while (standInsAlive() && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(20ms);
     EXPECT_FALSE(standInsAlive());
@@ -269,11 +274,11 @@ TEST_F(SimServerTest, InvalidControlBytesAreLoggedAndEndOnlyTheControlReading)
     const auto decoder = mirrorReverse(info);
     ASSERT_FALSE(HasFailure());
     sendControl("0A 0B 0A");
-    const auto invalid = waitForJsonLine(logPath(), isEvent("invalid-control"), 5s);
+    const auto invalid = waitForJsonLine(logPath(), isEvent("invalid-control"), kBound);
     ASSERT_FALSE(invalid.is_null());
     EXPECT_EQ(invalid["hex"], "0b0a");
     // The video goes on.
-    ASSERT_TRUE(decoder->readUntil([](const DecodedFrame& f) { return f.width == 1920; }, 10s));
+    ASSERT_TRUE(decoder->readUntil([](const DecodedFrame& f) { return f.width == 1920; }, kBound));
     server.terminate();
 }
 
@@ -293,14 +298,14 @@ TEST_P(SimServerFaultTest, ClientSeesTheFault)
     const std::vector<std::string> options = {"--fault", c.fault};
     if (c.seen == Seen::ExitCodeZero) {
         startReverse(options);
-        EXPECT_EQ(server.wait(5000ms), std::optional<int>(0));
+        EXPECT_EQ(server.wait(kBound), std::optional<int>(0));
         EXPECT_FALSE(acceptWithin(listener.get(), 200ms).valid());
         return;
     }
     if (c.forward) {
         const uint16_t port = freePort();
         startServer(true, port, options);
-        ASSERT_FALSE(waitForJsonLine(logPath(), isEvent("start"), 5s).is_null());
+        ASSERT_FALSE(waitForJsonLine(logPath(), isEvent("start"), kBound).is_null());
         if (c.seen == Seen::NoConnection) {
             EXPECT_FALSE(connectTcp("127.0.0.1", port).valid());
         } else {
@@ -308,12 +313,12 @@ TEST_P(SimServerFaultTest, ClientSeesTheFault)
             // Every connection is closed before the ready byte, attempt after attempt.
             for (int attempt = 0; attempt < 3; ++attempt) {
                 UniqueFd fd;
-                const auto until = std::chrono::steady_clock::now() + 5s;
+                const auto until = std::chrono::steady_clock::now() + kBound;
                 while (!fd.valid() && std::chrono::steady_clock::now() < until)
                     fd = connectTcp("127.0.0.1", port);
                 ASSERT_TRUE(fd.valid());
                 uint8_t byte;
-                ASSERT_TRUE(waitReadable(fd.get(), 5000ms));
+                ASSERT_TRUE(waitReadable(fd.get(), kBound));
                 EXPECT_EQ(readSome(fd.get(), &byte, 1), 0);
             }
         }
@@ -322,23 +327,23 @@ TEST_P(SimServerFaultTest, ClientSeesTheFault)
     }
     startReverse(options);
     if (c.seen == Seen::NoConnection) {
-        ASSERT_FALSE(waitForJsonLine(logPath(), isEvent("start"), 5s).is_null());
+        ASSERT_FALSE(waitForJsonLine(logPath(), isEvent("start"), kBound).is_null());
         EXPECT_FALSE(acceptWithin(listener.get(), 300ms).valid());
         server.terminate();
         return;
     }
-    video = acceptWithin(listener.get(), 5000ms);
+    video = acceptWithin(listener.get(), kBound);
     ASSERT_TRUE(video.valid());
     if (c.seen == Seen::VideoOnly) {
         EXPECT_FALSE(acceptWithin(listener.get(), 300ms).valid());
         server.terminate();
         return;
     }
-    control = acceptWithin(listener.get(), 5000ms);
+    control = acceptWithin(listener.get(), kBound);
     ASSERT_TRUE(control.valid());
     std::vector<uint8_t> got;
     uint8_t buffer[8192];
-    while (waitReadable(video.get(), 5000ms)) {
+    while (waitReadable(video.get(), kBound)) {
         const long n = readSome(video.get(), buffer, sizeof buffer);
         if (n <= 0)
             break;

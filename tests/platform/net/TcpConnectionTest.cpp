@@ -8,8 +8,11 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -41,6 +44,13 @@ std::set<int> OpenDescriptors()
 }
 
 bool CloseOnExec(int fd) { return (fcntl(fd, F_GETFD) & FD_CLOEXEC) != 0; }
+
+// The system calls a thread polls in (plain poll exists only on some architectures).
+#ifdef SYS_poll
+constexpr long kPollCalls[] = {SYS_poll, SYS_ppoll};
+#else
+constexpr long kPollCalls[] = {SYS_ppoll};
+#endif
 
 // Runs body on another thread; the future is ready when it returns.
 template <typename Result>
@@ -109,10 +119,29 @@ TEST(TcpConnection, WritingToAClosedPeerFailsWithoutSigpipe)
     EXPECT_FALSE(ok);
 }
 
+// True once the thread sleeps in poll, where every blocking call of a
+// connection waits; false when it has not got there within the bound.
+bool WaitUntilBlockedInPoll(const std::atomic<pid_t> &tid, std::chrono::seconds bound)
+{
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    do {
+        if (tid.load() != 0) {
+            // The number of the system call the thread is in, or "running".
+            std::ifstream in("/proc/self/task/" + std::to_string(tid.load()) + "/syscall");
+            long number = -1;
+            if (in >> number && std::find(std::begin(kPollCalls), std::end(kPollCalls), number) != std::end(kPollCalls))
+                return true;
+        }
+        std::this_thread::sleep_for(5ms);
+    } while (std::chrono::steady_clock::now() < deadline);
+    return false;
+}
+
 // Every call blocked on a connection ends at once when another thread closes it.
 struct BlockedCase {
     const char *name;
-    std::function<bool(TTcpConnection &)> blockedCall; // true when the call reports success
+    // True when the call reports success; `lots` is more than the socket buffers hold.
+    std::function<bool(TTcpConnection &, const Bytes &lots)> blockedCall;
 };
 
 void PrintTo(const BlockedCase &c, std::ostream *os) { *os << c.name; }
@@ -123,9 +152,16 @@ TEST_P(TcpConnectionCloseWakes, BlockedCallEndsWithFailure)
 {
     test::TcpPair pair;
     pair.Open();
+    const Bytes lots(64 << 20, 0xAB); // made here, so the call only writes
     std::shared_ptr<TTcpConnection> reader = pair.server; // the blocked thread's own reference
-    auto blocked = OnThread<bool>([&, reader] { return GetParam().blockedCall(*reader); });
-    EXPECT_EQ(blocked.wait_for(50ms), std::future_status::timeout) << "the call did not block";
+    std::atomic<pid_t> tid{0};
+    auto blocked = OnThread<bool>([&, reader] {
+        tid.store(gettid());
+        return GetParam().blockedCall(*reader, lots);
+    });
+    // Filling the socket buffers may take a while on a busy machine; the call must get to its wait.
+    ASSERT_TRUE(WaitUntilBlockedInPoll(tid, 60s)) << "the call did not block";
+    ASSERT_EQ(blocked.wait_for(0ms), std::future_status::timeout) << "the call returned";
 
     const auto start = std::chrono::steady_clock::now();
     pair.server->Close();
@@ -138,20 +174,16 @@ TEST_P(TcpConnectionCloseWakes, BlockedCallEndsWithFailure)
 
 const BlockedCase kBlockedCases[] = {
     {"ReadExact",
-     [](TTcpConnection &c) {
+     [](TTcpConnection &c, const Bytes &) {
          std::uint8_t buffer[68];
          return c.ReadExact(buffer) == TReadStatus::Ok;
      }},
     {"ReadSome",
-     [](TTcpConnection &c) {
+     [](TTcpConnection &c, const Bytes &) {
          std::uint8_t byte;
          return c.ReadSome(std::span(&byte, 1)) > 0;
      }},
-    {"WriteAllToAPeerThatDoesNotRead",
-     [](TTcpConnection &c) {
-         const Bytes lots(64 << 20, 0xAB);
-         return c.WriteAll(lots);
-     }},
+    {"WriteAllToAPeerThatDoesNotRead", [](TTcpConnection &c, const Bytes &lots) { return c.WriteAll(lots); }},
 };
 
 INSTANTIATE_TEST_SUITE_P(EveryBlockingCall, TcpConnectionCloseWakes, ::testing::ValuesIn(kBlockedCases),
@@ -192,7 +224,9 @@ TEST(TcpConnection, CloseEndsAConnectThatWaitsForAFullBacklog)
     for (int i = 0; i < 8 && !waiting; ++i) {
         auto candidate = TTcpConnection::Create();
         auto attempt = OnThread<bool>([candidate, port] { return candidate->Connect(port); });
-        if (attempt.wait_for(200ms) == std::future_status::timeout) {
+        // A connect the backlog takes ends at once; one whose request is dropped waits for a
+        // resend, which is dropped too. Two seconds tell them apart even on a busy machine.
+        if (attempt.wait_for(2s) == std::future_status::timeout) {
             waiting = candidate;
             connecting = std::move(attempt);
         } else {

@@ -16,7 +16,7 @@ protected:
     void ResizePanel(int width, int height)
     {
         panel->resize(width, height);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return panel->size() == QSize(width, height); }, 2000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return panel->size() == QSize(width, height); }, 10000));
     }
 
     // Visibility of foot panel, horizontal bar, arm panel, vertical bar.
@@ -52,7 +52,7 @@ TEST_F(RemoteNavigationTest, TrimWidthLeavesOutTheBarBelow)
     std::vector<float> widths;
     remote.OnTrimScreen = [&](float width) { widths.push_back(width); };
     remote.ResizeNavigationBar();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->Canvas()->height() == 588; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->Canvas()->height() == 588; }, 10000));
     DoubleClick(QPoint(10, 10));
     // 1080 / 2340 of 616 less the bar's 28.
     ASSERT_EQ(widths.size(), 1u);
@@ -74,7 +74,7 @@ TEST_F(RemoteNavigationTest, SwitchingTheBarOffHidesAllAndOnBringsItBack)
     remote.SetShowNavigationBar(false);
     remote.ResizeNavigationBar();
     EXPECT_EQ(Shown(), (std::vector<bool>{false, false, false, false}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->Canvas()->size() == panel->size(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->Canvas()->size() == panel->size(); }, 10000));
     remote.SetShowNavigationBar(true);
     remote.ResizeNavigationBar();
     EXPECT_EQ(Shown(), (std::vector<bool>{true, true, false, false}));

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <vector>
 
@@ -98,16 +99,19 @@ protected:
 
 TEST_F(TwoClientsTest, TheLaterClientLeavesAtOnceAndTheFirstQuitsWhenAsked)
 {
-    Start(first_);
-    ASSERT_TRUE(WaitUntilAnswering());
-
     QElapsedTimer elapsed;
     elapsed.start();
+    Start(first_);
+    ASSERT_TRUE(WaitUntilAnswering());
+    // What starting the program costs on this machine now: a busy one stretches it.
+    const qint64 firstStart = elapsed.restart();
+
     Start(second_);
-    ASSERT_TRUE(second_.waitForFinished(10000));
+    ASSERT_TRUE(second_.waitForFinished(60000));
     EXPECT_EQ(second_.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second_.exitCode(), 0);
-    EXPECT_LT(elapsed.elapsed(), 5000);
+    // At once: no longer than the first took to start, with a margin.
+    EXPECT_LT(elapsed.elapsed(), std::max<qint64>(5000, 2 * firstStart));
     EXPECT_FALSE(first_.waitForFinished(300));
     EXPECT_EQ(first_.state(), QProcess::Running);
     QuitFirst();

@@ -1,0 +1,64 @@
+#include "AdbCommand.h"
+
+namespace pivrel {
+
+namespace {
+std::vector<std::string> AdbArguments(const std::vector<std::string> &words)
+{
+    std::vector<std::string> argv{"adb"};
+    argv.insert(argv.end(), words.begin(), words.end());
+    return argv;
+}
+} // namespace
+
+std::string AdbCommandText(const std::vector<std::string> &words)
+{
+    std::string text = "adb";
+    for (const std::string &word : words)
+        text += " " + word;
+    return text;
+}
+
+std::vector<std::string> AdbSerialWords(const std::string &serial, const std::string &tail)
+{
+    std::vector<std::string> words{"-s", serial};
+    std::size_t start = 0;
+    while (start <= tail.size()) {
+        const std::size_t end = std::min(tail.find(' ', start), tail.size());
+        if (end > start)
+            words.push_back(tail.substr(start, end - start));
+        start = end + 1;
+    }
+    return words;
+}
+
+TCommandResult RunAdb(const std::vector<std::string> &words, const TCommandLimits &limits)
+{
+    return RunArguments(AdbArguments(words), AppPath(), limits);
+}
+
+std::uint32_t StartAdb(const std::vector<std::string> &words, TProcessHandle &ProcessHandle)
+{
+    return StartArguments(AdbArguments(words), ProcessHandle, AppPath());
+}
+
+std::string AdbFailureText(const std::vector<std::string> &words, const TCommandResult &result,
+                           const TCommandLimits &limits)
+{
+    const std::string command = "\"" + AdbCommandText(words) + "\"";
+    switch (result.end) {
+    case TCommandEnd::TimedOut:
+        return "adb did not answer within " +
+               std::to_string(std::chrono::duration_cast<std::chrono::seconds>(limits.timeLimit).count()) +
+               " s and was ended: " + command;
+    case TCommandEnd::OutputCapped:
+        return "adb wrote more than " + std::to_string(limits.outputCap >> 20) + " MiB and was ended: " + command;
+    case TCommandEnd::Exited:
+    case TCommandEnd::NotStarted: // as on a machine without adb: nothing to report
+    case TCommandEnd::Stopped:
+        break;
+    }
+    return {};
+}
+
+} // namespace pivrel

@@ -1,0 +1,172 @@
+// The real program mirroring through the scripted adb and the forward tunnel:
+// a logout (SIGTERM), Ctrl+C (SIGINT) or a closed terminal (SIGHUP) ends it
+// by its own exit path. The session is stopped, the tunnel removed, the
+// device-side launch ended and the settings saved, and the exit code is 0.
+#include "tests/fakes/FakeAdb.h"
+#include "tests/platform/TempConfigHome.h"
+#include "tests/platform/instance/TempRuntimeDir.h"
+#include "platform/net/TcpConnection.h"
+
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <signal.h>
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <thread>
+
+namespace pivrel {
+namespace {
+
+using namespace std::chrono_literals;
+using nlohmann::json;
+using test::FakeAdb;
+
+constexpr std::uint16_t kTunnelPort = 27183;
+
+// Polls a condition that another process changes, up to the bound.
+bool WaitUntil(const std::function<bool()> &done, std::chrono::seconds bound)
+{
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return done();
+        std::this_thread::sleep_for(20ms);
+    }
+    return true;
+}
+
+// True while some process's command line holds the text.
+bool ProcessWithArgument(const std::string &text)
+{
+    DIR *proc = opendir("/proc");
+    bool found = false;
+    while (dirent *entry = proc ? readdir(proc) : nullptr) {
+        if (entry->d_name[0] < '0' || entry->d_name[0] > '9')
+            continue;
+        std::ifstream in(std::string("/proc/") + entry->d_name + "/cmdline", std::ios::binary);
+        const std::string cmdline((std::istreambuf_iterator<char>(in)), {});
+        // A process that has ended but not been reaped yet has an empty command line.
+        if (cmdline.find(text) != std::string::npos)
+            found = true;
+    }
+    if (proc)
+        closedir(proc);
+    return found;
+}
+
+bool SomethingListensOn(std::uint16_t port)
+{
+    const std::shared_ptr<TTcpConnection> probe = TTcpConnection::Create();
+    return probe && probe->Connect(port);
+}
+
+struct SignalCase {
+    const char *name;
+    int signal;
+};
+
+class ExitSignals : public testing::TestWithParam<SignalCase> {
+protected:
+    ExitSignals()
+    {
+        folder_ = home_.Root() + "/program/";
+        std::filesystem::create_directories(folder_);
+        std::filesystem::copy_file(PIVREL_CLIENT, folder_ + "Pivrel");
+        // A copy, not a link: the exit ends the adb of the program folder by its path, and must
+        // not reach the stand-ins that other tests run at the same time.
+        std::filesystem::copy_file(FakeAdb::Program(), folder_ + "adb");
+        serverLog_ = adb_.Folder() + "server.jsonl";
+        const json standIn = {PIVREL_SIMSERVER, "--forward-stand-in", "--", "{args}"};
+        const json server = {PIVREL_SIMSERVER, "--port", "{port}", "--via-forward-stand-in", "--size", "100x200",
+                             "--fps", "15", "--log", serverLog_, "--", "{args}"};
+        json forward = FakeAdb::Reply("");
+        forward["exec"] = standIn;
+        json launch = FakeAdb::Reply("");
+        launch["exec"] = server;
+        adb_.SetScenario({{"rules", json::array({
+            FakeAdb::Rule({"devices", "-l"}, FakeAdb::Reply("List of devices attached\nSIM123         device usb:1-1 "
+                                                            "product:sim model:Sim_Phone device:sim transport_id:1\n")),
+            FakeAdb::Rule({"-s", "*", "push", "..."}, FakeAdb::Reply("")),
+            FakeAdb::Rule({"-s", "*", "reverse", "..."}, FakeAdb::Reply("", 1)),
+            FakeAdb::Rule({"-s", "*", "forward", "..."}, forward),
+            FakeAdb::Rule({"-s", "*", "shell", "ip", "route"}, FakeAdb::Reply("")),
+            FakeAdb::Rule({"-s", "*", "shell", "CLASSPATH=*", "..."}, launch),
+        })}});
+    }
+    ~ExitSignals() override
+    {
+        if (client_.state() != QProcess::NotRunning) {
+            client_.kill();
+            client_.waitForFinished(10000);
+        }
+    }
+
+    void Start()
+    {
+        QProcessEnvironment env;
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("HOME"), QString::fromStdString(home_.Root() + "/home"));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString(home_.ConfigHome()));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString(runtime_.Folder()));
+        env.insert(QStringLiteral("PATH"), QString::fromStdString(folder_));
+        env.insert(QStringLiteral("PIVREL_SERVICE_URL"), QStringLiteral("http://127.0.0.1:9"));
+        for (const char *name : {"FAKE_ADB_SCENARIO", "FAKE_ADB_LOG", "ASAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS",
+                                 "LSAN_OPTIONS"})
+            if (const char *value = std::getenv(name))
+                env.insert(QString::fromUtf8(name), QString::fromUtf8(value));
+        client_.setProcessEnvironment(env);
+        client_.setProcessChannelMode(QProcess::ForwardedChannels);
+        client_.start(QString::fromStdString(folder_ + "Pivrel"), {});
+        ASSERT_TRUE(client_.waitForStarted(10000));
+    }
+
+    std::size_t CallsWith(const std::string &text) const
+    {
+        std::size_t count = 0;
+        for (const std::string &line : adb_.CallLines())
+            count += line.find(text) != std::string::npos;
+        return count;
+    }
+
+    test::TempConfigHome home_;
+    test::TempRuntimeDir runtime_;
+    FakeAdb adb_;
+    std::string folder_;
+    std::string serverLog_;
+    QProcess client_;
+};
+
+TEST_P(ExitSignals, EndTheClientByItsOwnExitPathLeavingNothingBehind)
+{
+    Start();
+    // The session mirrors once the routes are asked for, after the device information.
+    ASSERT_TRUE(adb_.WaitForCall("shell ip route", 60s));
+    ASSERT_TRUE(ProcessWithArgument(serverLog_));
+    const std::size_t removalsBefore = CallsWith("forward --remove tcp:27183");
+
+    ASSERT_EQ(kill(static_cast<pid_t>(client_.processId()), GetParam().signal), 0);
+    ASSERT_TRUE(client_.waitForFinished(30000));
+    EXPECT_EQ(client_.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(client_.exitCode(), 0);
+
+    EXPECT_EQ(CallsWith("forward --remove tcp:27183"), removalsBefore + 1) << "the teardown removes the tunnel";
+    EXPECT_TRUE(WaitUntil([&] { return !ProcessWithArgument(serverLog_); }, 30s)) << "the launch still runs";
+    EXPECT_TRUE(WaitUntil([] { return !SomethingListensOn(kTunnelPort); }, 30s)) << "the tunnel still listens";
+    EXPECT_TRUE(test::TempConfigHome::Read(home_.SettingsFolder() + "settings.cfg").has_value());
+}
+
+INSTANTIATE_TEST_SUITE_P(Logout, ExitSignals,
+                         testing::Values(SignalCase{"Terminate", SIGTERM}, SignalCase{"Interrupt", SIGINT},
+                                         SignalCase{"HangUp", SIGHUP}),
+                         [](const auto &p) { return std::string(p.param.name); });
+
+} // namespace
+} // namespace pivrel
