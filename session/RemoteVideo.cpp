@@ -89,7 +89,10 @@ bool TRemote::ReadDeviceInfo(TSessionContext &context)
     std::array<std::uint8_t, kDeviceInfoSize> bytes{};
     if (!video || video->ReadExact(bytes) != TReadStatus::Ok)
         return false;
-    TDeviceInfo info = ParseDeviceInfo(bytes);
+    const std::optional<TDeviceInfo> parsed = ParseDeviceInfo(bytes);
+    if (!parsed)
+        return false;
+    const TDeviceInfo &info = *parsed;
     context.DeviceName = DecodeUtf8Lossy(std::span(reinterpret_cast<const std::uint8_t *>(info.Name.data()),
                                                    info.Name.size()));
     {

@@ -1,5 +1,7 @@
 #include "RemoteCanvas.h"
 
+#include "session/video/VideoStreamFormat.h"
+
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointingDevice>
@@ -70,7 +72,7 @@ TRemoteCanvas::TRemoteCanvas(QWidget *parent) : QWidget(parent), bitmap_(1, 1, Q
 
 void TRemoteCanvas::SetBitmapSize(int width, int height)
 {
-    if (width < 1 || height < 1)
+    if (!FrameSizeAllowed(width, height))
         return;
     bitmap_ = QImage(width, height, QImage::Format_RGB32);
     bitmap_.fill(Qt::black);

@@ -22,7 +22,8 @@ public:
     // May share its rows with a video frame that is written again later:
     // copy() it to keep the picture.
     const QImage &Bitmap() const { return bitmap_; }
-    // Resizes the bitmap; its content is cleared.
+    // Resizes the bitmap; its content is cleared. A size no phone has
+    // (FrameSizeAllowed) changes nothing.
     void SetBitmapSize(int width, int height);
     // Fills the bitmap with black (the format has no alpha to clear).
     void ClearBitmap();

@@ -19,7 +19,12 @@ std::uint64_t BigEndian(const std::uint8_t *bytes, std::size_t count)
 }
 } // namespace
 
-TDeviceInfo ParseDeviceInfo(std::span<const std::uint8_t, kDeviceInfoSize> bytes)
+bool FrameSizeAllowed(int width, int height)
+{
+    return width >= 1 && height >= 1 && width <= kMaxFrameSide && height <= kMaxFrameSide;
+}
+
+std::optional<TDeviceInfo> ParseDeviceInfo(std::span<const std::uint8_t, kDeviceInfoSize> bytes)
 {
     // Byte 63 always ends the name, even when the phone filled all 64.
     const auto nameEnd = std::find(bytes.begin(), bytes.begin() + 63, std::uint8_t{0});
@@ -27,6 +32,8 @@ TDeviceInfo ParseDeviceInfo(std::span<const std::uint8_t, kDeviceInfoSize> bytes
     info.Name.assign(bytes.begin(), nameEnd);
     info.Width = static_cast<int>(BigEndian(bytes.data() + 64, 2));
     info.Height = static_cast<int>(BigEndian(bytes.data() + 66, 2));
+    if (!FrameSizeAllowed(info.Width, info.Height))
+        return std::nullopt;
     return info;
 }
 

@@ -1,6 +1,7 @@
 #include "session/ui/NavigationButtonGroup.h"
 #include "session/ui/RemoteCanvas.h"
 #include "session/ui/RemotePanel.h"
+#include "session/video/VideoStreamFormat.h"
 #include "tests/session/SessionTestSupport.h"
 
 #include <QTest>
@@ -79,6 +80,17 @@ TEST(RemoteCanvas, ShowsAPictureWithoutCopyingItAndRefusesOtherFormats)
     canvas.ClearBitmap();
     EXPECT_EQ(canvas.Bitmap().pixel(0, 0), qRgb(0, 0, 0));
     EXPECT_EQ(picture.pixel(0, 0), qRgb(200, 0, 0));
+}
+
+TEST(RemoteCanvas, NeverSizesItsBitmapBeyondAPhonesScreen)
+{
+    TRemoteCanvas canvas;
+    canvas.SetBitmapSize(100, 200);
+    // 65535 x 65535 would be a 17 GB picture.
+    for (const QSize size : {QSize(65535, 65535), QSize(kMaxFrameSide + 1, 10), QSize(0, 10)}) {
+        canvas.SetBitmapSize(size.width(), size.height());
+        EXPECT_EQ(canvas.Bitmap().size(), QSize(100, 200));
+    }
 }
 
 TEST(NavigationButtonGroup, LengthFollowsTheButtonSizeAndOrderFollowsTheOrientation)
