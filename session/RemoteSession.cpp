@@ -212,14 +212,13 @@ void TRemote::SessionTask(std::shared_ptr<TSessionContext> context)
             NotifyConnected(context);
     });
     MessageTh = ThreadPool->Run([this] { DeviceMsgReceiveLoop(); });
-    const std::int32_t seq = context->Seq;
-    RenderTh = ThreadPool->Run([this, seq] { RenderLoop(seq); });
+    RenderTh = ThreadPool->Run([this] { Video.RenderLoop(); });
 
     PacketPtr packet(av_packet_alloc());
     while (packet && FRunning.load()) {
         if (!ReceivePacket(*packet))
             break;
-        const bool pushed = PushPacket(*packet);
+        const bool pushed = Video.PushPacket(*packet);
         av_packet_unref(packet.get());
         if (!pushed)
             break;
@@ -241,7 +240,7 @@ void TRemote::AfterDisconnect(TDisconnectType err)
         if (task)
             task->Wait();
     }
-    ReleaseDecoder();
+    Video.ReleaseDecoder();
     DrainQueue();
     FAlreadyOpen.store(false);
     QueueToUi([this, alive = std::weak_ptr(AliveToken), err] {
