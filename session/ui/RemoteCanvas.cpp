@@ -5,7 +5,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointingDevice>
-#include <QScreen>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -58,16 +57,14 @@ bool ButtonOf(Qt::MouseButton qtButton, TMouseButton &button)
     }
 }
 
-// A display refreshes at least this often; below it the screen's figure is not believed.
-constexpr double kMinRefreshHz = 24;
-constexpr double kDefaultRefreshHz = 60;
-
 } // namespace
 
 TRemoteCanvas::TRemoteCanvas(QWidget *parent) : QWidget(parent), bitmap_(1, 1, QImage::Format_RGB32)
 {
     bitmap_.fill(Qt::black);
     setMouseTracking(true);
+    // Every pixel is painted here, margins included: the parents need not paint under it.
+    setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 void TRemoteCanvas::SetBitmapSize(int width, int height)
@@ -93,15 +90,6 @@ void TRemoteCanvas::ShowPicture(const QImage &picture)
     update();
 }
 
-int TRemoteCanvas::RefreshPeriodMs() const
-{
-    const QScreen *display = screen();
-    double hz = display ? display->refreshRate() : kDefaultRefreshHz;
-    if (!(hz >= kMinRefreshHz))
-        hz = kDefaultRefreshHz;
-    return std::max(1, static_cast<int>(std::floor(1000.0 / hz)));
-}
-
 QRectF TRemoteCanvas::PictureRect() const
 {
     const double w = width();
@@ -119,9 +107,18 @@ QRectF TRemoteCanvas::PictureRect() const
 
 void TRemoteCanvas::paintEvent(QPaintEvent *)
 {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(PictureRect(), bitmap_);
+    {
+        QPainter painter(this);
+        const QRectF picture = PictureRect();
+        // The picture covers its edge pixels only in part: they are filled first.
+        const QRegion margins = QRegion(rect()) - QRegion(picture.toAlignedRect().adjusted(1, 1, -1, -1));
+        for (const QRect &margin : margins)
+            painter.fillRect(margin, palette().window());
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(picture, bitmap_);
+    }
+    if (OnPainted)
+        OnPainted();
 }
 
 void TRemoteCanvas::HandlePress(QMouseEvent *event, bool isDouble)

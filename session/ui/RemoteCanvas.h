@@ -30,8 +30,6 @@ public:
     // Shows a new Format_RGB32 picture, which becomes the bitmap (sharing its
     // rows, no copy), and repaints once.
     void ShowPicture(const QImage &picture);
-    // Time between two refreshes of the display the control is on.
-    int RefreshPeriodMs() const;
     // Where the bitmap is drawn, in local coordinates.
     QRectF PictureRect() const;
 
@@ -41,6 +39,8 @@ public:
     std::function<void(TShiftState shift, float x, float y)> OnMouseMove;
     std::function<void()> OnMouseLeave;
     std::function<void(TShiftState shift, int wheelDelta, bool &handled)> OnMouseWheel;
+    // Fired at the end of every paint.
+    std::function<void()> OnPainted;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

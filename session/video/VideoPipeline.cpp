@@ -13,6 +13,8 @@ namespace pivrel {
 
 namespace {
 constexpr int kRenderWaitMs = 1000;
+// A painting step whose picture the canvas has not painted by then ends anyway.
+constexpr int kPaintWaitMs = 100;
 }
 
 TVideoPipeline::TVideoPipeline(const std::atomic<bool> &running, TVideoPipelineHost host)
@@ -21,6 +23,13 @@ TVideoPipeline::TVideoPipeline(const std::atomic<bool> &running, TVideoPipelineH
 }
 
 TVideoPipeline::~TVideoPipeline() = default;
+
+void TVideoPipeline::SetCanvas(TRemoteCanvas *canvas)
+{
+    FRemoteCanvas = canvas;
+    if (canvas)
+        canvas->OnPainted = [this] { CanvasPainted(); };
+}
 
 void TVideoPipeline::InitSession()
 {
@@ -35,6 +44,7 @@ void TVideoPipeline::InitSession()
         parser->flags |= PARSER_FLAG_COMPLETE_FRAMES;
     decoding_frame.reset(av_frame_alloc());
     rendering_frame.reset(av_frame_alloc());
+    converting_frame.reset(av_frame_alloc());
     scale_ctx = CreateBgraScaler(1, 1);
     frame_rgba = AllocBgraFrame(1, 1);
     if (!pending)
@@ -50,6 +60,7 @@ void TVideoPipeline::InitSession()
         QObject::connect(PaintPacer.get(), &QTimer::timeout, PaintPacer.get(), [this] { FinishPainting(); });
     }
     PaintPacer->stop();
+    awaiting_paint = false;
     Generation = Generation == INT32_MAX ? 0 : Generation + 1;
     RenderGeneration.store(Generation);
     counts.Decoded = counts.HandedOver = counts.DroppedAtHandOver = counts.DroppedWaiting = counts.Converted =
@@ -70,6 +81,7 @@ void TVideoPipeline::ReleaseDecoder()
         picture_shown = QImage();
     }
     scale_ctx.reset();
+    converting_frame.reset();
     rendering_frame.reset();
     decoding_frame.reset();
     parser.reset();
@@ -151,27 +163,26 @@ void TVideoPipeline::RenderLoop()
     const std::int32_t generation = RenderGeneration.load();
     while (FRunning.load()) {
         PicObj.Enter();
-        bool pulsed = false;
-        while (FRunning.load() && !pulsed)
-            pulsed = PicObj.Wait(kRenderWaitMs);
+        // Waits for a frame while the last painting step is done; a pulse sent
+        // while this task was converting is not needed, the flags tell.
+        while (FRunning.load() && !(rendering_frame_consumed.load() && rendering_frame_fresh))
+            PicObj.Wait(kRenderWaitMs);
         if (!FRunning.load()) {
             PicObj.Leave();
             return;
         }
-        if (!rendering_frame_consumed.load() || !rendering_frame_fresh) {
-            PicObj.Leave();
-            continue;
-        }
         rendering_frame_consumed.store(false);
         rendering_frame_fresh = false;
+        // Taken out of the hand-over: the decoder may hand the next frame over
+        // while this one is converted.
+        converting_frame.swap(rendering_frame);
+        PicObj.Leave();
         bool change_size = false;
         if (!ConvertRenderingFrame(change_size)) {
-            PicObj.Leave();
             Host.ConversionFailed();
             return;
         }
         ++counts.Converted;
-        PicObj.Leave();
         if (FRunning.load()) {
             Host.PostToUi([this, alive = std::weak_ptr(AliveToken), generation, change_size] {
                 if (alive.lock())
@@ -183,7 +194,7 @@ void TVideoPipeline::RenderLoop()
 
 bool TVideoPipeline::ConvertRenderingFrame(bool &change_size)
 {
-    const AVFrame &source = *rendering_frame;
+    const AVFrame &source = *converting_frame;
     if (!frame_rgba || !scale_ctx || source.width != frame_rgba->width || source.height != frame_rgba->height) {
         change_size = true;
         frame_rgba.reset();
@@ -220,27 +231,27 @@ void TVideoPipeline::PaintFrame(std::int32_t generation, bool change_size)
     ++counts.Painted;
     if (change_size && Host.FrameSizeChanged)
         Host.FrameSizeChanged(width, height);
-    FinishPaintingAfterHalfARefresh();
+    // The step ends when the canvas has painted the picture; a canvas that does
+    // not paint (hidden, no room) ends it after a while.
+    awaiting_paint = true;
+    if (PaintPacer)
+        PaintPacer->start(kPaintWaitMs);
 }
 
-void TVideoPipeline::FinishPaintingAfterHalfARefresh()
+void TVideoPipeline::CanvasPainted()
 {
-    // A display shows at most one picture a refresh; frames that the render task
-    // finds meanwhile are dropped, as when it finds a painting step unfinished.
-    // Half a refresh keeps every frame of a stream at the display's own rate.
-    const int wait = FRemoteCanvas ? FRemoteCanvas->RefreshPeriodMs() / 2 : 0;
-    if (wait > 0 && PaintPacer)
-        PaintPacer->start(wait);
-    else
+    if (awaiting_paint)
         FinishPainting();
 }
 
 void TVideoPipeline::FinishPainting()
 {
+    awaiting_paint = false;
+    if (PaintPacer)
+        PaintPacer->stop();
     rendering_frame_consumed.store(true);
-    // A frame handed over while this step was unfinished would wait for the next
-    // one: wake the render task for it now. Never waits: a busy lock means the
-    // decoder is handing a frame over (and pulses itself).
+    // Wakes the render task for a frame handed over meanwhile. Never waits: a
+    // busy lock means the decoder is handing a frame over (and pulses itself).
     if (FRunning.load() && PicObj.TryEnter()) {
         if (rendering_frame_fresh)
             PicObj.Pulse();

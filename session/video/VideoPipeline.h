@@ -43,17 +43,21 @@ struct TVideoCounts {
 // hand the newest frame over (drop, never queue), convert it to BGRA (render
 // task) and show it on the canvas (user-interface thread).
 //
-// Hand-over of a decoded frame, one row per step (PicObj guards the swap and
-// rendering_frame; rendering_frame_consumed is set by the render task and
-// cleared by the painting step):
+// Hand-over of a decoded frame, one row per step. PicObj guards the swap,
+// rendering_frame and its fresh mark; the render task clears
+// rendering_frame_consumed, the end of the painting step sets it again.
 //
-//   step              thread   condition                              effect
-//   DecodePacket      session  Accepting and PicObj free (try-enter)  swap into rendering_frame, pulse
-//                              otherwise                              frame dropped (next decode overwrites it)
-//   RenderLoop wakes  render   pulsed, rendering_frame_consumed       convert into frame_rgba, queue PaintFrame
-//                              pulsed, painting step unfinished       nothing converted (frame waits or is replaced)
-//   PaintFrame        ui       same session, running                  frame_rgba becomes the shown frame
-//   FinishPainting    ui       half a refresh after PaintFrame        consumed again; pulse if a frame waits
+//   step               thread   condition                              effect
+//   DecodePacket       session  Accepting and PicObj free (try-enter)  swap into rendering_frame (a waiting
+//                                                                      frame is replaced), mark fresh, pulse
+//                               otherwise                              frame dropped (next decode overwrites it)
+//   RenderLoop         render   fresh and consumed                     take it into converting_frame, leave
+//                                                                      PicObj, convert into frame_rgba,
+//                                                                      queue PaintFrame
+//                               fresh, painting step unfinished        frame waits (or is replaced)
+//   PaintFrame         ui       same session, running                  frame_rgba becomes the shown frame
+//   CanvasPainted      ui       a painting step awaits its paint       consumed again; pulse if a frame waits
+//   (PaintPacer)       ui       no paint within kPaintWaitMs           as CanvasPainted
 //
 // At most one decoded frame waits in rendering_frame and one converted frame
 // waits for painting. A frame handed over during a paint is converted after it.
@@ -64,8 +68,9 @@ public:
     TVideoPipeline(const TVideoPipeline &) = delete;
     TVideoPipeline &operator=(const TVideoPipeline &) = delete;
 
-    // The image control the frames are shown on; user-interface thread.
-    void SetCanvas(TRemoteCanvas *canvas) { FRemoteCanvas = canvas; }
+    // The image control the frames are shown on; its paints end the painting
+    // steps. User-interface thread.
+    void SetCanvas(TRemoteCanvas *canvas);
 
     // Creates the decoder objects and the 1 by 1 conversion target for a new
     // session (user-interface thread, before the session task starts); a
@@ -88,7 +93,7 @@ private:
     void SwapFrames();
     bool ConvertRenderingFrame(bool &change_size);
     void PaintFrame(std::int32_t generation, bool change_size);
-    void FinishPaintingAfterHalfARefresh();
+    void CanvasPainted();
     void FinishPainting();
 
     const std::atomic<bool> &FRunning;
@@ -105,6 +110,7 @@ private:
     PacketPtr pending;                  // session task; owns its data while has_pending
     FramePtr decoding_frame;            // session task
     FramePtr rendering_frame;           // PicObj
+    FramePtr converting_frame;          // render task: the frame taken out of the hand-over
     bool rendering_frame_fresh = false; // PicObj: rendering_frame holds a frame not yet converted
     // The render task owns these while rendering_frame_consumed is true; the
     // painting step takes frame_rgba while it is false, under FrameRgbaLock,
@@ -121,10 +127,11 @@ private:
     std::mutex FrameRgbaLock;
     TMonitor PicObj; // frame hand-over between decoder and render task
 
-    // User-interface thread: ends a painting step half a display refresh after
-    // it showed its frame, so that a stream faster than the display has its
-    // surplus frames dropped before conversion rather than converted unseen.
+    // User-interface thread: a painting step waits for the canvas's paint, so
+    // that frames the display cannot show are dropped before conversion; the
+    // timer ends it when no paint comes.
     std::unique_ptr<QTimer> PaintPacer;
+    bool awaiting_paint = false;
     // User-interface thread: InitSession counts sessions, so that a painting
     // step queued for an earlier one does nothing.
     std::int32_t Generation = 0;

@@ -71,6 +71,7 @@ protected:
                             })
     {
         canvas.resize(kWidth, kHeight);
+        canvas.show();
         pipeline.SetCanvas(&canvas);
         pipeline.InitSession();
         running.store(true);
