@@ -46,6 +46,7 @@ bool TRemote::ReadDeviceInfo(TSessionContext &context)
     }
     FDeviceWidth.store(info.Width);
     FDeviceHeight.store(info.Height);
+    Video.PrepareFrameSize(info.Width, info.Height);
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "RemoteCanvas.h"
 
+#include "session/video/PictureSize.h"
 #include "session/video/VideoStreamFormat.h"
 
 #include <QMouseEvent>
@@ -71,7 +72,12 @@ void TRemoteCanvas::SetBitmapSize(int width, int height)
 {
     if (!FrameSizeAllowed(width, height))
         return;
-    bitmap_ = QImage(width, height, QImage::Format_RGB32);
+    frameSize_ = QSize(width, height);
+    // Black needs no more pixels than are shown; a control without room shows none.
+    const QSize area = AreaPixels();
+    const TPictureSize shown =
+        area.isEmpty() ? TPictureSize{1, 1} : FitPictureSize({width, height}, {area.width(), area.height()});
+    bitmap_ = QImage(shown.Width, shown.Height, QImage::Format_RGB32);
     bitmap_.fill(Qt::black);
     update();
 }
@@ -79,24 +85,34 @@ void TRemoteCanvas::SetBitmapSize(int width, int height)
 void TRemoteCanvas::ClearBitmap()
 {
     // A new image: the current one may share a video frame's rows.
-    SetBitmapSize(bitmap_.width(), bitmap_.height());
+    bitmap_ = QImage(bitmap_.size(), QImage::Format_RGB32);
+    bitmap_.fill(Qt::black);
+    update();
 }
 
-void TRemoteCanvas::ShowPicture(const QImage &picture)
+void TRemoteCanvas::ShowPicture(const QImage &picture, QSize frameSize)
 {
-    if (picture.isNull() || picture.format() != QImage::Format_RGB32)
+    if (picture.isNull() || picture.format() != QImage::Format_RGB32 ||
+        !FrameSizeAllowed(frameSize.width(), frameSize.height()))
         return;
     bitmap_ = picture;
+    frameSize_ = frameSize;
     update();
+}
+
+QSize TRemoteCanvas::AreaPixels() const
+{
+    const double ratio = devicePixelRatioF();
+    return {static_cast<int>(std::lround(width() * ratio)), static_cast<int>(std::lround(height() * ratio))};
 }
 
 QRectF TRemoteCanvas::PictureRect() const
 {
     const double w = width();
     const double h = height();
-    if (w <= 0 || h <= 0 || bitmap_.isNull())
+    if (w <= 0 || h <= 0 || frameSize_.isEmpty())
         return {};
-    const double aspect = static_cast<double>(bitmap_.width()) / bitmap_.height();
+    const double aspect = static_cast<double>(frameSize_.width()) / frameSize_.height();
     if (aspect >= w / h) {
         const double shown = w / aspect;
         return {0, (h - shown) / 2, w, shown};
@@ -114,11 +130,24 @@ void TRemoteCanvas::paintEvent(QPaintEvent *)
         const QRegion margins = QRegion(rect()) - QRegion(picture.toAlignedRect().adjusted(1, 1, -1, -1));
         for (const QRect &margin : margins)
             painter.fillRect(margin, palette().window());
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawImage(picture, bitmap_);
+        // A picture of the size shown is drawn without scaling; until one
+        // follows a resize, or when the frame is smaller than the room, it is scaled.
+        const QSizeF shown = QSizeF(bitmap_.size()) / devicePixelRatioF();
+        if (std::abs(shown.width() - picture.width()) < 1 && std::abs(shown.height() - picture.height()) < 1) {
+            painter.drawImage(QRectF(picture.center() - QPointF(shown.width(), shown.height()) / 2, shown), bitmap_);
+        } else {
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            painter.drawImage(picture, bitmap_);
+        }
     }
     if (OnPainted)
         OnPainted();
+}
+
+void TRemoteCanvas::resizeEvent(QResizeEvent *)
+{
+    if (OnResized)
+        OnResized();
 }
 
 void TRemoteCanvas::HandlePress(QMouseEvent *event, bool isDouble)

@@ -4,15 +4,27 @@
 #include "session/video/BgraConversion.h"
 #include "session/video/BgraPicture.h"
 #include "session/video/ConfigPacketJoin.h"
+#include "session/video/VideoStreamFormat.h"
 
 #include <QTimer>
 
+#include <algorithm>
 #include <utility>
 
 namespace pivrel {
 
 namespace {
 constexpr int kRenderWaitMs = 1000;
+
+void FillBlack(AVFrame &frame)
+{
+    // BGRA black with the alpha the converter writes.
+    for (int y = 0; y < frame.height; ++y) {
+        auto *row = reinterpret_cast<std::uint32_t *>(frame.data[0] + static_cast<std::ptrdiff_t>(y) * frame.linesize[0]);
+        std::fill_n(row, frame.linesize[0] / 4, 0xFF000000u);
+    }
+}
+
 // A painting step whose picture the canvas has not painted by then ends anyway.
 constexpr int kPaintWaitMs = 100;
 }
@@ -27,8 +39,14 @@ TVideoPipeline::~TVideoPipeline() = default;
 void TVideoPipeline::SetCanvas(TRemoteCanvas *canvas)
 {
     FRemoteCanvas = canvas;
-    if (canvas)
-        canvas->OnPainted = [this] { CanvasPainted(); };
+    if (!canvas)
+        return;
+    canvas->OnPainted = [this] { CanvasPainted(); };
+    canvas->OnResized = [this, canvas] {
+        const QSize area = canvas->AreaPixels();
+        SetDisplayArea(area.width(), area.height());
+    };
+    canvas->OnResized();
 }
 
 void TVideoPipeline::InitSession()
@@ -45,8 +63,11 @@ void TVideoPipeline::InitSession()
     decoding_frame.reset(av_frame_alloc());
     rendering_frame.reset(av_frame_alloc());
     converting_frame.reset(av_frame_alloc());
-    scale_ctx = CreateBgraScaler(1, 1);
+    scale_ctx = CreateBgraScaler(1, 1, 1, 1);
+    scaler_source = scaler_target = {1, 1};
+    converted_source = {};
     frame_rgba = AllocBgraFrame(1, 1);
+    reconvert = false;
     if (!pending)
         pending.reset(av_packet_alloc());
     has_pending = false;
@@ -165,49 +186,108 @@ void TVideoPipeline::RenderLoop()
         PicObj.Enter();
         // Waits for a frame while the last painting step is done; a pulse sent
         // while this task was converting is not needed, the flags tell.
-        while (FRunning.load() && !(rendering_frame_consumed.load() && rendering_frame_fresh))
+        while (FRunning.load() && !(rendering_frame_consumed.load() && (rendering_frame_fresh || reconvert)))
             PicObj.Wait(kRenderWaitMs);
         if (!FRunning.load()) {
             PicObj.Leave();
             return;
         }
+        std::unique_lock source(SourceLock);
+        // A new size of the display converts the last frame again.
+        if (!rendering_frame_fresh && !converting_frame->data[0]) {
+            reconvert = false;
+            PicObj.Leave();
+            continue;
+        }
         rendering_frame_consumed.store(false);
-        rendering_frame_fresh = false;
         // Taken out of the hand-over: the decoder may hand the next frame over
         // while this one is converted.
-        converting_frame.swap(rendering_frame);
+        if (rendering_frame_fresh)
+            converting_frame.swap(rendering_frame);
+        rendering_frame_fresh = false;
+        reconvert = false;
         PicObj.Leave();
-        bool change_size = false;
-        if (!ConvertRenderingFrame(change_size)) {
+        const TPictureSize frameSize{converting_frame->width, converting_frame->height};
+        const bool change_size = !(frameSize == converted_source);
+        if (!ConvertRenderingFrame()) {
+            source.unlock();
             Host.ConversionFailed();
             return;
         }
+        converted_source = frameSize;
+        source.unlock();
         ++counts.Converted;
         if (FRunning.load()) {
-            Host.PostToUi([this, alive = std::weak_ptr(AliveToken), generation, change_size] {
+            Host.PostToUi([this, alive = std::weak_ptr(AliveToken), generation, frameSize, change_size] {
                 if (alive.lock())
-                    PaintFrame(generation, change_size);
+                    PaintFrame(generation, frameSize, change_size);
             });
         }
     }
 }
 
-bool TVideoPipeline::ConvertRenderingFrame(bool &change_size)
+bool TVideoPipeline::PrepareTarget(TPictureSize source)
 {
-    const AVFrame &source = *converting_frame;
-    if (!frame_rgba || !scale_ctx || source.width != frame_rgba->width || source.height != frame_rgba->height) {
-        change_size = true;
-        frame_rgba.reset();
-        scale_ctx = CreateBgraScaler(source.width, source.height);
-        frame_rgba = AllocBgraFrame(source.width, source.height);
+    const TPictureSize target = FitPictureSize(source, DisplayArea.load());
+    if (scale_ctx && source == scaler_source && target == scaler_target && frame_rgba &&
+        frame_rgba->width == target.Width && frame_rgba->height == target.Height)
+        return true;
+    if (!(source == scaler_source && target == scaler_target) || !scale_ctx) {
+        scale_ctx = CreateBgraScaler(source.Width, source.Height, target.Width, target.Height);
+        scaler_source = source;
+        scaler_target = target;
     }
-    return scale_ctx && frame_rgba && ConvertToBgra(*scale_ctx, source, *frame_rgba);
+    if (!frame_rgba || frame_rgba->width != target.Width || frame_rgba->height != target.Height)
+        frame_rgba = AllocBgraFrame(target.Width, target.Height);
+    return scale_ctx && frame_rgba;
 }
 
-void TVideoPipeline::PaintFrame(std::int32_t generation, bool change_size)
+bool TVideoPipeline::ConvertRenderingFrame()
 {
-    int width = 0;
-    int height = 0;
+    const AVFrame &source = *converting_frame;
+    return PrepareTarget({source.width, source.height}) && ConvertToBgra(*scale_ctx, source, *frame_rgba);
+}
+
+void TVideoPipeline::PrepareFrameSize(int width, int height)
+{
+    if (!FrameSizeAllowed(width, height) || !PrepareTarget({width, height}))
+        return;
+    // Both buffers the frames alternate in are touched now, so that the first
+    // frames do not wait for their pages.
+    FillBlack(*frame_rgba);
+    std::lock_guard lock(FrameRgbaLock);
+    if (!frame_shown || frame_shown->width != frame_rgba->width || frame_shown->height != frame_rgba->height) {
+        picture_shown = QImage();
+        frame_shown = AllocBgraFrame(frame_rgba->width, frame_rgba->height);
+        if (frame_shown)
+            FillBlack(*frame_shown);
+    }
+}
+
+void TVideoPipeline::SetDisplayArea(int width, int height)
+{
+    DisplayArea.store({width, height});
+    PicObj.Enter();
+    reconvert = true;
+    PicObj.Pulse();
+    PicObj.Leave();
+}
+
+QImage TVideoPipeline::FullSizePicture()
+{
+    std::lock_guard source(SourceLock);
+    if (!converting_frame || !converting_frame->data[0])
+        return {};
+    const AVFrame &frame = *converting_frame;
+    FramePtr full = AllocBgraFrame(frame.width, frame.height);
+    ScalerPtr scaler = CreateBgraScaler(frame.width, frame.height, frame.width, frame.height);
+    if (!full || !scaler || !ConvertToBgra(*scaler, frame, *full))
+        return {};
+    return WrapBgraFrame(*full).copy();
+}
+
+void TVideoPipeline::PaintFrame(std::int32_t generation, TPictureSize frameSize, bool change_size)
+{
     {
         std::lock_guard lock(FrameRgbaLock);
         // After the teardown began, or for an earlier session, nothing is touched.
@@ -217,20 +297,14 @@ void TVideoPipeline::PaintFrame(std::int32_t generation, bool change_size)
         // frame shown until now, which the canvas no longer uses, is converted into next.
         std::swap(frame_rgba, frame_shown);
         std::swap(picture_rgba, picture_shown);
-        width = frame_shown->width;
-        height = frame_shown->height;
-        if (picture_shown.constBits() != frame_shown->data[0] || picture_shown.width() != width ||
-            picture_shown.height() != height)
+        if (picture_shown.constBits() != frame_shown->data[0] || picture_shown.width() != frame_shown->width ||
+            picture_shown.height() != frame_shown->height)
             picture_shown = WrapBgraFrame(*frame_shown);
-        if (!frame_rgba || frame_rgba->width != width || frame_rgba->height != height) {
-            picture_rgba = QImage();
-            frame_rgba = AllocBgraFrame(width, height);
-        }
-        FRemoteCanvas->ShowPicture(picture_shown);
+        FRemoteCanvas->ShowPicture(picture_shown, QSize(frameSize.Width, frameSize.Height));
     }
     ++counts.Painted;
     if (change_size && Host.FrameSizeChanged)
-        Host.FrameSizeChanged(width, height);
+        Host.FrameSizeChanged(frameSize.Width, frameSize.Height);
     // The step ends when the canvas has painted the picture; a canvas that does
     // not paint (hidden, no room) ends it after a while.
     awaiting_paint = true;

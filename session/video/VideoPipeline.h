@@ -2,6 +2,7 @@
 
 #include "platform/threading/Monitor.h"
 #include "session/video/FfmpegHandles.h"
+#include "session/video/PictureSize.h"
 
 #include <QImage>
 
@@ -40,8 +41,8 @@ struct TVideoCounts {
 };
 
 // The video path of one session at a time: parse and decode (session task),
-// hand the newest frame over (drop, never queue), convert it to BGRA (render
-// task) and show it on the canvas (user-interface thread).
+// hand the newest frame over (drop, never queue), convert it to BGRA at the
+// size the canvas shows it (render task) and show it 1:1 (user-interface thread).
 //
 // Hand-over of a decoded frame, one row per step. PicObj guards the swap,
 // rendering_frame and its fresh mark; the render task clears
@@ -51,9 +52,11 @@ struct TVideoCounts {
 //   DecodePacket       session  Accepting and PicObj free (try-enter)  swap into rendering_frame (a waiting
 //                                                                      frame is replaced), mark fresh, pulse
 //                               otherwise                              frame dropped (next decode overwrites it)
+//   SetDisplayArea     ui       canvas resized                         reconvert marked, pulse
 //   RenderLoop         render   fresh and consumed                     take it into converting_frame, leave
 //                                                                      PicObj, convert into frame_rgba,
 //                                                                      queue PaintFrame
+//                               reconvert and consumed                 convert converting_frame again
 //                               fresh, painting step unfinished        frame waits (or is replaced)
 //   PaintFrame         ui       same session, running                  frame_rgba becomes the shown frame
 //   CanvasPainted      ui       a painting step awaits its paint       consumed again; pulse if a frame waits
@@ -76,6 +79,9 @@ public:
     // session (user-interface thread, before the session task starts); a
     // painting step of an earlier session still queued then does nothing.
     void InitSession();
+    // Session task, once the device information has arrived and before the
+    // first packet: the scaler and both picture buffers made for that size.
+    void PrepareFrameSize(int width, int height);
     // Session task: one packet of the stream, read by the caller, who keeps it.
     bool PushPacket(AVPacket &Packet);
     // Render task: until running turns false or a conversion fails.
@@ -85,14 +91,20 @@ public:
     // Frees the decoder objects once the render task has ended (teardown).
     void ReleaseDecoder();
 
+    // The last converted frame at its full size, or a null picture before the
+    // first frame. User-interface thread.
+    QImage FullSizePicture();
+
     TVideoCounts Counts() const;
 
 private:
     bool ParsePacket(AVPacket &Packet);
     bool DecodePacket(AVPacket &Packet);
     void SwapFrames();
-    bool ConvertRenderingFrame(bool &change_size);
-    void PaintFrame(std::int32_t generation, bool change_size);
+    bool PrepareTarget(TPictureSize source);
+    bool ConvertRenderingFrame();
+    void SetDisplayArea(int width, int height);
+    void PaintFrame(std::int32_t generation, TPictureSize frameSize, bool change_size);
     void CanvasPainted();
     void FinishPainting();
 
@@ -110,12 +122,17 @@ private:
     PacketPtr pending;                  // session task; owns its data while has_pending
     FramePtr decoding_frame;            // session task
     FramePtr rendering_frame;           // PicObj
-    FramePtr converting_frame;          // render task: the frame taken out of the hand-over
+    bool reconvert = false;             // PicObj: the display's size changed, convert the last frame again
+    // Render task; FullSizePicture reads it too, both under SourceLock.
+    FramePtr converting_frame; // the frame taken out of the hand-over, kept until the next
+    std::mutex SourceLock;
+    TPictureSize converted_source; // render task: size of the last converted frame
     bool rendering_frame_fresh = false; // PicObj: rendering_frame holds a frame not yet converted
     // The render task owns these while rendering_frame_consumed is true; the
     // painting step takes frame_rgba while it is false, under FrameRgbaLock,
     // which the teardown also takes to free them.
     ScalerPtr scale_ctx;
+    TPictureSize scaler_source, scaler_target;
     FramePtr frame_rgba;
     // The frame the canvas shows and the pictures over both frames' rows: the
     // painting step swaps it with frame_rgba, so the render task never writes
@@ -124,6 +141,8 @@ private:
     QImage picture_rgba;
     QImage picture_shown;
     std::atomic<bool> rendering_frame_consumed{true};
+    // Device pixels the canvas has for the picture; frames are converted to fit it.
+    std::atomic<TPictureSize> DisplayArea{TPictureSize{}};
     std::mutex FrameRgbaLock;
     TMonitor PicObj; // frame hand-over between decoder and render task
 

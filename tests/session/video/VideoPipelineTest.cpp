@@ -197,5 +197,32 @@ TEST_F(VideoPipelineTest, APaintingStepLeftQueuedByAnEndedSessionChangesNothing)
     EXPECT_TRUE(sizes.empty());
 }
 
+TEST_F(VideoPipelineTest, FramesAreConvertedToTheShownSizeAndAResizeConvertsTheLastOneAgain)
+{
+    canvas.resize(kWidth / 2, kHeight / 2);
+    const TStream stream = Encode(1);
+    ASSERT_TRUE(Push(stream.configuration, true));
+    ASSERT_TRUE(Push(stream.frames[0], false));
+    ASSERT_TRUE(test::WaitUntil([&] { return canvas.Bitmap().size() == QSize(kWidth / 2, kHeight / 2); }))
+        << canvas.Bitmap().width() << "x" << canvas.Bitmap().height();
+    EXPECT_TRUE(Near(qGreen(canvas.Bitmap().pixel(kWidth / 4, kHeight / 4)), LevelOf(0)));
+    // The size of the phone's frame keeps its meaning.
+    ASSERT_EQ(sizes.size(), 1u);
+    EXPECT_EQ(sizes[0], std::make_pair(kWidth, kHeight));
+
+    canvas.resize(kWidth / 4, kHeight / 4);
+    ASSERT_TRUE(test::WaitUntil([&] { return canvas.Bitmap().size() == QSize(kWidth / 4, kHeight / 4); }));
+    EXPECT_TRUE(Near(qGreen(canvas.Bitmap().pixel(kWidth / 8, kHeight / 8)), LevelOf(0)));
+    EXPECT_EQ(sizes.size(), 1u);
+    EXPECT_EQ(pipeline.Counts().Decoded, 1u);
+
+    // A screenshot still has the frame's own size.
+    const QImage full = pipeline.FullSizePicture();
+    ASSERT_EQ(full.size(), QSize(kWidth, kHeight));
+    EXPECT_TRUE(Near(qGreen(full.pixel(kWidth / 2, kHeight / 2)), LevelOf(0)));
+}
+
+TEST_F(VideoPipelineTest, NoScreenshotBeforeTheFirstFrame) { EXPECT_TRUE(pipeline.FullSizePicture().isNull()); }
+
 } // namespace
 } // namespace pivrel
