@@ -169,13 +169,13 @@ bool TRemote::AcceptReverse(TDisconnectType &err)
     if (!acceptInto(VideoSocket, kVideoAccepts) || !acceptInto(ControlSocket, kControlAccepts))
         return false;
     SocketServer->Close();
-    RunAdb(RemoveReverseTunnelTail());
     return true;
 }
 
 void TRemote::SessionTask(std::shared_ptr<TSessionContext> context)
 {
     TDisconnectType err = TDisconnectType::E_None;
+    TTaskRef routesTh;
     const auto setUp = [&]() -> bool {
         RunAdb(PushServerTail());
         if (!SetUpReverseTunnel(err))
@@ -187,6 +187,12 @@ void TRemote::SessionTask(std::shared_ptr<TSessionContext> context)
             return false;
         }
         StartServer(context);
+        // The routes command runs while the server starts, off the first frame's path.
+        routesTh = ThreadPool->Run([this, context] {
+            std::string routes;
+            RunAdb(RoutesTail(), &routes);
+            context->IP = WlanAddressOf(routes);
+        });
         if (!(TunnelForward.load() ? ConnectForward(err) : AcceptReverse(err)))
             return false;
         if (!ReadDeviceInfo(*context)) {
@@ -195,7 +201,10 @@ void TRemote::SessionTask(std::shared_ptr<TSessionContext> context)
         }
         return true;
     };
-    if (!setUp()) {
+    const bool ready = setUp();
+    if (routesTh)
+        routesTh->Wait();
+    if (!ready) {
         AfterDisconnect(err);
         return;
     }
@@ -204,14 +213,16 @@ void TRemote::SessionTask(std::shared_ptr<TSessionContext> context)
     ControlTh = ThreadPool->Run([this] { ControlSendLoop(); });
     if (context->KeepTurnOff)
         PushControlMsg(Tcontrol_msg::SetScreenPowerMode(SCREEN_POWER_MODE_OFF));
-    std::string routes;
-    RunAdb(RoutesTail(), &routes);
-    context->IP = WlanAddressOf(routes);
     QueueToUi([this, alive = std::weak_ptr(AliveToken), context] {
         if (alive.lock())
             NotifyConnected(context);
     });
-    MessageTh = ThreadPool->Run([this] { DeviceMsgReceiveLoop(); });
+    MessageTh = ThreadPool->Run([this] {
+        // The reverse tunnel's entry goes once both connections stand; off the first frame's path.
+        if (!TunnelForward.load())
+            RunAdb(RemoveReverseTunnelTail());
+        DeviceMsgReceiveLoop();
+    });
     RenderTh = ThreadPool->Run([this] { Video.RenderLoop(); });
 
     PacketPtr packet(av_packet_alloc());
