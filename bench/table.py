@@ -81,7 +81,7 @@ def main():
         for key, name in (("push_ms", "push of the server archive"), ("tunnel_ms", "reverse tunnel and listen"),
                           ("launch_ms", "server launch command started"),
                           ("device_info_ms", "server up, both connections, device information"),
-                          ("routes_ms", "routes command, connected notification"),
+                          ("routes_ms", "connected notification (the routes command ran beside the server's start)"),
                           ("first_frame_ms", "first frame painted")):
             rows.append(row("  %s, ms" % name, s(key), None))
         rows.append(row("  Open to first painted frame, ms", s("total_ms"), None, "<= 200"))
