@@ -1,9 +1,11 @@
 #include "bench/ClientBench.h"
 
 #include "bench/FrameHash.h"
+#include "bench/ShownArea.h"
 #include "bridge/ProcessRoutines.h"
 
 #include <QEvent>
+#include <QVBoxLayout>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -40,23 +42,25 @@ TPaintObserver::TPaintObserver(const THashFile &reference, TRemoteCanvas &canvas
 
 bool TPaintObserver::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == &canvas_ && event->type() == QEvent::Paint) {
-        const auto at = Clock::now();
-        const double cpuStart = ThreadCpuMs();
-        const QImage &bitmap = canvas_.Bitmap();
-        TPaint paint;
-        paint.at = at;
-        paint.picture = (bitmap.width() > 1 || bitmap.height() > 1) && !LooksBlack(bitmap);
-        if (bitmap.width() == reference_.width && bitmap.height() == reference_.height) {
-            const auto found = frameOfHash_.find(HashBgraRows(bitmap.constBits(), static_cast<int>(bitmap.bytesPerLine()),
-                                                              bitmap.width(), bitmap.height()));
-            if (found != frameOfHash_.end())
-                paint.frame = found->second;
-        }
-        paints_.push_back(paint);
-        ownCpuMs_ += ThreadCpuMs() - cpuStart;
+    if (watched != &canvas_ || event->type() != QEvent::Paint)
+        return false;
+    // The paint runs here, so that its end is noted: the picture is on screen then.
+    static_cast<QObject &>(canvas_).event(event);
+    const auto at = Clock::now();
+    const double cpuStart = ThreadCpuMs();
+    const QImage &bitmap = canvas_.Bitmap();
+    TPaint paint;
+    paint.at = at;
+    paint.picture = (bitmap.width() > 1 || bitmap.height() > 1) && !LooksBlack(bitmap);
+    if (bitmap.width() == reference_.width && bitmap.height() == reference_.height) {
+        const auto found = frameOfHash_.find(HashBgraRows(bitmap.constBits(), static_cast<int>(bitmap.bytesPerLine()),
+                                                          bitmap.width(), bitmap.height()));
+        if (found != frameOfHash_.end())
+            paint.frame = found->second;
     }
-    return false;
+    paints_.push_back(paint);
+    ownCpuMs_ += ThreadCpuMs() - cpuStart;
+    return true;
 }
 
 namespace {
@@ -80,19 +84,15 @@ std::string MakeProgramFolder(const std::string &adbScript)
 } // namespace
 
 TClientSession::TClientSession(const std::string &adbScript)
-    : folder_(MakeProgramFolder(adbScript)), canvas_(new TRemoteCanvas(&form_))
+    : folder_(MakeProgramFolder(adbScript)), panel_(new TRemotePanel(&form_))
 {
     SetAppPath(folder_);
-    form_.resize(480, 1000);
-    canvas_->setGeometry(0, 0, 440, 960);
-    auto *panel = new QWidget(&form_);
-    remote_.SetForm(&form_);
-    remote_.SetRemoteCanvas(canvas_);
-    remote_.SetRemotePanel(panel);
-    remote_.SetFootPanel(new QWidget(&form_));
-    remote_.SetArmPanel(new QWidget(&form_));
-    remote_.SetHorizonAction(new TNavigationButtonGroup(Qt::Horizontal, 28, &form_));
-    remote_.SetVerticalAction(new TNavigationButtonGroup(Qt::Vertical, 28, &form_));
+    // The widgets of the client's remote panel alone, its image control filling the form.
+    auto *layout = new QVBoxLayout(&form_);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(panel_);
+    form_.resize(kShownArea.Width, kShownArea.Height);
+    BindRemotePanel(remote_, form_, *panel_);
     form_.show();
 }
 

@@ -3,8 +3,8 @@
 #include "bench/HashFile.h"
 #include "bench/Stats.h"
 #include "session/RemoteScreen.h"
-#include "session/ui/NavigationButtonGroup.h"
 #include "session/ui/RemoteCanvas.h"
+#include "session/ui/RemotePanel.h"
 
 #include <QObject>
 #include <QWidget>
@@ -16,7 +16,7 @@
 
 namespace pivrel::bench {
 
-// Notes every paint of the image control and which stream frame the bitmap then holds.
+// Notes the end of every paint of the image control and which stream frame the bitmap then holds.
 class TPaintObserver : public QObject {
 public:
     TPaintObserver(const THashFile &reference, TRemoteCanvas &canvas);
@@ -53,12 +53,12 @@ public:
     const std::string &Folder() const { return folder_; }
 
     TRemote &Remote() { return remote_; }
-    TRemoteCanvas &Canvas() { return *canvas_; }
+    TRemoteCanvas &Canvas() { return *panel_->Canvas(); }
 
 private:
     std::string folder_;
     QWidget form_;
-    TRemoteCanvas *canvas_;
+    TRemotePanel *panel_;
     TRemote remote_;
 };
 

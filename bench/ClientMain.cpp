@@ -240,6 +240,10 @@ int RunClientCommand(int argc, char **argv, const TH264Stream &stream, const std
             }
         }
         ReportPercentiles(key + ".ms", latency);
+        for (const auto &[frame, ms] : latencyOf) {
+            if (frame == 0)
+                Report(key + ".frame0_ms", ms);
+        }
         Report(key + ".max_ms", latency.empty() ? 0 : Percentile(latency, 100));
         Report(key + ".late_frames", late);
         const double clientCpu = cpuMs - server.CpuMs() - observer.OwnCpuMs();

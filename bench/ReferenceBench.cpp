@@ -1,6 +1,7 @@
 #include "bench/ReferenceBench.h"
 
 #include "bench/FrameHash.h"
+#include "bench/ShownArea.h"
 #include "bench/Stats.h"
 
 extern "C" {
@@ -81,25 +82,37 @@ private:
     AVPacket *packet_ = nullptr;
 };
 
+// YUV420P to BGRA as the client converts: to the size the frame is shown at
+// (an area filter when it is smaller), or at the frame's own size.
 class TConverter {
 public:
+    explicit TConverter(bool toShownSize) : toShownSize_(toShownSize) {}
+
     bool Convert(const AVFrame &source)
     {
-        if (!target_ || target_->width != source.width || target_->height != source.height) {
+        if (!target_ || width_ != source.width || height_ != source.height) {
             sws_freeContext(scaler_);
             av_frame_free(&target_);
-            scaler_ = sws_getContext(source.width, source.height, AV_PIX_FMT_YUV420P, source.width, source.height,
-                                     AV_PIX_FMT_BGRA, SWS_BICUBIC, nullptr, nullptr, nullptr);
+            width_ = source.width;
+            height_ = source.height;
+            const TPictureSize shown =
+                toShownSize_ ? FitPictureSize({source.width, source.height}, kShownArea)
+                             : TPictureSize{source.width, source.height};
+            const bool same = shown.Width == source.width && shown.Height == source.height;
+            scaler_ = sws_getContext(source.width, source.height, AV_PIX_FMT_YUV420P, shown.Width, shown.Height,
+                                     AV_PIX_FMT_BGRA, same ? SWS_BICUBIC : SWS_AREA, nullptr, nullptr, nullptr);
             target_ = av_frame_alloc();
             target_->format = AV_PIX_FMT_BGRA;
-            target_->width = source.width;
-            target_->height = source.height;
+            target_->width = shown.Width;
+            target_->height = shown.Height;
             if (!scaler_ || av_frame_get_buffer(target_, 64) != 0)
                 return false;
         }
         return sws_scale(scaler_, source.data, source.linesize, 0, source.height, target_->data, target_->linesize) ==
-               source.height;
+               target_->height;
     }
+    int Width() const { return target_ ? target_->width : 0; }
+    int Height() const { return target_ ? target_->height : 0; }
     std::uint64_t Hash() const
     {
         return HashBgraRows(target_->data[0], target_->linesize[0], target_->width, target_->height);
@@ -111,6 +124,9 @@ public:
     }
 
 private:
+    bool toShownSize_;
+    int width_ = 0;
+    int height_ = 0;
     SwsContext *scaler_ = nullptr;
     AVFrame *target_ = nullptr;
 };
@@ -141,7 +157,8 @@ bool RunReference(const TH264Stream &stream, int fps, TReferenceResult &result, 
     // Pass 1, untimed but for the conversion: the frame size, every frame's hash, swscale alone.
     {
         TDecoder decoder;
-        TConverter converter;
+        TConverter converter(false);
+        TConverter shown(true);
         if (!decoder.Ok()) {
             error = "no H.264 decoder";
             return false;
@@ -160,7 +177,13 @@ bool RunReference(const TH264Stream &stream, int fps, TReferenceResult &result, 
                 return false;
             }
             result.convertMs.push_back(Ms(Clock::now() - start));
-            result.hashes.push_back(converter.Hash());
+            if (!shown.Convert(frame)) {
+                error = "swscale failed";
+                return false;
+            }
+            result.hashes.push_back(shown.Hash());
+            result.shownWidth = shown.Width();
+            result.shownHeight = shown.Height();
         }
     }
 
@@ -170,24 +193,37 @@ bool RunReference(const TH264Stream &stream, int fps, TReferenceResult &result, 
         fpsRuns.push_back(DecoderAloneFps(frames));
     result.decodeFps = Percentile(fpsRuns, 50);
 
-    // Pass 3: fed at the frame rate, as a phone sends; decode latency and CPU per frame.
+    // Pass 3: fed at the frame rate, as a phone sends; decode latency and CPU
+    // per frame, the conversion at the same size and to the shown size apart.
     {
         TDecoder decoder;
-        TConverter converter;
+        TConverter converter(false);
+        TConverter shown(true);
         const auto period = std::chrono::nanoseconds(1'000'000'000 / fps);
         const auto start = Clock::now();
-        double cpu = 0;
+        double decodeCpu = 0;
+        double convertCpu = 0;
+        double shownCpu = 0;
         for (std::size_t i = 0; i < frames.size(); ++i) {
             std::this_thread::sleep_until(start + period * static_cast<long>(i));
             const double cpuStart = ThreadCpuMs();
             const auto sent = Clock::now();
             if (decoder.Decode(frames[i]) == 1) {
                 result.decodeLatencyMs.push_back(Ms(Clock::now() - sent));
+                const double decoded = ThreadCpuMs();
+                decodeCpu += decoded - cpuStart;
                 converter.Convert(decoder.Frame());
+                const double converted = ThreadCpuMs();
+                convertCpu += converted - decoded;
+                shown.Convert(decoder.Frame());
+                shownCpu += ThreadCpuMs() - converted;
+            } else {
+                decodeCpu += ThreadCpuMs() - cpuStart;
             }
-            cpu += ThreadCpuMs() - cpuStart;
         }
-        result.cpuMsPerFrame = cpu / static_cast<double>(frames.size());
+        const double n = static_cast<double>(frames.size());
+        result.cpuMsPerFrame = (decodeCpu + convertCpu) / n;
+        result.cpuShownMsPerFrame = (decodeCpu + shownCpu) / n;
     }
     return true;
 }

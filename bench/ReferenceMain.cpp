@@ -18,7 +18,7 @@ int RunReferenceCommand(const TH264Stream &stream, int fps, const std::string &h
         std::fprintf(stderr, "reference: %s\n", error.c_str());
         return 1;
     }
-    if (!WriteHashFile(hashPath, {result.width, result.height, result.hashes})) {
+    if (!WriteHashFile(hashPath, {result.shownWidth, result.shownHeight, result.hashes})) {
         std::fprintf(stderr, "reference: cannot write %s\n", hashPath.c_str());
         return 1;
     }
@@ -32,8 +32,13 @@ int RunReferenceCommand(const TH264Stream &stream, int fps, const std::string &h
     ReportPercentiles("ref.decode_ms", result.decodeLatencyMs);
     ReportPercentiles("ref.convert_ms", result.convertMs);
     Report("ref.convert_fps", 1000.0 / Mean(result.convertMs));
+    Report("ref.shown_width", result.shownWidth);
+    Report("ref.shown_height", result.shownHeight);
     Report("ref.cpu_ms_per_frame", result.cpuMsPerFrame);
+    Report("ref.cpu_shown_ms_per_frame", result.cpuShownMsPerFrame);
     Report("ref.peak_rss_mb", static_cast<double>(usage.ru_maxrss) / 1024.0);
+    // It holds the stream twice (as read and cut into frames); not the decoder's memory.
+    Report("ref.bench_data_mb", 2.0 * static_cast<double>(stream.bytes) / 1e6);
     return 0;
 }
 

@@ -128,7 +128,9 @@ int RunStartupCommand(int argc, char **argv, const std::string &serial, const st
         const double pushed = sinceOpen(CallTime(timesPath, "end", " push "));
         const double tunnel = sinceOpen(CallTime(timesPath, "end", "reverse localabstract:pivrel"));
         const double launched = sinceOpen(CallTime(timesPath, "start", "app_process"));
-        const double deviceInfo = sinceOpen(CallTime(timesPath, "start", "ip route"));
+        // The routes command runs beside the server's start; the reverse tunnel's
+        // removal starts once the device information has arrived.
+        const double deviceInfo = sinceOpen(CallTime(timesPath, "start", "reverse --remove"));
         const double connected = Ms(*connectedAt - opened);
         const double first = Ms(firstFrameAt - opened);
         phases["push"].push_back(pushed);

@@ -34,17 +34,21 @@ def main():
         alone = v("client.throughput.decoder_alone_fps") or v("ref.decode_fps")
         rows.append(row("  throughput, fps (decode loop vs decoder alone)", v("client.throughput.decode_fps"),
                         alone, ">= 0.95"))
-        rows.append(row("  frames painted per s at full speed (capped: 2 a refresh) vs swscale",
+        rows.append(row("  frames painted per s at full speed vs swscale at full size",
                         v("client.throughput.paint_fps"), v("ref.convert_fps")))
+        period = 1000 / 60
         for p in ("p50", "p95", "p99"):
             target = ""
             if p == "p50" and v("ref.decode_ms.p50"):
-                target = "<= %.2f (2 x ref)" % (2 * v("ref.decode_ms.p50"))
-            rows.append(row("  latency %s, ms (last byte sent to painted vs decode)" % p,
+                target = "<= %.2f (ref + 1.5)" % (v("ref.decode_ms.p50") + 1.5)
+            if p == "p99":
+                target = "< %.1f" % period
+            rows.append(row("  latency %s, ms (last byte sent to end of paint vs decode)" % p,
                             v("client.latency.ms." + p), v("ref.decode_ms." + p), target))
-        rows.append(row("  latency max, ms", v("client.latency.max_ms"), None, "<= %.1f" % (1000 / 60)))
+        rows.append(row("  latency max, ms", v("client.latency.max_ms"), None, ""))
+        rows.append(row("  frame 0 on screen, ms after its last byte", v("client.latency.frame0_ms"), None, "<= 30"))
         rows.append(row("  frames never painted at 60 fps", v("client.latency.frames_dropped"), None, "0"))
-        rows.append(row("  frames painted later than one frame period", v("client.latency.late_frames"), None, "0"))
+        rows.append(row("  frames painted later than one frame period", v("client.latency.late_frames"), None, ""))
         rows.append(row("  paints showing no frame of the stream", v("client.latency.paints_unidentified"), None, "0"))
         rows.append(row("  paints going back to an older frame", v("client.latency.paints_out_of_order"), None, "0"))
         if v("client.control.ms.p50") is not None:
@@ -55,22 +59,32 @@ def main():
             events = v("client.control.events") or 0
             rows.append(row("  mouse events without their message at the phone",
                             events - (v("client.control.messages") or 0), None, "0"))
-        rows.append(row("  CPU per displayed frame, ms (whole client vs decode + convert)",
-                        v("client.latency.cpu_ms_per_frame"), v("ref.cpu_ms_per_frame")))
+        floor = v("ref.cpu_shown_ms_per_frame")
+        rows.append(row("  CPU per displayed frame, ms (whole client vs decode + convert to the shown size)",
+                        v("client.latency.cpu_ms_per_frame"), floor, "<= 1.30"))
+        rows.append(row("  CPU per frame of decode + convert at full size (the other reference)",
+                        v("ref.cpu_ms_per_frame"), floor))
         rss = v("client.latency.peak_rss_mb")
-        bench_data = v("client.latency.bench_data_mb") or 0
-        rows.append(row("  peak RSS, MB (less the bench's stream copies)", None if rss is None else rss - bench_data,
-                        v("ref.peak_rss_mb"), "<= 150"))
+        ref_rss = v("ref.peak_rss_mb")
+        rows.append(row("  peak RSS, MB (each less the bench's own stream copies)",
+                        None if rss is None else rss - (v("client.latency.bench_data_mb") or 0),
+                        None if ref_rss is None else ref_rss - (v("ref.bench_data_mb") or 0), "<= 1.20"))
+        if v("client.loaded.frames_dropped") is not None:
+            frames = v("ref.frames") or 1
+            rows.append(row("  loaded (all cores but one busy): frames never painted, %",
+                            100 * v("client.loaded.frames_dropped") / frames, None, "< 2"))
+            rows.append(row("  loaded: latency p50, ms", v("client.loaded.ms.p50"), v("ref.decode_ms.p50")))
+            rows.append(row("  loaded: latency p99, ms", v("client.loaded.ms.p99"), None, "< %.1f" % period))
     s = lambda key: values.get(("startup", "startup." + key))
     if s("runs"):
         rows.append(["start-up on the simulated phone through the real adb (median of %d)" % s("runs"), "", "", "", ""])
         for key, name in (("push_ms", "push of the server archive"), ("tunnel_ms", "reverse tunnel and listen"),
                           ("launch_ms", "server launch command started"),
                           ("device_info_ms", "server up, both connections, device information"),
-                          ("routes_ms", "routes command, connected notification"),
+                          ("routes_ms", "connected notification (the routes command ran beside the server's start)"),
                           ("first_frame_ms", "first frame painted")):
             rows.append(row("  %s, ms" % name, s(key), None))
-        rows.append(row("  Open to first painted frame, ms", s("total_ms"), None, "<= 500"))
+        rows.append(row("  Open to first painted frame, ms", s("total_ms"), None, "<= 200"))
     header = ["measure", "client", "reference", "ratio", "target"]
     widths = [max(len(str(r[i])) for r in rows + [header]) for i in range(5)]
     line = lambda r: "  ".join(str(c).ljust(w) if i == 0 else str(c).rjust(w) for i, (c, w) in enumerate(zip(r, widths)))
@@ -78,8 +92,8 @@ def main():
     print("  ".join("-" * w for w in widths))
     for r in rows:
         print(line(r))
-    print("\nLate and never-painted frames are named on stderr; the session's first frame waits for its routes"
-          "\ncommand, so frame 0 (and the frame after it) can be late or dropped without any fault in steady state.")
+    print("\nLate and never-painted frames are named on stderr. The client converts to the size it shows the"
+          "\npicture at; the reference does the same (decode + swscale to that size), and also at full size.")
 
 
 if __name__ == "__main__":

@@ -127,9 +127,12 @@ void TRemote::PowerPress()
 
 void TRemote::Screenshot()
 {
-    if (ClipboardService && FRemoteCanvas)
-        // A copy: the bitmap's rows belong to a video frame that is written again.
-        ClipboardService->SetImage(FRemoteCanvas->Bitmap().copy());
+    if (!ClipboardService || !FRemoteCanvas)
+        return;
+    // The canvas shows the frame at the window's size: the last frame is converted at its own.
+    QImage picture = Video.FullSizePicture();
+    // Before the first frame: a copy, the bitmap's rows may belong to a video frame.
+    ClipboardService->SetImage(picture.isNull() ? FRemoteCanvas->Bitmap().copy() : std::move(picture));
 }
 
 void TRemote::PasteText(const std::string &text)

@@ -46,6 +46,7 @@ void TRemote::SetForm(QWidget *value)
 void TRemote::SetRemoteCanvas(TRemoteCanvas *value)
 {
     FRemoteCanvas = value;
+    Video.SetCanvas(value);
     if (!value)
         return;
     value->SetBitmapSize(1, 1);

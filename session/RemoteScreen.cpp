@@ -16,7 +16,25 @@ constexpr unsigned kSessionWorkers = 5;
 
 TRemote::TRemote()
     : ThreadPool(std::make_unique<TTaskPool>(kSessionWorkers)), SocketServer(std::make_unique<TTcpListener>()),
-      ClipboardService(CreatePlatformClipboardService()), AliveToken(std::make_shared<TRemote *>(this))
+      ClipboardService(CreatePlatformClipboardService()),
+      Video(FRunning,
+            TVideoPipelineHost{
+                .Accepting = [this] { return UIAvaliable(); },
+                .ConversionFailed =
+                    [this] {
+                        FRunning.store(false);
+                        TerminateServerProcess();
+                    },
+                .FrameSizeChanged =
+                    [this](int width, int height) {
+                        FDeviceWidth.store(width);
+                        FDeviceHeight.store(height);
+                        if (OnScreenChanged)
+                            OnScreenChanged();
+                    },
+                .PostToUi = [](std::function<void()> body) { QueueToUi(std::move(body)); },
+            }),
+      AliveToken(std::make_shared<TRemote *>(this))
 {
     queue.init();
 }
@@ -69,9 +87,7 @@ void TRemote::Stop()
 {
     FRunning.store(false);
     CloseSockets();
-    PicObj.Enter();
-    PicObj.Pulse();
-    PicObj.Leave();
+    Video.WakeRenderer();
     MsgObj.Enter();
     MsgObj.Pulse();
     MsgObj.Leave();

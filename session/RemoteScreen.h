@@ -15,8 +15,7 @@
 #include "session/protocol/DisconnectType.h"
 #include "session/ui/RemoteCanvas.h"
 #include "session/video/FfmpegHandles.h"
-
-#include <QTimer>
+#include "session/video/VideoPipeline.h"
 
 #include <atomic>
 #include <chrono>
@@ -50,12 +49,6 @@ struct TSessionContext {
     std::int32_t Seq = 0;   // FSessionSeq of this session
     std::string DeviceName; // session task writes it before NotifyConnected is queued
     std::string IP;         // likewise; empty when the phone has no Wi-Fi route
-};
-
-// Shared by the render task and the painting steps it queues.
-struct TPaintContext {
-    std::int32_t Seq = 0;
-    bool change_size = false; // render task writes it before queueing PaintFrame
 };
 
 // One mirroring session with one phone at a time, reused for every session:
@@ -160,20 +153,10 @@ private:
     std::shared_ptr<TTcpConnection> CurrentVideoSocket();
     std::shared_ptr<TTcpConnection> CurrentControlSocket();
 
-    // Video (RemoteVideo.cpp).
+    // Video (RemoteVideo.cpp); the decoding and painting are Video's.
     void InitSession();
     bool ReadDeviceInfo(TSessionContext &context);
     bool ReceivePacket(AVPacket &Packet);
-    bool PushPacket(AVPacket &Packet);
-    bool ParsePacket(AVPacket &Packet);
-    bool DecodePacket(AVPacket &Packet);
-    void SwapFrames();
-    void RenderLoop(std::int32_t seq);
-    bool ConvertRenderingFrame(TPaintContext &paint);
-    void PaintFrame(const std::shared_ptr<TPaintContext> &paint);
-    void FinishPaintingAfterHalfARefresh();
-    void FinishPainting();
-    void ReleaseDecoder();
 
     // Control (RemoteControl.cpp).
     bool PushControlMsg(Tcontrol_msg msg);
@@ -192,39 +175,8 @@ private:
     void RemoteCanvasMouseLeave();
     bool GetTrimWidth(float &Width);
 
-    // Decoder side: created by InitSession (user-interface thread, before the
-    // session task starts), used by the session task, freed by AfterDisconnect
-    // after the render task has ended.
-    const AVCodec *codec = nullptr;
-    CodecContextPtr codec_ctx;         // session task
-    CodecContextPtr decoder_codec_ctx; // session task
-    ParserPtr parser;                  // session task
-    bool has_pending = false;          // session task
-    PacketPtr pending;                 // session task; owns its data while has_pending
-    FramePtr decoding_frame;           // session task
-    FramePtr rendering_frame;          // PicObj
-    bool rendering_frame_fresh = false; // PicObj: rendering_frame holds a frame not yet converted
-    // The render task owns these while rendering_frame_consumed is true; the
-    // painting step takes frame_rgba while it is false, under FrameRgbaLock,
-    // which the teardown also takes to free them.
-    ScalerPtr scale_ctx;
-    FramePtr frame_rgba;
-    // The frame the bitmap shows and the pictures over both frames' rows: the
-    // painting step swaps it with frame_rgba, so the render task never writes
-    // the rows on screen. User-interface thread and teardown, FrameRgbaLock.
-    FramePtr frame_shown;
-    QImage picture_rgba;
-    QImage picture_shown;
-    std::atomic<bool> rendering_frame_consumed{true};
-    // User-interface thread: ends a painting step half a display refresh after
-    // it showed its frame, so that a stream faster than the display has its
-    // surplus frames dropped before conversion rather than converted unseen.
-    std::unique_ptr<QTimer> PaintPacer;
-    std::mutex FrameRgbaLock;
-
     Tcontrol_msg_queue queue; // MsgObj
 
-    TMonitor PicObj;    // frame hand-over between decoder and render task
     TMonitor MsgObj;    // queue
     TMonitor SerialObj; // FSerial
 
@@ -238,7 +190,7 @@ private:
     std::unique_ptr<TTaskPool> ThreadPool; // exactly 5 workers
 
     std::atomic<bool> FAlreadyOpen{false};
-    std::atomic<bool> FRunning{false};
+    std::atomic<bool> FRunning{false}; // every loop of the session ends when it reads false
     std::atomic<bool> FConnected{false};
     std::atomic<std::int32_t> StartServerPid{0};
     std::atomic<std::uint16_t> Port{kFirstTunnelPort};
@@ -260,6 +212,9 @@ private:
     // per user-interface turn. ClipboardLock.
     std::mutex ClipboardLock;
     std::optional<std::string> PendingClipboard; // ClipboardLock
+
+    // Decoder, hand-over, conversion and painting of the video stream.
+    TVideoPipeline Video;
 
     std::string FSerial;         // SerialObj
     std::string FDeviceName;     // SerialObj; written by ReadDeviceInfo

@@ -182,13 +182,13 @@ bool TRemote::AcceptReverse(TDisconnectType &err)
     if (!acceptInto(VideoSocket, kVideoAccepts) || !acceptInto(ControlSocket, kControlAccepts))
         return false;
     SocketServer->Close();
-    RunAdb(RemoveReverseTunnelTail());
     return true;
 }
 
 void TRemote::SessionTask(std::shared_ptr<TSessionContext> context)
 {
     TDisconnectType err = TDisconnectType::E_None;
+    TTaskRef routesTh;
     const auto setUp = [&]() -> bool {
         RunAdb(PushServerTail(), kAdbSlowLimit);
         if (!SetUpReverseTunnel(err))
@@ -200,6 +200,8 @@ void TRemote::SessionTask(std::shared_ptr<TSessionContext> context)
             return false;
         }
         StartServer(context);
+        // The routes command runs while the server starts, off the first frame's path.
+        routesTh = ThreadPool->Run([this, context] { context->IP = WlanAddressOf(RunAdb(RoutesTail()).text); });
         if (!(TunnelForward.load() ? ConnectForward(err) : AcceptReverse(err)))
             return false;
         if (!ReadDeviceInfo(*context)) {
@@ -208,7 +210,10 @@ void TRemote::SessionTask(std::shared_ptr<TSessionContext> context)
         }
         return true;
     };
-    if (!setUp()) {
+    const bool ready = setUp();
+    if (routesTh)
+        routesTh->Wait();
+    if (!ready) {
         AfterDisconnect(err);
         return;
     }
@@ -217,20 +222,23 @@ void TRemote::SessionTask(std::shared_ptr<TSessionContext> context)
     ControlTh = ThreadPool->Run([this] { ControlSendLoop(); });
     if (context->KeepTurnOff)
         PushControlMsg(Tcontrol_msg::SetScreenPowerMode(SCREEN_POWER_MODE_OFF));
-    context->IP = WlanAddressOf(RunAdb(RoutesTail()).text);
     QueueToUi([this, alive = std::weak_ptr(AliveToken), context] {
         if (alive.lock())
             NotifyConnected(context);
     });
-    MessageTh = ThreadPool->Run([this] { DeviceMsgReceiveLoop(); });
-    const std::int32_t seq = context->Seq;
-    RenderTh = ThreadPool->Run([this, seq] { RenderLoop(seq); });
+    MessageTh = ThreadPool->Run([this] {
+        // The reverse tunnel's entry goes once both connections stand; off the first frame's path.
+        if (!TunnelForward.load())
+            RunAdb(RemoveReverseTunnelTail());
+        DeviceMsgReceiveLoop();
+    });
+    RenderTh = ThreadPool->Run([this] { Video.RenderLoop(); });
 
     PacketPtr packet(av_packet_alloc());
     while (packet && FRunning.load()) {
         if (!ReceivePacket(*packet))
             break;
-        const bool pushed = PushPacket(*packet);
+        const bool pushed = Video.PushPacket(*packet);
         av_packet_unref(packet.get());
         if (!pushed)
             break;
@@ -253,7 +261,7 @@ void TRemote::AfterDisconnect(TDisconnectType err)
         if (task)
             task->Wait();
     }
-    ReleaseDecoder();
+    Video.ReleaseDecoder();
     DrainQueue();
     FAlreadyOpen.store(false);
     QueueToUi([this, alive = std::weak_ptr(AliveToken), err] {

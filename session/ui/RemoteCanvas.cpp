@@ -1,9 +1,11 @@
 #include "RemoteCanvas.h"
 
+#include "session/video/PictureSize.h"
+#include "session/video/VideoStreamFormat.h"
+
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointingDevice>
-#include <QScreen>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -56,23 +58,26 @@ bool ButtonOf(Qt::MouseButton qtButton, TMouseButton &button)
     }
 }
 
-// A display refreshes at least this often; below it the screen's figure is not believed.
-constexpr double kMinRefreshHz = 24;
-constexpr double kDefaultRefreshHz = 60;
-
 } // namespace
 
 TRemoteCanvas::TRemoteCanvas(QWidget *parent) : QWidget(parent), bitmap_(1, 1, QImage::Format_RGB32)
 {
     bitmap_.fill(Qt::black);
     setMouseTracking(true);
+    // Every pixel is painted here, margins included: the parents need not paint under it.
+    setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 void TRemoteCanvas::SetBitmapSize(int width, int height)
 {
-    if (width < 1 || height < 1)
+    if (!FrameSizeAllowed(width, height))
         return;
-    bitmap_ = QImage(width, height, QImage::Format_RGB32);
+    frameSize_ = QSize(width, height);
+    // Black needs no more pixels than are shown; a control without room shows none.
+    const QSize area = AreaPixels();
+    const TPictureSize shown =
+        area.isEmpty() ? TPictureSize{1, 1} : FitPictureSize({width, height}, {area.width(), area.height()});
+    bitmap_ = QImage(shown.Width, shown.Height, QImage::Format_RGB32);
     bitmap_.fill(Qt::black);
     update();
 }
@@ -80,33 +85,34 @@ void TRemoteCanvas::SetBitmapSize(int width, int height)
 void TRemoteCanvas::ClearBitmap()
 {
     // A new image: the current one may share a video frame's rows.
-    SetBitmapSize(bitmap_.width(), bitmap_.height());
-}
-
-void TRemoteCanvas::ShowPicture(const QImage &picture)
-{
-    if (picture.isNull() || picture.format() != QImage::Format_RGB32)
-        return;
-    bitmap_ = picture;
+    bitmap_ = QImage(bitmap_.size(), QImage::Format_RGB32);
+    bitmap_.fill(Qt::black);
     update();
 }
 
-int TRemoteCanvas::RefreshPeriodMs() const
+void TRemoteCanvas::ShowPicture(const QImage &picture, QSize frameSize)
 {
-    const QScreen *display = screen();
-    double hz = display ? display->refreshRate() : kDefaultRefreshHz;
-    if (!(hz >= kMinRefreshHz))
-        hz = kDefaultRefreshHz;
-    return std::max(1, static_cast<int>(std::floor(1000.0 / hz)));
+    if (picture.isNull() || picture.format() != QImage::Format_RGB32 ||
+        !FrameSizeAllowed(frameSize.width(), frameSize.height()))
+        return;
+    bitmap_ = picture;
+    frameSize_ = frameSize;
+    update();
+}
+
+QSize TRemoteCanvas::AreaPixels() const
+{
+    const double ratio = devicePixelRatioF();
+    return {static_cast<int>(std::lround(width() * ratio)), static_cast<int>(std::lround(height() * ratio))};
 }
 
 QRectF TRemoteCanvas::PictureRect() const
 {
     const double w = width();
     const double h = height();
-    if (w <= 0 || h <= 0 || bitmap_.isNull())
+    if (w <= 0 || h <= 0 || frameSize_.isEmpty())
         return {};
-    const double aspect = static_cast<double>(bitmap_.width()) / bitmap_.height();
+    const double aspect = static_cast<double>(frameSize_.width()) / frameSize_.height();
     if (aspect >= w / h) {
         const double shown = w / aspect;
         return {0, (h - shown) / 2, w, shown};
@@ -117,9 +123,31 @@ QRectF TRemoteCanvas::PictureRect() const
 
 void TRemoteCanvas::paintEvent(QPaintEvent *)
 {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(PictureRect(), bitmap_);
+    {
+        QPainter painter(this);
+        const QRectF picture = PictureRect();
+        // The picture covers its edge pixels only in part: they are filled first.
+        const QRegion margins = QRegion(rect()) - QRegion(picture.toAlignedRect().adjusted(1, 1, -1, -1));
+        for (const QRect &margin : margins)
+            painter.fillRect(margin, palette().window());
+        // A picture of the size shown is drawn without scaling; until one
+        // follows a resize, or when the frame is smaller than the room, it is scaled.
+        const QSizeF shown = QSizeF(bitmap_.size()) / devicePixelRatioF();
+        if (std::abs(shown.width() - picture.width()) < 1 && std::abs(shown.height() - picture.height()) < 1) {
+            painter.drawImage(QRectF(picture.center() - QPointF(shown.width(), shown.height()) / 2, shown), bitmap_);
+        } else {
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            painter.drawImage(picture, bitmap_);
+        }
+    }
+    if (OnPainted)
+        OnPainted();
+}
+
+void TRemoteCanvas::resizeEvent(QResizeEvent *)
+{
+    if (OnResized)
+        OnResized();
 }
 
 void TRemoteCanvas::HandlePress(QMouseEvent *event, bool isDouble)

@@ -11,7 +11,9 @@
 namespace pivrel {
 
 // The image control that shows the phone's screen: its bitmap (32-bit BGRA in
-// memory, QImage::Format_RGB32) drawn scaled to fit, centred, aspect kept.
+// memory, QImage::Format_RGB32), converted to the size it is shown at and drawn
+// 1:1, centred, with the aspect of the phone's frame (drawn scaled only until a
+// picture of the new size follows a resize).
 // Mouse input is handed to the hooks in the control's local coordinates.
 // User-interface thread only.
 class TRemoteCanvas : public QWidget {
@@ -22,15 +24,17 @@ public:
     // May share its rows with a video frame that is written again later:
     // copy() it to keep the picture.
     const QImage &Bitmap() const { return bitmap_; }
-    // Resizes the bitmap; its content is cleared.
+    // The phone's frame size, which the picture stands for; the bitmap becomes
+    // black, at the size it is shown at. A size no phone has (FrameSizeAllowed)
+    // changes nothing.
     void SetBitmapSize(int width, int height);
     // Fills the bitmap with black (the format has no alpha to clear).
     void ClearBitmap();
-    // Shows a new Format_RGB32 picture, which becomes the bitmap (sharing its
-    // rows, no copy), and repaints once.
-    void ShowPicture(const QImage &picture);
-    // Time between two refreshes of the display the control is on.
-    int RefreshPeriodMs() const;
+    // Shows a new Format_RGB32 picture of a frame of frameSize, which becomes
+    // the bitmap (sharing its rows, no copy), and repaints once.
+    void ShowPicture(const QImage &picture, QSize frameSize);
+    // Device pixels the control has for the picture.
+    QSize AreaPixels() const;
     // Where the bitmap is drawn, in local coordinates.
     QRectF PictureRect() const;
 
@@ -40,6 +44,9 @@ public:
     std::function<void(TShiftState shift, float x, float y)> OnMouseMove;
     std::function<void()> OnMouseLeave;
     std::function<void(TShiftState shift, int wheelDelta, bool &handled)> OnMouseWheel;
+    // Fired at the end of every paint, and after every change of size.
+    std::function<void()> OnPainted;
+    std::function<void()> OnResized;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -49,11 +56,13 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void leaveEvent(QEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void HandlePress(QMouseEvent *event, bool isDouble);
 
     QImage bitmap_;
+    QSize frameSize_{1, 1};
 };
 
 } // namespace pivrel

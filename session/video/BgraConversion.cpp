@@ -21,19 +21,21 @@ FramePtr AllocBgraFrame(int width, int height)
     return frame;
 }
 
-ScalerPtr CreateBgraScaler(int width, int height)
+ScalerPtr CreateBgraScaler(int width, int height, int targetWidth, int targetHeight)
 {
-    return ScalerPtr(sws_getContext(width, height, AV_PIX_FMT_YUV420P, width, height, AV_PIX_FMT_BGRA, SWS_BICUBIC,
-                                    nullptr, nullptr, nullptr));
+    // Shrinking a picture averages every source pixel into the target: the area filter.
+    const int flags = width == targetWidth && height == targetHeight ? SWS_BICUBIC : SWS_AREA;
+    return ScalerPtr(sws_getContext(width, height, AV_PIX_FMT_YUV420P, targetWidth, targetHeight, AV_PIX_FMT_BGRA,
+                                    flags, nullptr, nullptr, nullptr));
 }
 
 bool ConvertToBgra(SwsContext &scaler, const AVFrame &source, AVFrame &target)
 {
-    if (!source.data[0] || !source.data[1] || !source.data[2] || source.width != target.width ||
-        source.height != target.height)
+    if (!source.data[0] || !source.data[1] || !source.data[2] || source.width < 1 || source.height < 1 ||
+        target.width < 1 || target.height < 1)
         return false;
     const int rows = sws_scale(&scaler, source.data, source.linesize, 0, source.height, target.data, target.linesize);
-    return rows == source.height;
+    return rows == target.height;
 }
 
 } // namespace pivrel

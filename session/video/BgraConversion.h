@@ -9,11 +9,13 @@ namespace pivrel {
 // a tightly packed row for some widths. Null when it cannot be allocated.
 FramePtr AllocBgraFrame(int width, int height);
 
-// A scaler from YUV420P to BGRA at the same size (a pixel-format conversion only).
-ScalerPtr CreateBgraScaler(int width, int height);
+// A scaler from YUV420P at the source size to BGRA at the target size: a
+// pixel-format conversion only when both are the same, else an area filter.
+ScalerPtr CreateBgraScaler(int width, int height, int targetWidth, int targetHeight);
 
-// Converts source, taken as YUV420P, into target of the same size. False when
-// the source lacks a plane or the scaler converts fewer rows than the frame has.
+// Converts source, taken as YUV420P, into target with a scaler made for their
+// sizes. False when the source lacks a plane, the sizes are not the scaler's
+// or it converts fewer rows than the target has.
 bool ConvertToBgra(SwsContext &scaler, const AVFrame &source, AVFrame &target);
 
 } // namespace pivrel

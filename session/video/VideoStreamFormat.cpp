@@ -11,7 +11,12 @@ extern "C" {
 
 namespace pivrel {
 
-TDeviceInfo ParseDeviceInfo(std::span<const std::uint8_t, kDeviceInfoSize> bytes)
+bool FrameSizeAllowed(int width, int height)
+{
+    return width >= 1 && height >= 1 && width <= kMaxFrameSide && height <= kMaxFrameSide;
+}
+
+std::optional<TDeviceInfo> ParseDeviceInfo(std::span<const std::uint8_t, kDeviceInfoSize> bytes)
 {
     // Byte 63 always ends the name, even when the phone filled all 64.
     const auto nameEnd = std::find(bytes.begin(), bytes.begin() + 63, std::uint8_t{0});
@@ -19,6 +24,8 @@ TDeviceInfo ParseDeviceInfo(std::span<const std::uint8_t, kDeviceInfoSize> bytes
     info.Name.assign(bytes.begin(), nameEnd);
     info.Width = GetU16(bytes.data() + 64);
     info.Height = GetU16(bytes.data() + 66);
+    if (!FrameSizeAllowed(info.Width, info.Height))
+        return std::nullopt;
     return info;
 }
 

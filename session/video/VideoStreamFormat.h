@@ -28,7 +28,17 @@ struct TDeviceInfo {
     int Height = 0;
 };
 
-TDeviceInfo ParseDeviceInfo(std::span<const std::uint8_t, kDeviceInfoSize> bytes);
+// Largest side of a frame accepted from the phone. Phones' screens stay below
+// 4K (3840) and an 8K picture is 7680 x 4320; twice that still fits a picture
+// in memory (16384 x 16384 BGRA is 1 GiB), while the 16-bit fields could claim
+// a 17 GB one.
+inline constexpr int kMaxFrameSide = 16384;
+
+// True for a size a phone's screen can have: each side from 1 to kMaxFrameSide.
+bool FrameSizeAllowed(int width, int height);
+
+// Empty when the size is one no phone has (FrameSizeAllowed).
+std::optional<TDeviceInfo> ParseDeviceInfo(std::span<const std::uint8_t, kDeviceInfoSize> bytes);
 
 struct TPacketHeader {
     std::uint64_t Pts = 0;

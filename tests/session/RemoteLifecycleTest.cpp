@@ -242,6 +242,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ReasonCase{"CutPayload", Fault("cut-payload"), TDisconnectType::E_None, true},
                       ReasonCase{"GarbageAfterInfo", Fault("garbage-after-info"), TDisconnectType::E_None, true},
                       ReasonCase{"ShortDeviceInfo", Fault("short-info"), TDisconnectType::E_DeviceInfo, false},
+                      // 65535 x 65535 would be a 17 GB picture: refused before anything is sized from it.
+                      ReasonCase{"HugeDeviceInfo", Fault("huge-info"), TDisconnectType::E_DeviceInfo, false},
                       ReasonCase{"ServerEndsDuringAccepts", Fault("exit-at-once"), TDisconnectType::E_Terminate,
                                  false},
                       ReasonCase{"OnlyVideoConnects", Fault("video-only"), TDisconnectType::E_Accept, false},

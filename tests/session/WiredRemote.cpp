@@ -1,7 +1,10 @@
 #include "WiredRemote.h"
 
 #include "session/ui/RemoteCanvas.h"
+#include "session/video/PictureSize.h"
 #include "tests/session/SessionTestSupport.h"
+
+#include <QLayout>
 
 #include <algorithm>
 
@@ -11,6 +14,8 @@ TWiredRemote::TWiredRemote() : panel(new TRemotePanel(&form))
 {
     form.resize(400, 700);
     panel->resize(400, 700);
+    // The image control gets its size now, shown or not: pictures are converted to it.
+    panel->layout()->activate();
     BindRemotePanel(remote, form, *panel);
     remote.OnConnected = [this](const std::string &name, const std::string &ip) {
         events.emplace_back("connected");
@@ -45,16 +50,27 @@ bool TWiredRemote::WaitPainted(int width, int height)
 {
     return WaitUntil([&] {
         const QImage &bitmap = panel->Canvas()->Bitmap();
-        if (remote.DeviceWidth() != width || remote.DeviceHeight() != height || bitmap.width() != width ||
-            bitmap.height() != height)
+        const QSize area = panel->Canvas()->AreaPixels();
+        const TPictureSize shown = FitPictureSize({width, height}, {area.width(), area.height()});
+        if (remote.DeviceWidth() != width || remote.DeviceHeight() != height || bitmap.width() != shown.Width ||
+            bitmap.height() != shown.Height)
             return false;
         // Sized but still black: no frame painted yet.
-        for (int y = 0; y < height; y += 7)
-            for (int x = 0; x < width; x += 7)
+        for (int y = 0; y < bitmap.height(); y += 7)
+            for (int x = 0; x < bitmap.width(); x += 7)
                 if ((bitmap.pixel(x, y) & 0xFFFFFF) != 0)
                     return true;
         return false;
     });
+}
+
+QRgb TWiredRemote::ShownPixel(int x, int y) const
+{
+    const QImage &bitmap = panel->Canvas()->Bitmap();
+    const int width = std::max(1, remote.DeviceWidth());
+    const int height = std::max(1, remote.DeviceHeight());
+    return bitmap.pixel(std::clamp(x * bitmap.width() / width, 0, bitmap.width() - 1),
+                        std::clamp(y * bitmap.height() / height, 0, bitmap.height() - 1));
 }
 
 } // namespace pivrel::test

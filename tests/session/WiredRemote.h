@@ -27,6 +27,9 @@ public:
     bool WaitDisconnected(std::size_t count = 1);
     // Waits until a frame of the given size was painted (a picture that is not all black).
     bool WaitPainted(int width, int height);
+    // The painted picture's pixel that shows the phone's pixel (x, y): the
+    // picture has the size it is shown at, not the phone's.
+    QRgb ShownPixel(int x, int y) const;
     std::optional<TDisconnectType> LastReason() const
     {
         return reasons.empty() ? std::nullopt : std::optional(reasons.back());

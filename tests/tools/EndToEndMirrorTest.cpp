@@ -72,12 +72,11 @@ protected:
                                                         : simphone::FrameSize{width, height});
         expected.setRotation(rotation);
         return WaitUntil([&] {
-            const QImage& bitmap = wired.panel->Canvas()->Bitmap();
-            if (bitmap.width() != width || bitmap.height() != height)
+            if (remote.DeviceWidth() != width || remote.DeviceHeight() != height)
                 return false;
             for (const auto& [fx, fy] : {std::pair{0.25, 0.3}, {0.75, 0.3}, {0.25, 0.7}, {0.75, 0.7}}) {
                 const int x = static_cast<int>(fx * width), y = static_cast<int>(fy * height);
-                if (!near(bitmap.pixel(x, y), expected.colourAt(x, y, 0)))
+                if (!near(wired.ShownPixel(x, y), expected.colourAt(x, y, 0)))
                     return false;
             }
             return true;
@@ -126,7 +125,7 @@ TEST_F(EndToEndMirrorTest, MirrorsAndOperatesThePhoneOverTheNetworkPath)
     EXPECT_EQ(touch["width"], 880);
     EXPECT_EQ(touch["height"], 1920);
     // The phone drew its mark there, and the mark came back in the picture.
-    EXPECT_TRUE(WaitUntil([&] { return near(canvas->Bitmap().pixel(440, 960), {0, 0, 0}); }));
+    EXPECT_TRUE(WaitUntil([&] { return near(wired.ShownPixel(440, 960), {0, 0, 0}); }));
 
     // Rotation: the frame size swaps and the shell hears of it.
     const size_t screensBefore = count("screen");
@@ -214,7 +213,7 @@ TEST_F(EndToEndMirrorTest, ForwardTunnelWhenThePhoneRefusesReverse)
     const auto off = waitForJsonLine(phone->log, isMessage("set_screen_power_mode"), 5s);
     ASSERT_FALSE(off.is_null());
     EXPECT_EQ(off["mode"], 0);
-    EXPECT_TRUE(WaitUntil([&] { return near(wired.panel->Canvas()->Bitmap().pixel(220, 576), {0, 0, 0}); }));
+    EXPECT_TRUE(WaitUntil([&] { return near(wired.ShownPixel(220, 576), {0, 0, 0}); }));
     remote.Stop();
     ASSERT_TRUE(wired.WaitDisconnected());
     EXPECT_EQ(wired.LastReason(), TDisconnectType::E_None);

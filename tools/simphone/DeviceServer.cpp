@@ -91,8 +91,10 @@ bool DeviceServer::connect()
         std::lock_guard lock(stateMutex_);
         return screen_.size();
     }();
-    std::vector<uint8_t> info = encodeDeviceInfo(config_.name, static_cast<uint16_t>(size.width),
-                                                 static_cast<uint16_t>(size.height));
+    std::vector<uint8_t> info =
+        config_.fault == ServerFault::HugeInfo
+            ? encodeDeviceInfo(config_.name, 65535, 65535)
+            : encodeDeviceInfo(config_.name, static_cast<uint16_t>(size.width), static_cast<uint16_t>(size.height));
     if (config_.fault == ServerFault::ShortInfo) {
         info.resize(30);
         send(Which::Video, info);

@@ -109,6 +109,7 @@ std::optional<ServerFault> parseFault(const std::string& text)
         {"video-only", ServerFault::VideoOnly},
         {"close-before-ready", ServerFault::CloseBeforeReady},
         {"short-info", ServerFault::ShortInfo},
+        {"huge-info", ServerFault::HugeInfo},
         {"exit-at-once", ServerFault::ExitAtOnce},
         {"garbage-after-info", ServerFault::GarbageAfterInfo},
         {"zero-length", ServerFault::ZeroLength},

@@ -16,6 +16,7 @@ enum class ServerFault {
     VideoOnly,        // only the video connection (reverse), or no second accept (forward)
     CloseBeforeReady, // forward: closes each connection before the ready byte; reverse: both closed at once
     ShortInfo,        // 30 bytes of device information, then close
+    HugeInfo,         // device information claiming 65535 x 65535, then the stream
     ExitAtOnce,       // the process ends right away
     GarbageAfterInfo, // a header with a malformed time stamp after the device information
     ZeroLength,       // a header announcing an empty payload

@@ -1,6 +1,7 @@
 #include "session/ui/NavigationButtonGroup.h"
 #include "session/ui/RemoteCanvas.h"
 #include "session/ui/RemotePanel.h"
+#include "session/video/VideoStreamFormat.h"
 #include "tests/session/SessionTestSupport.h"
 
 #include <QTest>
@@ -68,17 +69,30 @@ TEST(RemoteCanvas, ShowsAPictureWithoutCopyingItAndRefusesOtherFormats)
     TRemoteCanvas canvas;
     QImage picture(8, 4, QImage::Format_RGB32);
     picture.fill(qRgb(200, 0, 0));
-    canvas.ShowPicture(picture);
+    canvas.ShowPicture(picture, QSize(16, 8));
     EXPECT_EQ(canvas.Bitmap().constBits(), picture.constBits());
     EXPECT_EQ(canvas.Bitmap().size(), QSize(8, 4));
 
-    canvas.ShowPicture(QImage(8, 4, QImage::Format_ARGB32));
-    canvas.ShowPicture(QImage());
+    canvas.ShowPicture(QImage(8, 4, QImage::Format_ARGB32), QSize(16, 8));
+    canvas.ShowPicture(QImage(), QSize(16, 8));
+    canvas.ShowPicture(picture, QSize(65535, 65535));
     EXPECT_EQ(canvas.Bitmap().pixel(0, 0), qRgb(200, 0, 0));
     // Clearing never writes into the picture's rows.
     canvas.ClearBitmap();
     EXPECT_EQ(canvas.Bitmap().pixel(0, 0), qRgb(0, 0, 0));
     EXPECT_EQ(picture.pixel(0, 0), qRgb(200, 0, 0));
+}
+
+TEST(RemoteCanvas, NeverSizesItsBitmapBeyondAPhonesScreen)
+{
+    TRemoteCanvas canvas;
+    canvas.resize(400, 700);
+    canvas.SetBitmapSize(100, 200);
+    // 65535 x 65535 would be a 17 GB picture.
+    for (const QSize size : {QSize(65535, 65535), QSize(kMaxFrameSide + 1, 10), QSize(0, 10)}) {
+        canvas.SetBitmapSize(size.width(), size.height());
+        EXPECT_EQ(canvas.Bitmap().size(), QSize(100, 200));
+    }
 }
 
 TEST(NavigationButtonGroup, LengthFollowsTheButtonSizeAndOrderFollowsTheOrientation)

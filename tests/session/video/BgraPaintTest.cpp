@@ -74,12 +74,12 @@ TEST_P(BgraPaintTest, PaintedRowsAreStraight)
     // Rows are padded: the converter may write past a tightly packed row.
     EXPECT_EQ(bgra->linesize[0] % 64, 0);
     EXPECT_GE(bgra->linesize[0], width * 4);
-    ScalerPtr scaler = CreateBgraScaler(width, kHeight);
+    ScalerPtr scaler = CreateBgraScaler(width, kHeight, width, kHeight);
     ASSERT_TRUE(scaler);
     ASSERT_TRUE(ConvertToBgra(*scaler, *decoded, *bgra));
 
     TRemoteCanvas canvas;
-    canvas.ShowPicture(WrapBgraFrame(*bgra));
+    canvas.ShowPicture(WrapBgraFrame(*bgra), QSize(width, kHeight));
     // The picture shares the frame's rows and keeps them after the frame is gone.
     EXPECT_EQ(canvas.Bitmap().constBits(), bgra->data[0]);
     bgra.reset();
@@ -114,7 +114,7 @@ TEST(BgraConversion, RefusesFramesWithoutChromaPlanes)
     gray->height = 16;
     ASSERT_EQ(av_frame_get_buffer(gray.get(), 32), 0);
     FramePtr bgra = AllocBgraFrame(16, 16);
-    ScalerPtr scaler = CreateBgraScaler(16, 16);
+    ScalerPtr scaler = CreateBgraScaler(16, 16, 16, 16);
     EXPECT_FALSE(ConvertToBgra(*scaler, *gray, *bgra));
     EXPECT_FALSE(AllocBgraFrame(0, 10));
 }

@@ -9,6 +9,9 @@ extern "C" {
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
+#include <ostream>
+#include <string>
 #include <vector>
 
 namespace pivrel {
@@ -60,15 +63,58 @@ TEST(DeviceInfo, NameEndsAtFirstZeroOrByte63AndSizeIsBigEndian)
     bytes[65] = 0x38;
     bytes[66] = 0x09;
     bytes[67] = 0x24;
-    TDeviceInfo info = ParseDeviceInfo(bytes);
-    EXPECT_EQ(info.Name, "Pixel 7");
-    EXPECT_EQ(info.Width, 1080);
-    EXPECT_EQ(info.Height, 2340);
+    std::optional<TDeviceInfo> info = ParseDeviceInfo(bytes);
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->Name, "Pixel 7");
+    EXPECT_EQ(info->Width, 1080);
+    EXPECT_EQ(info->Height, 2340);
 
     std::fill(bytes.begin(), bytes.begin() + 64, 'x');
     info = ParseDeviceInfo(bytes);
-    EXPECT_EQ(info.Name, std::string(63, 'x'));
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->Name, std::string(63, 'x'));
 }
+
+struct InfoSizeCase {
+    const char *name;
+    int width;
+    int height;
+    bool accepted;
+};
+
+void PrintTo(const InfoSizeCase &c, std::ostream *os) { *os << c.name; }
+
+class DeviceInfoSizeTest : public ::testing::TestWithParam<InfoSizeCase> {};
+
+// A size no phone has is refused before anything is sized from it.
+TEST_P(DeviceInfoSizeTest, AcceptsOnlySizesAPhoneCanHave)
+{
+    const InfoSizeCase &c = GetParam();
+    std::array<std::uint8_t, kDeviceInfoSize> bytes{};
+    bytes[64] = static_cast<std::uint8_t>(c.width >> 8);
+    bytes[65] = static_cast<std::uint8_t>(c.width);
+    bytes[66] = static_cast<std::uint8_t>(c.height >> 8);
+    bytes[67] = static_cast<std::uint8_t>(c.height);
+    const std::optional<TDeviceInfo> info = ParseDeviceInfo(bytes);
+    EXPECT_EQ(info.has_value(), c.accepted);
+    EXPECT_EQ(FrameSizeAllowed(c.width, c.height), c.accepted);
+    if (info) {
+        EXPECT_EQ(info->Width, c.width);
+        EXPECT_EQ(info->Height, c.height);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DeviceInfoSizeTest,
+                         ::testing::Values(InfoSizeCase{"Phone", 1080, 2340, true},
+                                           InfoSizeCase{"OnePixel", 1, 1, true},
+                                           InfoSizeCase{"LargestSide", kMaxFrameSide, kMaxFrameSide, true},
+                                           InfoSizeCase{"EightK", 7680, 4320, true},
+                                           InfoSizeCase{"LargestClaim", 65535, 65535, false},
+                                           InfoSizeCase{"OneSideTooWide", kMaxFrameSide + 1, 2340, false},
+                                           InfoSizeCase{"OneSideTooTall", 1080, kMaxFrameSide + 1, false},
+                                           InfoSizeCase{"ZeroWidth", 0, 2340, false},
+                                           InfoSizeCase{"ZeroHeight", 1080, 0, false}),
+                         [](const auto &p) { return std::string(p.param.name); });
 
 struct HeaderCase {
     const char *name;

@@ -1,0 +1,228 @@
+// The video pipeline without sockets: H.264 packets in from a session-task
+// thread, pictures out on the canvas, drops counted.
+#include "platform/ui/UiThread.h"
+#include "session/ui/RemoteCanvas.h"
+#include "session/video/VideoPipeline.h"
+#include "tests/session/SessionTestSupport.h"
+#include "tools/simphone/H264Encoder.h"
+#include "tools/simphone/SyntheticScreen.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace pivrel {
+namespace {
+
+constexpr int kWidth = 96;
+constexpr int kHeight = 160;
+
+// Grey level of frame i: tells the painted frames apart.
+int LevelOf(int i) { return 20 + (i * 37) % 200; }
+
+// A stream of frames of one flat grey each: configuration packet, then one packet a frame.
+struct TStream {
+    std::vector<std::uint8_t> configuration;
+    std::vector<std::vector<std::uint8_t>> frames;
+};
+
+TStream Encode(int count)
+{
+    simphone::H264Encoder encoder;
+    std::string error;
+    EXPECT_TRUE(encoder.open({kWidth, kHeight}, 2'000'000, 60, error)) << error;
+    TStream stream;
+    stream.configuration = encoder.configuration();
+    for (int i = 0; i < count; ++i) {
+        AVFrame *picture = encoder.frame();
+        EXPECT_EQ(av_frame_make_writable(picture), 0);
+        const simphone::Yuv c = simphone::toYuv({static_cast<std::uint8_t>(LevelOf(i)),
+                                                  static_cast<std::uint8_t>(LevelOf(i)),
+                                                  static_cast<std::uint8_t>(LevelOf(i))});
+        for (int y = 0; y < kHeight; ++y)
+            std::fill_n(picture->data[0] + y * picture->linesize[0], kWidth, c.y);
+        for (int y = 0; y < kHeight / 2; ++y) {
+            std::fill_n(picture->data[1] + y * picture->linesize[1], kWidth / 2, c.u);
+            std::fill_n(picture->data[2] + y * picture->linesize[2], kWidth / 2, c.v);
+        }
+        std::vector<simphone::EncodedPacket> packets;
+        EXPECT_TRUE(encoder.encode(i * 16'667, packets));
+        EXPECT_EQ(packets.size(), 1u);
+        for (auto &packet : packets)
+            stream.frames.push_back(std::move(packet.data));
+    }
+    return stream;
+}
+
+class VideoPipelineTest : public ::testing::Test {
+protected:
+    VideoPipelineTest()
+        : pipeline(running, TVideoPipelineHost{
+                                .Accepting = [this] { return accepting.load(); },
+                                .ConversionFailed = [this] { running.store(false); },
+                                .FrameSizeChanged = [this](int w, int h) { sizes.emplace_back(w, h); },
+                                .PostToUi = [](std::function<void()> body) { QueueToUi(std::move(body)); },
+                            })
+    {
+        canvas.resize(kWidth, kHeight);
+        canvas.show();
+        pipeline.SetCanvas(&canvas);
+        pipeline.InitSession();
+        running.store(true);
+        renderer = std::thread([this] { pipeline.RenderLoop(); });
+    }
+
+    ~VideoPipelineTest() override
+    {
+        EndSession();
+        pipeline.ReleaseDecoder();
+    }
+
+    void EndSession()
+    {
+        running.store(false);
+        pipeline.WakeRenderer();
+        if (renderer.joinable())
+            renderer.join();
+    }
+
+    // Pushes one packet as the session task does: from a thread of its own.
+    bool Push(const std::vector<std::uint8_t> &bytes, bool configuration)
+    {
+        bool ok = false;
+        std::thread session([&] {
+            AVPacket *packet = av_packet_alloc();
+            ok = av_new_packet(packet, static_cast<int>(bytes.size())) == 0;
+            if (ok) {
+                std::copy(bytes.begin(), bytes.end(), packet->data);
+                packet->pts = configuration ? AV_NOPTS_VALUE : 0;
+                ok = pipeline.PushPacket(*packet);
+            }
+            av_packet_free(&packet);
+        });
+        session.join();
+        return ok;
+    }
+
+    // Grey level of the canvas's picture, or -1 when it shows none of the stream's frames.
+    int ShownLevel() const
+    {
+        const QImage &bitmap = canvas.Bitmap();
+        if (bitmap.width() != kWidth || bitmap.height() != kHeight)
+            return -1;
+        return qGreen(bitmap.pixel(kWidth / 2, kHeight / 2));
+    }
+
+    static bool Near(int level, int want) { return level >= 0 && std::abs(level - want) <= 6; }
+
+    std::atomic<bool> running{false};
+    std::atomic<bool> accepting{true};
+    std::vector<std::pair<int, int>> sizes;
+    TRemoteCanvas canvas;
+    TVideoPipeline pipeline;
+    std::thread renderer;
+};
+
+TEST_F(VideoPipelineTest, EveryFrameFedAtItsOwnPaceIsPaintedAndTheSizeChangesOnce)
+{
+    const TStream stream = Encode(6);
+    ASSERT_TRUE(Push(stream.configuration, true));
+    for (int i = 0; i < 6; ++i) {
+        ASSERT_TRUE(Push(stream.frames[i], false));
+        ASSERT_TRUE(test::WaitUntil([&] { return pipeline.Counts().Painted == static_cast<unsigned>(i + 1); }))
+            << "frame " << i;
+        EXPECT_TRUE(Near(ShownLevel(), LevelOf(i))) << "frame " << i << " shows " << ShownLevel();
+    }
+    const TVideoCounts counts = pipeline.Counts();
+    EXPECT_EQ(counts.Decoded, 6u);
+    EXPECT_EQ(counts.HandedOver, 6u);
+    EXPECT_EQ(counts.DroppedAtHandOver + counts.DroppedWaiting, 0u);
+    ASSERT_EQ(sizes.size(), 1u);
+    EXPECT_EQ(sizes[0], std::make_pair(kWidth, kHeight));
+}
+
+TEST_F(VideoPipelineTest, AFloodIsDroppedNotQueuedAndTheNewestFrameEndsOnScreen)
+{
+    constexpr int kFrames = 40;
+    const TStream stream = Encode(kFrames);
+    ASSERT_TRUE(Push(stream.configuration, true));
+    // No event is processed meanwhile: the first painting step cannot finish.
+    for (int i = 0; i < kFrames; ++i)
+        ASSERT_TRUE(Push(stream.frames[i], false));
+    ASSERT_TRUE(test::WaitUntil([&] { return Near(ShownLevel(), LevelOf(kFrames - 1)); }))
+        << "shows " << ShownLevel();
+    const TVideoCounts counts = pipeline.Counts();
+    EXPECT_EQ(counts.Decoded, static_cast<unsigned>(kFrames));
+    EXPECT_EQ(counts.HandedOver + counts.DroppedAtHandOver, counts.Decoded);
+    // Each frame is either painted or counted as dropped, once.
+    EXPECT_EQ(counts.Painted + counts.DroppedAtHandOver + counts.DroppedWaiting, counts.Decoded);
+    EXPECT_LT(counts.Painted, static_cast<unsigned>(kFrames));
+}
+
+TEST_F(VideoPipelineTest, NothingIsHandedOverWhileNotAcceptingAndDecodingGoesOn)
+{
+    const TStream stream = Encode(3);
+    accepting.store(false);
+    ASSERT_TRUE(Push(stream.configuration, true));
+    for (const auto &frame : stream.frames)
+        ASSERT_TRUE(Push(frame, false));
+    test::WaitUntil([] { return false; }, std::chrono::milliseconds(100));
+    const TVideoCounts counts = pipeline.Counts();
+    EXPECT_EQ(counts.Decoded, 3u);
+    EXPECT_EQ(counts.DroppedAtHandOver, 3u);
+    EXPECT_EQ(counts.Painted, 0u);
+    EXPECT_TRUE(sizes.empty());
+}
+
+TEST_F(VideoPipelineTest, APaintingStepLeftQueuedByAnEndedSessionChangesNothing)
+{
+    const TStream stream = Encode(1);
+    ASSERT_TRUE(Push(stream.configuration, true));
+    ASSERT_TRUE(Push(stream.frames[0], false));
+    // The conversion is done and its painting step queued, but not run.
+    const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (pipeline.Counts().Converted == 0 && std::chrono::steady_clock::now() < bound)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(pipeline.Counts().Converted, 1u);
+    EndSession();
+    test::WaitUntil([] { return false; }, std::chrono::milliseconds(100));
+    EXPECT_EQ(pipeline.Counts().Painted, 0u);
+    EXPECT_EQ(ShownLevel(), -1);
+    EXPECT_TRUE(sizes.empty());
+}
+
+TEST_F(VideoPipelineTest, FramesAreConvertedToTheShownSizeAndAResizeConvertsTheLastOneAgain)
+{
+    canvas.resize(kWidth / 2, kHeight / 2);
+    const TStream stream = Encode(1);
+    ASSERT_TRUE(Push(stream.configuration, true));
+    ASSERT_TRUE(Push(stream.frames[0], false));
+    ASSERT_TRUE(test::WaitUntil([&] { return canvas.Bitmap().size() == QSize(kWidth / 2, kHeight / 2); }))
+        << canvas.Bitmap().width() << "x" << canvas.Bitmap().height();
+    EXPECT_TRUE(Near(qGreen(canvas.Bitmap().pixel(kWidth / 4, kHeight / 4)), LevelOf(0)));
+    // The size of the phone's frame keeps its meaning.
+    ASSERT_EQ(sizes.size(), 1u);
+    EXPECT_EQ(sizes[0], std::make_pair(kWidth, kHeight));
+
+    canvas.resize(kWidth / 4, kHeight / 4);
+    ASSERT_TRUE(test::WaitUntil([&] { return canvas.Bitmap().size() == QSize(kWidth / 4, kHeight / 4); }));
+    EXPECT_TRUE(Near(qGreen(canvas.Bitmap().pixel(kWidth / 8, kHeight / 8)), LevelOf(0)));
+    EXPECT_EQ(sizes.size(), 1u);
+    EXPECT_EQ(pipeline.Counts().Decoded, 1u);
+
+    // A screenshot still has the frame's own size.
+    const QImage full = pipeline.FullSizePicture();
+    ASSERT_EQ(full.size(), QSize(kWidth, kHeight));
+    EXPECT_TRUE(Near(qGreen(full.pixel(kWidth / 2, kHeight / 2)), LevelOf(0)));
+}
+
+TEST_F(VideoPipelineTest, NoScreenshotBeforeTheFirstFrame) { EXPECT_TRUE(pipeline.FullSizePicture().isNull()); }
+
+} // namespace
+} // namespace pivrel
