@@ -1,5 +1,6 @@
 // The real program on a real X desktop with a window manager: the stay-on-top
-// layer over maximise and restore, and closing the floating icon.
+// layer over maximise and restore, the floating icon's menu, and closing the
+// floating icon.
 #include "tests/platform/TempConfigHome.h"
 #include "tests/platform/instance/TempRuntimeDir.h"
 #include "tests/shell/main/XDesktop.h"
@@ -153,6 +154,46 @@ TEST_P(StayOnTopTest, MaximiseAndRestoreChangeTheLayerOfTheSameWindowAndRestoreI
 
 INSTANTIATE_TEST_SUITE_P(Switch, StayOnTopTest, testing::Bool(),
                          [](const testing::TestParamInfo<bool> &param) { return param.param ? "On" : "Off"; });
+
+struct MenuCase {
+    const char *name;
+    bool mainShown;
+};
+
+class FloatingIconMenuTest : public WindowSystemTest, public testing::WithParamInterface<MenuCase> {};
+
+TEST_P(FloatingIconMenuTest, TheMenuClosesWhenAnEntryIsChosen)
+{
+    Start(R"({"firstrun":false})");
+    XDesktop::Window main, icon;
+    ASSERT_NO_FATAL_FAILURE(WaitForBothWindows(main, icon));
+    if (!GetParam().mainShown) {
+        ASSERT_TRUE(Wm({QStringLiteral("-i"), QStringLiteral("-c"), QString::number(main.id)}));
+        ASSERT_TRUE(Eventually([&] { return !Shown(main.id); }));
+    }
+
+    const QPoint centre = icon.geometry.center();
+    ASSERT_TRUE(Xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(centre.x()),
+                         QString::number(centre.y()), QStringLiteral("click"), QStringLiteral("3")}));
+    std::optional<XDesktop::Window> menu;
+    ASSERT_TRUE(Eventually([&] { return (menu = Largest(main.id)).has_value(); })) << "the menu never opened";
+    // The menu stays above the floating icon, whose window is kept.
+    EXPECT_TRUE(Eventually([&] { return !desktop_.HasState(icon.id, kAbove); }));
+    EXPECT_TRUE(Shown(icon.id));
+
+    // The second of the four entries: "Settings".
+    const QPoint settings(menu->geometry.center().x(), menu->geometry.top() + menu->geometry.height() * 3 / 8);
+    ASSERT_TRUE(Xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(settings.x()),
+                         QString::number(settings.y()), QStringLiteral("click"), QStringLiteral("1")}));
+    EXPECT_TRUE(Eventually([&] { return !Shown(menu->id); })) << "the menu stayed open";
+    EXPECT_TRUE(Eventually([&] { return Shown(main.id); })) << "the window was not shown";
+    EXPECT_TRUE(Eventually([&] { return desktop_.HasState(icon.id, kAbove); }));
+    EXPECT_TRUE(Shown(icon.id));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FloatingIconMenuTest,
+                         testing::Values(MenuCase{"WindowShown", true}, MenuCase{"WindowHidden", false}),
+                         [](const testing::TestParamInfo<MenuCase> &param) { return std::string(param.param.name); });
 
 class FloatingIconCloseTest : public WindowSystemTest, public testing::WithParamInterface<bool> {};
 
