@@ -1,6 +1,6 @@
 // The real program on a real X desktop with a window manager: the stay-on-top
-// layer over maximise and restore, the floating icon's menu, and closing the
-// floating icon.
+// layer over maximise and restore, the floating icon's menu, closing the
+// floating icon, and the autostart argument.
 #include "tests/platform/TempConfigHome.h"
 #include "tests/platform/instance/TempRuntimeDir.h"
 #include "tests/shell/main/XDesktop.h"
@@ -220,6 +220,29 @@ TEST_P(FloatingIconCloseTest, ClosingTheFloatingIconSavesTheSettingsAndEndsWithC
 
 INSTANTIATE_TEST_SUITE_P(MainWindow, FloatingIconCloseTest, testing::Bool(),
                          [](const testing::TestParamInfo<bool> &param) { return param.param ? "Shown" : "Hidden"; });
+
+struct BootCase {
+    const char *name;
+    QStringList arguments;
+    bool mainShown;
+};
+
+class BootArgumentTest : public WindowSystemTest, public testing::WithParamInterface<BootCase> {};
+
+TEST_P(BootArgumentTest, OnlyAFirstOwnArgumentBootKeepsTheWindowHidden)
+{
+    Start(R"({"firstrun":false})", GetParam().arguments);
+    ASSERT_TRUE(Eventually([&] { return FloatingIcon().has_value(); })) << "the floating icon never showed";
+    // The floating icon is shown last; by then the main window is shown or hidden for good.
+    EXPECT_TRUE(Eventually([&] { return Largest().has_value() == GetParam().mainShown; }));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BootArgumentTest,
+    testing::Values(BootCase{"Boot", {QStringLiteral("boot")}, false},
+                    BootCase{"BootAfterQtsOptions", {QStringLiteral("-platform"), QStringLiteral("xcb"), QStringLiteral("boot")}, true},
+                    BootCase{"QtsOptionsAfterBoot", {QStringLiteral("boot"), QStringLiteral("-platform"), QStringLiteral("xcb")}, false}),
+    [](const testing::TestParamInfo<BootCase> &param) { return std::string(param.param.name); });
 
 } // namespace
 } // namespace pivrel
