@@ -25,11 +25,13 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "Pivrel: cannot start: %s\n", error.what());
         return 1;
     }
+    // The program's own first argument, read before Qt takes its options out of the list.
+    const bool bootRun = pivrel::GetBootRun(argc, argv);
     QApplication app(argc, argv);
     pivrel::LoadResources();
     pivrel::TClientStart start;
     start.ProgramFile = QCoreApplication::applicationFilePath().toStdString();
-    start.BootRun = pivrel::GetBootRun(argc, argv);
+    start.BootRun = bootRun;
     pivrel::TClient client(start);
     if (client.ShouldHide())
         client.FloatForm().hide();

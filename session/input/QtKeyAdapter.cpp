@@ -122,6 +122,20 @@ Qt::KeyboardModifiers ModifiersAfter(const QKeyEvent &event)
     return modifiers;
 }
 
+// Keys a US keyboard types a character with, without Shift: digits and punctuation.
+bool IsUsCharacterKey(std::uint16_t vk)
+{
+    return (vk >= 48 && vk <= 57) || (vk >= 186 && vk <= 192) || (vk >= 219 && vk <= 222);
+}
+
+// Shift held, and the layout still gave a character that a US keyboard types
+// without Shift ('/' from Shift+7 on a German keyboard, digits on AZERTY).
+bool ShiftGaveUnshiftedCharacter(int qtKey, Qt::KeyboardModifiers modifiers)
+{
+    return modifiers.testFlag(Qt::ShiftModifier) && !modifiers.testFlag(Qt::KeypadModifier) &&
+           ShiftedSymbolKeyOf(qtKey) == 0 && IsUsCharacterKey(PlainKeyOf(qtKey));
+}
+
 bool IsTypedCharacter(char32_t ch)
 {
     return ch >= 0x20 && ch != 0x7F && !(ch >= 0x80 && ch < 0xA0);
@@ -167,7 +181,11 @@ std::vector<TKeyStroke> KeyStrokesOf(const QKeyEvent &event)
     const bool down = event.type() == QEvent::KeyPress;
     if (!down && event.isAutoRepeat())
         return strokes;
-    const TShiftState shift = ShiftStateOf(ModifiersAfter(event));
+    Qt::KeyboardModifiers after = ModifiersAfter(event);
+    // The phone's US key map would make another character of the key with Shift: send it without.
+    if (ShiftGaveUnshiftedCharacter(event.key(), event.modifiers()))
+        after.setFlag(Qt::ShiftModifier, false);
+    const TShiftState shift = ShiftStateOf(after);
     if (const std::uint16_t vk = VirtualKeyOf(event.key(), event.modifiers())) {
         const QList<uint> chars = event.text().toUcs4();
         const char32_t ch = chars.isEmpty() || !IsTypedCharacter(chars.front()) ? 0 : chars.front();

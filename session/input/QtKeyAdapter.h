@@ -32,6 +32,8 @@ std::uint16_t VirtualKeyOf(int qtKey, Qt::KeyboardModifiers modifiers);
 // The strokes one Qt key event stands for: none for the release half of an
 // auto-repeat (repeats arrive as presses only) or for a key with neither a
 // virtual-key code nor text; one per character for text without a key code.
+// A key that gives, with Shift, a character a US keyboard types without it
+// ('/' on a German Shift+7) goes without Shift, so the phone types that character.
 std::vector<TKeyStroke> KeyStrokesOf(const QKeyEvent &event);
 
 // Text an input method committed: each character pressed and released.

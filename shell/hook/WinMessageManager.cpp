@@ -29,6 +29,12 @@ TWinMessageManager::TWinMessageManager(QObject *AOwner) : QObject(AOwner)
         // Touches on controls that take none go up to the window, and so through the filter.
         form->setAttribute(Qt::WA_AcceptTouchEvents);
         form->installEventFilter(this);
+        // Touches are taken where the window system hands them to the window: Qt
+        // gives a widget no more of a touch whose first event it refused, while
+        // the handler must see every event of every touch.
+        form->winId();
+        FNativeWindow = form->windowHandle();
+        FNativeWindow->installEventFilter(this);
         FHooked = true;
     }
 }
@@ -37,19 +43,26 @@ TWinMessageManager::~TWinMessageManager()
 {
     if (FHooked && FWindow)
         FWindow->removeEventFilter(this);
+    if (FNativeWindow)
+        FNativeWindow->removeEventFilter(this);
     Managers.Remove(this);
 }
 
 bool TWinMessageManager::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched != FHandle)
-        return QObject::eventFilter(watched, event);
     switch (event->type()) {
     case QEvent::TouchBegin:
     case QEvent::TouchUpdate:
     case QEvent::TouchEnd:
     case QEvent::TouchCancel:
-        return OfferTouch(event);
+        // Unhandled, the touch goes on to the widgets and Qt's mouse emulation.
+        return watched == FNativeWindow && FNativeWindow != nullptr && OfferTouch(event);
+    default:
+        break;
+    }
+    if (watched != FHandle)
+        return QObject::eventFilter(watched, event);
+    switch (event->type()) {
     case QEvent::WindowStateChange:
         return OfferWindowState(event);
     default:

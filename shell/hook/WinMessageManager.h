@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
+#include <QWindow>
 
 #include <functional>
 #include <vector>
@@ -49,8 +50,9 @@ private:
     bool OfferWindowState(QEvent *event);
 
     QWidget *FHandle = nullptr;
-    // Guards the filter removal: the window may be gone before the manager.
+    // Guard the filter removal: the window may be gone before the manager.
     QPointer<QWidget> FWindow;
+    QPointer<QWindow> FNativeWindow; // the native window of FWindow, which sees every touch event
     bool FHooked = false;
 };
 

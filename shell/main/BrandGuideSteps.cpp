@@ -1,5 +1,8 @@
 #include "shell/main/BrandGuideSteps.h"
 
+#include <filesystem>
+#include <system_error>
+
 namespace pivrel {
 namespace {
 
@@ -45,12 +48,30 @@ std::string GuideStepCaption(long long number, std::size_t count)
 
 std::optional<std::string> GuidePicturePath(const std::string &wizardFolder, const std::string &fileName)
 {
-    if (fileName.empty() || fileName == "." || fileName == ".." ||
-        fileName.find_first_of(std::string("/\0", 2)) != std::string::npos)
+    namespace fs = std::filesystem;
+    if (fileName.empty() || fileName.front() == '/' || fileName.find('\0') != std::string::npos)
         return std::nullopt;
-    if (wizardFolder.empty() || wizardFolder.back() == '/')
-        return wizardFolder + fileName;
-    return wizardFolder + "/" + fileName;
+    const fs::path relative(fileName);
+    const fs::path name = relative.filename();
+    if (name.empty() || name == "." || name == "..")
+        return std::nullopt;
+    for (const fs::path &part : relative)
+        if (part == "..")
+            return std::nullopt;
+    const std::string path =
+        wizardFolder.empty() || wizardFolder.back() == '/' ? wizardFolder + fileName : wizardFolder + "/" + fileName;
+    // A link inside the folder may still lead out of it: compare where both really lead.
+    std::error_code error;
+    const fs::path folder = fs::weakly_canonical(wizardFolder.empty() ? fs::path(".") : fs::path(wizardFolder), error);
+    if (error)
+        return std::nullopt;
+    const fs::path target = fs::weakly_canonical(path, error);
+    if (error)
+        return std::nullopt;
+    const fs::path inside = target.lexically_relative(folder);
+    if (inside.empty() || inside == "." || *inside.begin() == "..")
+        return std::nullopt;
+    return path;
 }
 
 GuideMove GuideNext(long long index, std::size_t count)

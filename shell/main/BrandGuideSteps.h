@@ -25,9 +25,10 @@ GuideStep GuideStepAt(const nlohmann::ordered_json &brands, const std::string &b
 // The step counter: "Step <number>/<count>".
 std::string GuideStepCaption(long long number, std::size_t count);
 
-// The picture file of a step: wizardFolder joined with fileName, or nothing
-// when fileName is not a plain file name inside that folder (empty, "." or
-// "..", or holding a "/" or a NUL).
+// The picture file of a step: wizardFolder joined with fileName, a path
+// relative to that folder (sub-folders allowed). Nothing when fileName is
+// empty, absolute, names a folder, holds a ".." part or a NUL, or when the
+// file, through links, lies outside the folder. Reads the file system.
 std::optional<std::string> GuidePicturePath(const std::string &wizardFolder, const std::string &fileName);
 
 // Where a click on the guide's next or previous button leads.

@@ -89,7 +89,17 @@ void TMainWindow::SendDeviceChange(std::uintptr_t wParam, const TDevBroadcastHea
 
 void TMainWindow::FormKey(const QKeyEvent &event)
 {
-    for (const TKeyStroke &s : KeyStrokesOf(event))
+    for (const TKeyStroke &s : FHeldKeys.StrokesOf(event))
+        Remote.KeyAction(s.down, s.key, s.keyChar, s.shift);
+}
+
+void TMainWindow::changeEvent(QEvent *event)
+{
+    TMainForm::changeEvent(event);
+    if (event->type() != QEvent::ActivationChange || isActiveWindow())
+        return;
+    // Its releases now go to whichever window has the focus.
+    for (const TKeyStroke &s : FHeldKeys.ReleaseAll())
         Remote.KeyAction(s.down, s.key, s.keyChar, s.shift);
 }
 

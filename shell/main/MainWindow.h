@@ -2,6 +2,7 @@
 
 #include "bridge/DeviceList.h"
 #include "platform/usb/DeviceChange.h"
+#include "session/input/HeldKeys.h"
 #include "session/protocol/DisconnectType.h"
 #include "shell/ui/FloatForm.h"
 #include "shell/ui/MainForm.h"
@@ -121,6 +122,10 @@ public:
     const std::string &PhoneIP() const { return FPhoneIP; }
     bool IsOppoDevice() const { return FIsOppoDevice.load(); }
 
+protected:
+    // A lost focus releases on the phone every key still held.
+    void changeEvent(QEvent *event) override;
+
 private:
     void MultiDevicesSync(const TPhoneList &Phones, const std::vector<std::string> &PhoneIds);
     void ManufacturerCheckJob(std::int32_t localSeq);
@@ -145,6 +150,7 @@ private:
     QPointer<TFloatForm> FFloatForm; // set once at start-up
     TTrayIcon *FTrayIcon = nullptr;   // child of this window
     TProcessActions *Actions = nullptr;
+    THeldKeys FHeldKeys; // user-interface thread
 
     std::string FPhoneName; // user-interface thread
     std::string FPhoneIP;   // user-interface thread

@@ -84,6 +84,12 @@ void TMainWindow::AttachFloatForm(TFloatForm &floatForm)
     auto *mouse = new TFloatIconMouse(floatForm.FloatImage);
     mouse->OnRightButton = [this] { PopupMenu(); };
     mouse->OnDoubleClick = [this] { ShowForm(); };
+    // Qt's own quit would first ask this window to close, which only hides it
+    // and so can cancel the quit: the floating icon takes the exit path itself.
+    floatForm.OnClose = [window = QPointer<TMainWindow>(this)] {
+        if (window)
+            window->ForceClose();
+    };
 }
 
 void TMainWindow::AddTrayIcon() { FTrayIcon->Add(MakeTrayIconData(windowIcon())); }

@@ -5,6 +5,7 @@
 #include "shell/ui/PictureBox.h"
 
 #include <QBitmap>
+#include <QCloseEvent>
 #include <QEvent>
 
 namespace pivrel {
@@ -37,6 +38,13 @@ bool TFloatForm::eventFilter(QObject *watched, QEvent *event)
             FloatImage->SetAlpha(kRestAlpha);
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void TFloatForm::closeEvent(QCloseEvent *event)
+{
+    QWidget::closeEvent(event);
+    if (event->isAccepted() && OnClose)
+        OnClose();
 }
 
 } // namespace pivrel

@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+#include <functional>
+
 namespace pivrel {
 
 class PictureBox;
@@ -20,9 +22,13 @@ public:
     explicit TFloatForm(QWidget *parent = nullptr);
 
     PictureBox *FloatImage = nullptr;
+    // Fired when the window closes (the window system's close, say); closing
+    // the floating icon ends the program.
+    std::function<void()> OnClose;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
 };
 
 } // namespace pivrel

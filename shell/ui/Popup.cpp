@@ -1,5 +1,7 @@
 #include "shell/ui/Popup.h"
 
+#include <QAbstractButton>
+
 namespace pivrel {
 
 Popup::Popup(QWidget *parent) : QFrame(parent, Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint)
@@ -18,6 +20,11 @@ void Popup::Open()
     }
     show();
     raise();
+}
+
+void Popup::CloseOnClick(QAbstractButton *entry)
+{
+    connect(entry, &QAbstractButton::clicked, this, &Popup::ClosePopup);
 }
 
 void Popup::showEvent(QShowEvent *event)

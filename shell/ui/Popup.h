@@ -4,6 +4,8 @@
 #include <QPointer>
 #include <QRect>
 
+class QAbstractButton;
+
 namespace pivrel {
 
 // A popup window, closed at first. It opens either just above a placement
@@ -22,6 +24,9 @@ public:
     // Opens the popup, not modal.
     void Open();
     void ClosePopup() { hide(); }
+    // A click on the entry closes the popup before anything else acts on the
+    // click; call it before the entry gets its own handlers.
+    void CloseOnClick(QAbstractButton *entry);
     bool IsOpen() const { return isVisible(); }
 
 Q_SIGNALS:

@@ -2,6 +2,8 @@
 #include "shell/ui/MainFormLayout.h"
 #include "shell/ui/Popup.h"
 
+#include <QPushButton>
+
 namespace pivrel {
 
 void BuildPopups(QWidget *form, MainFormControls &c)
@@ -21,6 +23,9 @@ void BuildPopups(QWidget *form, MainFormControls &c)
     c.FeedbackMenuBtn =
         AddGroupCell(c.RightMenuGroup, "FeedbackMenuBtn", "feedback", QStringLiteral("Feedback"), kMenuCell);
     c.ExitMenuBtn = AddGroupCell(c.RightMenuGroup, "ExitMenuBtn", "exit", QStringLiteral("Exit"), kMenuCell);
+    // Connected first, so a chosen entry closes the menu before it acts.
+    for (QAbstractButton *entry : {c.ShowFormMenuBtn, c.SettingsMenuBtn, c.FeedbackMenuBtn, c.ExitMenuBtn})
+        c.RightMenuPopup->CloseOnClick(entry);
 
     constexpr QSize kMoreCell(170, 40);
     c.MoreBtnPopup = new Popup(form);

@@ -1,18 +1,15 @@
 #include "shell/ui/ZOrder.h"
 
+#include "platform/window/WindowLayer.h"
+
 #include <QWidget>
 
 namespace pivrel {
 
 void StayOnTopZOrder::SetTopmost(QWidget *window, bool topmost)
 {
-    if (window == nullptr || window->windowFlags().testFlag(Qt::WindowStaysOnTopHint) == topmost)
-        return;
-    // Changing a window flag recreates the native window hidden, so show it again in place.
-    const bool visible = window->isVisible();
-    window->setWindowFlag(Qt::WindowStaysOnTopHint, topmost);
-    if (visible)
-        window->show();
+    if (window != nullptr)
+        DesktopWindowLayer().SetAbove(*window, topmost);
 }
 
 ZOrder &DesktopZOrder()

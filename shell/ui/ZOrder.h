@@ -12,7 +12,7 @@ public:
     virtual void SetTopmost(QWidget *window, bool topmost) = 0;
 };
 
-// The desktop's stay-on-top layer, through the window's stay-on-top flag.
+// The desktop's stay-on-top layer, as a state of the existing native window.
 class StayOnTopZOrder : public ZOrder {
 public:
     void SetTopmost(QWidget *window, bool topmost) override;

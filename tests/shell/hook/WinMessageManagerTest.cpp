@@ -187,6 +187,33 @@ INSTANTIATE_TEST_SUITE_P(Table, HookTouchTest,
                                          TouchCase{"UnhandledBecomesMouse", false, 1}),
                          [](const testing::TestParamInfo<TouchCase> &param) { return std::string(param.param.name); });
 
+TEST(HookTest, ATouchRefusedAtItsStartStillOffersItsMovesAndLift)
+{
+    OwnWindow window;
+    window.resize(200, 200);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto *manager = new TWinMessageManager(&window);
+    std::vector<TTouchPhase> phases;
+    // As the session does with a contact that starts beside the picture and slides onto it.
+    manager->OnWinMessage = [&](QWidget *, TMessage &m) {
+        if (m.Msg != WM_TOUCH)
+            return false;
+        for (const TTouchRecord &r : TouchRecordsOf(m))
+            phases.push_back(r.phase);
+        return phases.size() > 1;
+    };
+    std::unique_ptr<QPointingDevice> device(QTest::createTouchDevice());
+    QTest::touchEvent(&window, device.get()).press(3, QPoint(10, 40));
+    QTest::touchEvent(&window, device.get()).move(3, QPoint(60, 40));
+    QTest::touchEvent(&window, device.get()).move(3, QPoint(90, 40));
+    QTest::touchEvent(&window, device.get()).release(3, QPoint(90, 40));
+    EXPECT_EQ(phases, (std::vector<TTouchPhase>{TTouchPhase::Down, TTouchPhase::Move, TTouchPhase::Move,
+                                                TTouchPhase::Up}));
+    // Its refused start still became a mouse press, as an unhandled touch does.
+    EXPECT_EQ(window.mousePresses, 1);
+}
+
 TEST(HookTest, MaximiseAndRestoreArriveAsSystemCommands)
 {
     OwnWindow window;

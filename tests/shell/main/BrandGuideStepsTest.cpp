@@ -8,7 +8,7 @@
 namespace pivrel {
 namespace {
 
-TEST(GuidePicturePathTest, OnlyPlainFileNamesInsideTheWizardFolder)
+TEST(GuidePicturePathTest, OnlyRelativePathsInsideTheWizardFolder)
 {
     const struct {
         std::string name;
@@ -20,7 +20,12 @@ TEST(GuidePicturePathTest, OnlyPlainFileNamesInsideTheWizardFolder)
         {".", std::nullopt},
         {"..", std::nullopt},
         {"../secret.png", std::nullopt},
-        {"sub/mi1.png", std::nullopt},
+        {"brandx/1.png", "/app/wizard/brandx/1.png"},
+        {"brandx/deep/./1.png", "/app/wizard/brandx/deep/./1.png"},
+        {"brandx/", std::nullopt},
+        {"brandx/..", std::nullopt},
+        {"brandx/../1.png", std::nullopt},
+        {"brandx/../../wizard/1.png", std::nullopt},
         {"/etc/passwd", std::nullopt},
         {std::string("a\0b.png", 7), std::nullopt},
     };

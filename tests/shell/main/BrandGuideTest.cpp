@@ -19,6 +19,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,10 @@ protected:
         for (int i = 1; i <= 3; ++i)
             WritePicture(Wizard() + "s" + std::to_string(i) + ".png", i);
         WritePicture(AppFolder() + "secret.png", 7);
+        WritePicture(Wizard() + "brandx/s4.png", 4);
+        std::filesystem::create_symlink("../s2.png", Wizard() + "brandx/in.png");
+        std::filesystem::create_symlink("../secret.png", Wizard() + "out.png");
+        std::filesystem::create_directory_symlink("..", Wizard() + "up");
         test::TempConfigHome::Write(Wizard() + "broken.png", "\x89PNG\r\n\x1a\nnot a picture");
         Start(R"({
             "Alpha": [{"txt": "Open Settings", "img": "s1.png"},
@@ -68,7 +73,9 @@ protected:
                          {"txt": "escaping", "img": "../secret.png"},
                          {"txt": "absolute", "img": ")" + AppFolder() + R"(secret.png"},
                          {"img": "s2.png"}, {"txt": "no picture"}],
-            "a.b/c[0]": [{"txt": "odd name", "img": "s3.png"}]
+            "a.b/c[0]": [{"txt": "odd name", "img": "s3.png"}],
+            "Folders": [{"txt": "sub-folder", "img": "brandx/s4.png"}, {"txt": "link inside", "img": "brandx/in.png"},
+                        {"txt": "link out", "img": "out.png"}, {"txt": "folder link out", "img": "up/secret.png"}]
         })");
     }
 
@@ -105,7 +112,7 @@ TEST_F(BrandGuideTest, BrandListFollowsTheGuideFileAndItsFirstIsSelected)
     std::vector<std::string> items;
     for (int i = 0; i < form_.WaitBrandComboBox->count(); ++i)
         items.push_back(form_.WaitBrandComboBox->itemText(i).toStdString());
-    EXPECT_EQ(items, (std::vector<std::string>{"Alpha", "NoSteps", "Pictures", "a.b/c[0]"}));
+    EXPECT_EQ(items, (std::vector<std::string>{"Alpha", "NoSteps", "Pictures", "a.b/c[0]", "Folders"}));
     EXPECT_EQ(form_.WaitBrandComboBox->currentIndex(), 0);
     EXPECT_EQ(Shown(), "waiting");
     EXPECT_FALSE(form_.FeedbackTimer->isActive());
@@ -184,6 +191,19 @@ TEST_F(BrandGuideTest, MissingBrokenAndEscapingPicturesShowNothing)
         EXPECT_EQ(Text(form_.WaitWizardStepLabel), "Step " + std::to_string(i + 1) + "/6");
         EXPECT_EQ(Text(form_.WaitWizardInfoLabel), steps[i].text);
         EXPECT_EQ(PictureWidth(), steps[i].pictureWidth);
+        form_.WaitWizardNextBtn->click();
+    }
+    EXPECT_EQ(Shown(), "waiting");
+}
+
+TEST_F(BrandGuideTest, PicturesInSubFoldersShowAndLinksOutOfTheFolderDoNot)
+{
+    StartWithPictures();
+    form_.WaitHelpBtn->click();
+    ChooseBrand("Folders");
+    for (const int width : {4, 2, 0, 0}) {
+        SCOPED_TRACE(Text(form_.WaitWizardInfoLabel));
+        EXPECT_EQ(PictureWidth(), width);
         form_.WaitWizardNextBtn->click();
     }
     EXPECT_EQ(Shown(), "waiting");

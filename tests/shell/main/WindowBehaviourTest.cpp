@@ -125,6 +125,24 @@ TEST_F(WindowBehaviourTest, ExitEntrySavesRemovesTheIconEndsTheFoldersAdbThenThe
                                                      "exit menu closed no tray"}));
 }
 
+TEST_F(WindowBehaviourTest, ClosingTheFloatingIconTakesTheExitPathWhateverElseIsShown)
+{
+    for (const bool shown : {true, false}) {
+        SCOPED_TRACE(shown ? "window shown" : "window hidden");
+        actions.log.clear();
+        form.AddTrayIcon();
+        form.setVisible(shown);
+        floatForm.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&floatForm));
+        // Through the platform window, as a window manager's close arrives.
+        floatForm.windowHandle()->close();
+        EXPECT_EQ(actions.log, (std::vector<std::string>{"config menu closed tray",
+                                                         "kill path " + adb.Folder() + "adb menu closed no tray",
+                                                         "exit menu closed no tray"}));
+        EXPECT_EQ(form.isVisible(), shown);
+    }
+}
+
 TEST_F(WindowBehaviourTest, ClosingHidesTheWindowAndTheTrayBringsItBack)
 {
     form.show();

@@ -143,26 +143,6 @@ INSTANTIATE_TEST_SUITE_P(Table, SetTopMostTest, testing::ValuesIn(kTopMostCases)
                              return std::string(param.param.name);
                          });
 
-TEST(StayOnTopZOrderTest, TogglesTheFlagAndKeepsTheWindowShown)
-{
-    StayOnTopZOrder zorder;
-    QWidget window;
-    window.setGeometry(100, 120, 300, 200);
-    window.show();
-    zorder.SetTopmost(&window, true);
-    EXPECT_TRUE(window.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
-    EXPECT_TRUE(window.isVisible());
-    EXPECT_EQ(window.size(), QSize(300, 200));
-    zorder.SetTopmost(&window, false);
-    EXPECT_FALSE(window.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
-    EXPECT_TRUE(window.isVisible());
-
-    QWidget hidden;
-    zorder.SetTopmost(&hidden, true);
-    EXPECT_TRUE(hidden.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
-    EXPECT_FALSE(hidden.isVisible());
-}
-
 // ---- network-device list ----
 
 TEST(DeviceListBoxTest, DrawsOneRowPerPhoneAndAHintWhileEmpty)

@@ -1,0 +1,248 @@
+// The real program on a real X desktop with a window manager: the stay-on-top
+// layer over maximise and restore, the floating icon's menu, closing the
+// floating icon, and the autostart argument.
+#include "tests/platform/TempConfigHome.h"
+#include "tests/platform/instance/TempRuntimeDir.h"
+#include "tests/shell/main/XDesktop.h"
+
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace pivrel {
+namespace {
+
+using test::Eventually;
+using test::XDesktop;
+
+constexpr const char *kAbove = "_NET_WM_STATE_ABOVE";
+constexpr const char *kMaximised = "_NET_WM_STATE_MAXIMIZED_VERT";
+const QSize kFloatSize(38, 68);
+
+class WindowSystemTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!desktop_.Missing().empty())
+            GTEST_SKIP() << desktop_.Missing();
+        folder_ = home_.Root() + "/program/";
+        std::filesystem::create_directories(folder_);
+        std::filesystem::copy_file(PIVREL_CLIENT, folder_ + "Pivrel");
+    }
+    void TearDown() override
+    {
+        if (client_.state() != QProcess::NotRunning) {
+            client_.kill();
+            client_.waitForFinished(5000);
+        }
+    }
+
+    void Start(const std::string &settings, const QStringList &arguments = {})
+    {
+        test::TempConfigHome::Write(home_.SettingsFolder() + "settings.cfg", settings);
+        QProcessEnvironment env;
+        env.insert(QStringLiteral("DISPLAY"), desktop_.Display());
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.insert(QStringLiteral("HOME"), QString::fromStdString(home_.Root() + "/home"));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString(home_.ConfigHome()));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString(runtime_.Folder()));
+        // No adb anywhere: the client waits for a phone.
+        env.insert(QStringLiteral("PATH"), QString::fromStdString(folder_));
+        env.insert(QStringLiteral("PIVREL_SERVICE_URL"), QStringLiteral("http://127.0.0.1:9"));
+        for (const char *sanitizer : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS", "LSAN_OPTIONS"})
+            if (const char *value = std::getenv(sanitizer))
+                env.insert(QString::fromUtf8(sanitizer), QString::fromUtf8(value));
+        client_.setProcessEnvironment(env);
+        client_.setProcessChannelMode(QProcess::ForwardedChannels);
+        client_.start(QString::fromStdString(folder_ + "Pivrel"), arguments);
+        ASSERT_TRUE(client_.waitForStarted(30000));
+    }
+
+    std::vector<XDesktop::Window> Windows() const { return desktop_.VisibleWindows(client_.processId()); }
+    std::optional<XDesktop::Window> FloatingIcon() const
+    {
+        for (const XDesktop::Window &w : Windows())
+            if (w.geometry.size() == kFloatSize)
+                return w;
+        return std::nullopt;
+    }
+    // The largest window of the client that is not the floating icon or the given one.
+    std::optional<XDesktop::Window> Largest(unsigned long except = 0) const
+    {
+        std::optional<XDesktop::Window> largest;
+        for (const XDesktop::Window &w : Windows()) {
+            if (w.geometry.size() == kFloatSize || w.id == except)
+                continue;
+            if (!largest || w.geometry.width() * w.geometry.height() >
+                                largest->geometry.width() * largest->geometry.height())
+                largest = w;
+        }
+        return largest;
+    }
+    bool Shown(unsigned long id) const
+    {
+        const auto windows = Windows();
+        return std::any_of(windows.begin(), windows.end(), [id](const XDesktop::Window &w) { return w.id == id; });
+    }
+    std::optional<QRect> GeometryOf(unsigned long id) const
+    {
+        for (const XDesktop::Window &w : Windows())
+            if (w.id == id)
+                return w.geometry;
+        return std::nullopt;
+    }
+    // Both windows of a normal start: the main window and the floating icon.
+    void WaitForBothWindows(XDesktop::Window &main, XDesktop::Window &icon)
+    {
+        ASSERT_TRUE(Eventually([&] { return FloatingIcon() && Largest(); })) << "the windows never showed";
+        main = *Largest();
+        icon = *FloatingIcon();
+    }
+    bool Wm(const QStringList &arguments) const { return desktop_.Run(QStringLiteral("wmctrl"), arguments).has_value(); }
+    bool Xdotool(const QStringList &arguments) const
+    {
+        return desktop_.Run(QStringLiteral("xdotool"), arguments).has_value();
+    }
+    bool Maximise(unsigned long id, bool on) const
+    {
+        return Wm({QStringLiteral("-i"), QStringLiteral("-r"), QString::number(id), QStringLiteral("-b"),
+                   (on ? QStringLiteral("add") : QStringLiteral("remove")) +
+                       QStringLiteral(",maximized_vert,maximized_horz")});
+    }
+
+    XDesktop desktop_;
+    test::TempConfigHome home_;
+    test::TempRuntimeDir runtime_;
+    std::string folder_;
+    QProcess client_;
+};
+
+class StayOnTopTest : public WindowSystemTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(StayOnTopTest, MaximiseAndRestoreChangeTheLayerOfTheSameWindowAndRestoreItsPlace)
+{
+    const bool stayOnTop = GetParam();
+    Start(std::string(R"({"firstrun":false,"general":{"stayontop":)") + (stayOnTop ? "true" : "false") + "}}");
+    XDesktop::Window main, icon;
+    ASSERT_NO_FATAL_FAILURE(WaitForBothWindows(main, icon));
+    EXPECT_TRUE(Eventually([&] { return desktop_.HasState(main.id, kAbove) == stayOnTop; }));
+    EXPECT_TRUE(desktop_.HasState(icon.id, kAbove));
+
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        ASSERT_TRUE(Maximise(main.id, true));
+        ASSERT_TRUE(Eventually([&] {
+            const auto now = GeometryOf(main.id);
+            return desktop_.HasState(main.id, kMaximised) && now && now->width() > main.geometry.width();
+        })) << "the same window never showed maximised";
+        EXPECT_TRUE(Eventually([&] { return !desktop_.HasState(main.id, kAbove); }));
+        EXPECT_TRUE(desktop_.HasState(icon.id, kAbove));
+
+        ASSERT_TRUE(Maximise(main.id, false));
+        EXPECT_TRUE(Eventually([&] { return GeometryOf(main.id) == main.geometry; }))
+            << "restored to another place or size, or in another window";
+        EXPECT_TRUE(Eventually([&] { return desktop_.HasState(main.id, kAbove) == stayOnTop; }));
+        EXPECT_TRUE(Shown(icon.id));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Switch, StayOnTopTest, testing::Bool(),
+                         [](const testing::TestParamInfo<bool> &param) { return param.param ? "On" : "Off"; });
+
+struct MenuCase {
+    const char *name;
+    bool mainShown;
+};
+
+class FloatingIconMenuTest : public WindowSystemTest, public testing::WithParamInterface<MenuCase> {};
+
+TEST_P(FloatingIconMenuTest, TheMenuClosesWhenAnEntryIsChosen)
+{
+    Start(R"({"firstrun":false})");
+    XDesktop::Window main, icon;
+    ASSERT_NO_FATAL_FAILURE(WaitForBothWindows(main, icon));
+    if (!GetParam().mainShown) {
+        ASSERT_TRUE(Wm({QStringLiteral("-i"), QStringLiteral("-c"), QString::number(main.id)}));
+        ASSERT_TRUE(Eventually([&] { return !Shown(main.id); }));
+    }
+
+    const QPoint centre = icon.geometry.center();
+    ASSERT_TRUE(Xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(centre.x()),
+                         QString::number(centre.y()), QStringLiteral("click"), QStringLiteral("3")}));
+    std::optional<XDesktop::Window> menu;
+    ASSERT_TRUE(Eventually([&] { return (menu = Largest(main.id)).has_value(); })) << "the menu never opened";
+    // The menu stays above the floating icon, whose window is kept.
+    EXPECT_TRUE(Eventually([&] { return !desktop_.HasState(icon.id, kAbove); }));
+    EXPECT_TRUE(Shown(icon.id));
+
+    // The second of the four entries: "Settings".
+    const QPoint settings(menu->geometry.center().x(), menu->geometry.top() + menu->geometry.height() * 3 / 8);
+    ASSERT_TRUE(Xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(settings.x()),
+                         QString::number(settings.y()), QStringLiteral("click"), QStringLiteral("1")}));
+    EXPECT_TRUE(Eventually([&] { return !Shown(menu->id); })) << "the menu stayed open";
+    EXPECT_TRUE(Eventually([&] { return Shown(main.id); })) << "the window was not shown";
+    EXPECT_TRUE(Eventually([&] { return desktop_.HasState(icon.id, kAbove); }));
+    EXPECT_TRUE(Shown(icon.id));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FloatingIconMenuTest,
+                         testing::Values(MenuCase{"WindowShown", true}, MenuCase{"WindowHidden", false}),
+                         [](const testing::TestParamInfo<MenuCase> &param) { return std::string(param.param.name); });
+
+class FloatingIconCloseTest : public WindowSystemTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(FloatingIconCloseTest, ClosingTheFloatingIconSavesTheSettingsAndEndsWithCodeZero)
+{
+    const bool mainShown = GetParam();
+    // With a notification area the tray icon has a window of its own too.
+    ASSERT_TRUE(desktop_.StartTrayHost());
+    Start(R"({"firstrun":false})");
+    XDesktop::Window main, icon;
+    ASSERT_NO_FATAL_FAILURE(WaitForBothWindows(main, icon));
+    if (!mainShown) {
+        ASSERT_TRUE(Wm({QStringLiteral("-i"), QStringLiteral("-c"), QString::number(main.id)}));
+        ASSERT_TRUE(Eventually([&] { return !Shown(main.id); }));
+    }
+    ASSERT_TRUE(Wm({QStringLiteral("-i"), QStringLiteral("-c"), QString::number(icon.id)}));
+    ASSERT_TRUE(client_.waitForFinished(30000)) << "the client kept running";
+    EXPECT_EQ(client_.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(client_.exitCode(), 0);
+    const auto saved = test::TempConfigHome::Read(home_.SettingsFolder() + "settings.cfg");
+    ASSERT_TRUE(saved.has_value());
+    EXPECT_NE(saved->find("\"floatform\":{\"x\":" + std::to_string(icon.geometry.x())), std::string::npos) << *saved;
+}
+
+INSTANTIATE_TEST_SUITE_P(MainWindow, FloatingIconCloseTest, testing::Bool(),
+                         [](const testing::TestParamInfo<bool> &param) { return param.param ? "Shown" : "Hidden"; });
+
+struct BootCase {
+    const char *name;
+    QStringList arguments;
+    bool mainShown;
+};
+
+class BootArgumentTest : public WindowSystemTest, public testing::WithParamInterface<BootCase> {};
+
+TEST_P(BootArgumentTest, OnlyAFirstOwnArgumentBootKeepsTheWindowHidden)
+{
+    Start(R"({"firstrun":false})", GetParam().arguments);
+    ASSERT_TRUE(Eventually([&] { return FloatingIcon().has_value(); })) << "the floating icon never showed";
+    // The floating icon is shown last; by then the main window is shown or hidden for good.
+    EXPECT_TRUE(Eventually([&] { return Largest().has_value() == GetParam().mainShown; }));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BootArgumentTest,
+    testing::Values(BootCase{"Boot", {QStringLiteral("boot")}, false},
+                    BootCase{"BootAfterQtsOptions", {QStringLiteral("-platform"), QStringLiteral("xcb"), QStringLiteral("boot")}, true},
+                    BootCase{"QtsOptionsAfterBoot", {QStringLiteral("boot"), QStringLiteral("-platform"), QStringLiteral("xcb")}, false}),
+    [](const testing::TestParamInfo<BootCase> &param) { return std::string(param.param.name); });
+
+} // namespace
+} // namespace pivrel
