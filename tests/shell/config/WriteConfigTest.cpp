@@ -170,7 +170,7 @@ TEST_F(AutoStartSwitchTest, SwitchOnWritesTheEntryForThisProgramAndOffRemovesIt)
     controls.autoStart = true;
     AutoStartSwitchClick(controls, Unpackaged());
     EXPECT_EQ(TempConfigHome::Read(AutostartEntryPath()), AutostartEntryText(kProgram));
-    EXPECT_NE(TempConfigHome::Read(AutostartEntryPath())->find(R"(Exec="/opt/My \\"Apps\\"/\\$HOME/100%%/Pivrel" boot)"),
+    EXPECT_NE(TempConfigHome::Read(AutostartEntryPath())->find("\nExec=" + ExecValue(kProgram, "boot") + "\n"),
               std::string::npos);
 
     controls.autoStart = false;
