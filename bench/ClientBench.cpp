@@ -53,8 +53,8 @@ bool TPaintObserver::eventFilter(QObject *watched, QEvent *event)
     paint.at = at;
     paint.picture = (bitmap.width() > 1 || bitmap.height() > 1) && !LooksBlack(bitmap);
     if (bitmap.width() == reference_.width && bitmap.height() == reference_.height) {
-        const auto found = frameOfHash_.find(HashBgraRows(bitmap.constBits(), static_cast<int>(bitmap.bytesPerLine()),
-                                                          bitmap.width(), bitmap.height()));
+        const auto found = frameOfHash_.find(
+            HashBgraRows(bitmap.constBits(), static_cast<int>(bitmap.bytesPerLine()), bitmap.width(), bitmap.height()));
         if (found != frameOfHash_.end())
             paint.frame = found->second;
     }

@@ -22,7 +22,7 @@ public:
     TPaintObserver(const THashFile &reference, TRemoteCanvas &canvas);
 
     struct TPaint {
-        int frame = -1;     // -1: the bitmap matches no frame of the stream
+        int frame = -1;       // -1: the bitmap matches no frame of the stream
         bool picture = false; // the bitmap shows something: not black, nor the 1 by 1 of a new session
         Clock::time_point at;
     };

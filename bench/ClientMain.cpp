@@ -82,9 +82,8 @@ struct TControlFloor {
 void SendMouse(TRemoteCanvas &canvas, bool press)
 {
     const QPointF point = canvas.PictureRect().center();
-    QMouseEvent event(press ? QEvent::MouseButtonPress : QEvent::MouseButtonRelease, point,
-                      canvas.mapToGlobal(point), Qt::LeftButton, press ? Qt::LeftButton : Qt::NoButton,
-                      Qt::NoModifier);
+    QMouseEvent event(press ? QEvent::MouseButtonPress : QEvent::MouseButtonRelease, point, canvas.mapToGlobal(point),
+                      Qt::LeftButton, press ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(&canvas, &event);
 }
 

@@ -71,9 +71,9 @@ bool LoadH264Stream(const std::string &path, TH264Stream &stream, std::string &e
         const bool flush = offset >= bytes.size();
         std::uint8_t *out = nullptr;
         int outSize = 0;
-        const int used = av_parser_parse2(parser, context, &out, &outSize, flush ? nullptr : bytes.data() + offset,
-                                          flush ? 0 : static_cast<int>(bytes.size() - offset), AV_NOPTS_VALUE,
-                                          AV_NOPTS_VALUE, 0);
+        const int used =
+            av_parser_parse2(parser, context, &out, &outSize, flush ? nullptr : bytes.data() + offset,
+                             flush ? 0 : static_cast<int>(bytes.size() - offset), AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
         if (used < 0)
             break;
         offset += static_cast<std::size_t>(used);

@@ -95,9 +95,8 @@ public:
             av_frame_free(&target_);
             width_ = source.width;
             height_ = source.height;
-            const TPictureSize shown =
-                toShownSize_ ? FitPictureSize({source.width, source.height}, kShownArea)
-                             : TPictureSize{source.width, source.height};
+            const TPictureSize shown = toShownSize_ ? FitPictureSize({source.width, source.height}, kShownArea)
+                                                    : TPictureSize{source.width, source.height};
             const bool same = shown.Width == source.width && shown.Height == source.height;
             scaler_ = sws_getContext(source.width, source.height, AV_PIX_FMT_YUV420P, shown.Width, shown.Height,
                                      AV_PIX_FMT_BGRA, same ? SWS_BICUBIC : SWS_AREA, nullptr, nullptr, nullptr);

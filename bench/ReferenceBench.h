@@ -17,10 +17,10 @@ struct TReferenceResult {
     std::vector<double> decodeLatencyMs; // per frame, send to decoded, packets fed at the frame rate
     int shownWidth = 0;                  // the size the client shows the frames at (kShownArea fitted)
     int shownHeight = 0;
-    std::vector<double> convertMs;       // swscale alone, YUV420P to BGRA at the same size, per frame
-    double cpuMsPerFrame = 0;            // thread CPU time of decode + convert at the same size, per frame
-    double cpuShownMsPerFrame = 0;       // thread CPU time of decode + convert to the shown size, per frame
-    std::vector<std::uint64_t> hashes;   // HashBgraRows of every frame converted to the shown size, by index
+    std::vector<double> convertMs;     // swscale alone, YUV420P to BGRA at the same size, per frame
+    double cpuMsPerFrame = 0;          // thread CPU time of decode + convert at the same size, per frame
+    double cpuShownMsPerFrame = 0;     // thread CPU time of decode + convert to the shown size, per frame
+    std::vector<std::uint64_t> hashes; // HashBgraRows of every frame converted to the shown size, by index
 };
 
 // One pass of the decoder alone over the stream, as fast as it goes: frames per second.

@@ -27,9 +27,13 @@ std::string TimingAdb(const std::string &realAdb)
            "times=\"$(dirname \"$0\")/adb-times\"\n"
            "echo \"start $(date +%s.%N) $*\" >>\"$times\"\n"
            "case \"$*\" in\n"
-           "  *app_process*) exec '" + realAdb + "' \"$@\" ;;\n"
+           "  *app_process*) exec '" +
+           realAdb +
+           "' \"$@\" ;;\n"
            "esac\n"
-           "'" + realAdb + "' \"$@\"\n"
+           "'" +
+           realAdb +
+           "' \"$@\"\n"
            "code=$?\n"
            "echo \"end $(date +%s.%N) $*\" >>\"$times\"\n"
            "exit $code\n";
@@ -122,9 +126,7 @@ int RunStartupCommand(int argc, char **argv, const std::string &serial, const st
                          static_cast<int>(reason));
             continue;
         }
-        const auto sinceOpen = [&](std::optional<double> wall) {
-            return wall ? (*wall - openedWall) * 1000.0 : 0.0;
-        };
+        const auto sinceOpen = [&](std::optional<double> wall) { return wall ? (*wall - openedWall) * 1000.0 : 0.0; };
         const double pushed = sinceOpen(CallTime(timesPath, "end", " push "));
         const double tunnel = sinceOpen(CallTime(timesPath, "end", "reverse localabstract:pivrel"));
         const double launched = sinceOpen(CallTime(timesPath, "start", "app_process"));

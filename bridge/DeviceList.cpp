@@ -75,7 +75,10 @@ std::string_view ModelOf(std::string_view line)
 
 // A serial goes onto later command lines; one that reads as an option or
 // carries a quote is refused here, once.
-bool IsUsableSerial(std::string_view serial) { return serial.front() != '-' && serial.find('"') == std::string_view::npos; }
+bool IsUsableSerial(std::string_view serial)
+{
+    return serial.front() != '-' && serial.find('"') == std::string_view::npos;
+}
 
 } // namespace
 

@@ -17,8 +17,7 @@ TPhoneList ListDevices()
     return ParseDeviceList(RunAdb({"devices", "-l"}, {kAdbQuickLimit}).text);
 }
 
-template <typename Event, typename... Args>
-void Fire(const Event &event, const Args &...args)
+template <typename Event, typename... Args> void Fire(const Event &event, const Args &...args)
 {
     if (event)
         event(args...);
@@ -44,8 +43,7 @@ private:
     TDevices &owner_;
 };
 
-TDevices::TDevices(TWorkerPool &workers, std::chrono::milliseconds passPause)
-    : workers_(workers), passPause_(passPause)
+TDevices::TDevices(TWorkerPool &workers, std::chrono::milliseconds passPause) : workers_(workers), passPause_(passPause)
 {
 }
 

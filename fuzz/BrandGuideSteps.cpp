@@ -1,7 +1,7 @@
 // "wizard/brand.cfg": the brand guide's steps and their pictures.
+#include "shell/main/BrandGuideSteps.h"
 #include "fuzz/FuzzCheck.h"
 #include "shell/json/LenientJson.h"
-#include "shell/main/BrandGuideSteps.h"
 
 #include <algorithm>
 
@@ -29,7 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             if (const auto path = GuidePicturePath(kWizardFolder, step.Image)) {
                 const std::string name = path->substr(kWizardFolder.size());
                 fuzz::Require(path->rfind(kWizardFolder, 0) == 0 && name == step.Image, "a picture is in the folder");
-                fuzz::Require(name != "." && name != ".." && name.find_first_of(std::string("/\0", 2)) == std::string::npos,
+                fuzz::Require(name != "." && name != ".." &&
+                                  name.find_first_of(std::string("/\0", 2)) == std::string::npos,
                               "and nowhere else");
             }
             if (index < 0 || static_cast<std::size_t>(index) >= count)

@@ -1,6 +1,6 @@
 // Device messages on the control connection, arriving in pieces of any size.
-#include "fuzz/FuzzCheck.h"
 #include "session/protocol/DeviceMsg.h"
+#include "fuzz/FuzzCheck.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 

@@ -1,8 +1,8 @@
 // The lenient JSON reader behind the settings, devices and guide files and the
 // web replies.
+#include "shell/json/LenientJson.h"
 #include "fuzz/FuzzCheck.h"
 #include "shell/json/JsonText.h"
-#include "shell/json/LenientJson.h"
 
 using namespace pivrel;
 using Json = nlohmann::ordered_json;
@@ -13,7 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     Json document;
     const bool whole = ParseKeepingPrefix(text, document);
     if (whole)
-        fuzz::Require(document == Json::parse(text, nullptr, false), "a whole text reads as the strict parser reads it");
+        fuzz::Require(document == Json::parse(text, nullptr, false),
+                      "a whole text reads as the strict parser reads it");
 
     // Whatever was kept is a document that writes out and reads back the same.
     const std::string compact = CompactJson(document);

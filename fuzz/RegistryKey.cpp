@@ -1,7 +1,7 @@
 // A key file of the key-value store, as a key is opened and its values read.
 // The first line of the input names the value asked for; the rest is the file.
-#include "fuzz/FuzzCheck.h"
 #include "platform/registry/RegistryKey.h"
+#include "fuzz/FuzzCheck.h"
 
 #include <filesystem>
 #include <fstream>

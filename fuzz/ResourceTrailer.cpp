@@ -1,6 +1,6 @@
 // The resource trailer at the end of the installer's own program file.
-#include "fuzz/FuzzCheck.h"
 #include "installer/ResourceTrailer.h"
+#include "fuzz/FuzzCheck.h"
 
 using namespace pivrel;
 

@@ -1,6 +1,6 @@
 // "settings.cfg": read, written out, read again.
-#include "fuzz/FuzzCheck.h"
 #include "shell/config/Settings.h"
+#include "fuzz/FuzzCheck.h"
 #include "shell/json/LenientJson.h"
 
 using namespace pivrel;

@@ -1,8 +1,8 @@
 // The update service's reply, read as the update check reads it: whatever of
 // the body parsed, then the members the client uses.
+#include "shell/web/UpdateReply.h"
 #include "fuzz/FuzzCheck.h"
 #include "shell/json/LenientJson.h"
-#include "shell/web/UpdateReply.h"
 
 using namespace pivrel;
 

@@ -97,12 +97,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     while (ReadVideoPacket(read, *packet)) {
         fuzz::Require(packet->size > 0 && static_cast<std::uint32_t>(packet->size) <= kMaxPacketLength,
                       "packets keep to the length limit");
-        const bool ok = PushJoinedPacket(*packet, *pending, hasPending,
-                                         [&decoder](AVPacket &joined) {
-                                             if (!decoder)
-                                                 decoder.emplace();
-                                             return decoder->Parse(joined);
-                                         });
+        const bool ok = PushJoinedPacket(*packet, *pending, hasPending, [&decoder](AVPacket &joined) {
+            if (!decoder)
+                decoder.emplace();
+            return decoder->Parse(joined);
+        });
         av_packet_unref(packet.get());
         fuzz::Require(!hasPending || pending->size <= static_cast<int>(kMaxPacketLength),
                       "configuration packets keep to the length limit");

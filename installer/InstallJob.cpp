@@ -33,8 +33,8 @@ bool WriteUninstallEntry(const TSetupTexts &texts)
     std::optional<TRegistryKey> key = TRegistryKey::Open(kUninstallKey, true);
     if (!key)
         return true; // the store cannot be used: the installation goes on unrecorded
-    return key->WriteString("DisplayIcon", texts.InstallDir + "Pivrel") &&
-           key->WriteString("DisplayName", "Pivrel") && key->WriteString("DisplayVersion", texts.SetupVersion) &&
+    return key->WriteString("DisplayIcon", texts.InstallDir + "Pivrel") && key->WriteString("DisplayName", "Pivrel") &&
+           key->WriteString("DisplayVersion", texts.SetupVersion) &&
            key->WriteString("Publisher", SetupSettings().Publisher) &&
            key->WriteString("UninstallString", texts.InstallDir + "Uninstall");
 }

@@ -56,8 +56,8 @@ std::string MissingLibrariesMessage(const std::vector<std::string> &missing)
     std::vector<std::string_view> packages;
     for (const std::string &library : missing) {
         names += (names.empty() ? "" : ", ") + library;
-        const auto known = std::find_if(kPackages.begin(), kPackages.end(),
-                                        [&](const auto &entry) { return entry.first == library; });
+        const auto known =
+            std::find_if(kPackages.begin(), kPackages.end(), [&](const auto &entry) { return entry.first == library; });
         if (known != kPackages.end() && std::find(packages.begin(), packages.end(), known->second) == packages.end())
             packages.push_back(known->second);
     }

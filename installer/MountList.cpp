@@ -90,9 +90,9 @@ std::vector<TMount> ParseMountInfo(std::string_view text)
 
 bool IsLocalDiskType(std::string_view fsType)
 {
-    static constexpr std::array<std::string_view, 14> kLocal = {
-        "ext2", "ext3", "ext4", "xfs", "btrfs", "f2fs", "jfs", "reiserfs", "vfat", "exfat", "ntfs", "ntfs3", "fuseblk",
-        "zfs"};
+    static constexpr std::array<std::string_view, 14> kLocal = {"ext2", "ext3",  "ext4",     "xfs",  "btrfs",
+                                                                "f2fs", "jfs",   "reiserfs", "vfat", "exfat",
+                                                                "ntfs", "ntfs3", "fuseblk",  "zfs"};
     return std::find(kLocal.begin(), kLocal.end(), fsType) != kLocal.end();
 }
 
@@ -104,8 +104,8 @@ std::vector<std::string> DriveList(const std::string &homeFolder, const std::vec
         list.push_back(homeFolder);
     std::set<std::string> devices;
     for (const TMount &mount : mounts) {
-        if (mount.ReadOnly || mount.Root != "/" || !IsLocalDiskType(mount.FsType) || Holds(mount.MountPoint, homeFolder) ||
-            !devices.insert(mount.Device).second || !usable(mount))
+        if (mount.ReadOnly || mount.Root != "/" || !IsLocalDiskType(mount.FsType) ||
+            Holds(mount.MountPoint, homeFolder) || !devices.insert(mount.Device).second || !usable(mount))
             continue;
         list.push_back(mount.MountPoint + "/Pivrel");
     }

@@ -59,7 +59,8 @@ TSetupWindow::TSetupWindow(const TSetupProgram &program, TSetupTexts texts, cons
 
     IconImage = new QLabel(MainPanel);
     IconImage->setGeometry(38, 42, 180, 180);
-    IconImage->setPixmap(QPixmap(QStringLiteral(":/setup/icon.png")).scaled(180, 180, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    IconImage->setPixmap(
+        QPixmap(QStringLiteral(":/setup/icon.png")).scaled(180, 180, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     IconImage->setAlignment(Qt::AlignCenter);
     IconImage->setAttribute(Qt::WA_TransparentForMouseEvents);
     TitleLabel = MakeLabel(MainPanel, "Pivrel", {240, 40, 345, 57}, "color: white; font-size: 36px;", Qt::AlignCenter);
@@ -76,9 +77,9 @@ TSetupWindow::TSetupWindow(const TSetupProgram &program, TSetupTexts texts, cons
     DriveComboBox = new QComboBox(MainPanel);
     DriveComboBox->setObjectName(QStringLiteral("DriveComboBox"));
     DriveComboBox->setGeometry(112, 274, 473, 30);
-    DriveComboBox->setStyleSheet(QStringLiteral(
-        "QComboBox { border: 3px solid #898989; color: white; background: black; font-size: 16px; }"
-        "QComboBox QAbstractItemView { color: white; background: black; }"));
+    DriveComboBox->setStyleSheet(
+        QStringLiteral("QComboBox { border: 3px solid #898989; color: white; background: black; font-size: 16px; }"
+                       "QComboBox QAbstractItemView { color: white; background: black; }"));
 
     CloseBtn = new QPushButton(MainPanel);
     CloseBtn->setObjectName(QStringLiteral("CloseBtn"));

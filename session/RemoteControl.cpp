@@ -3,9 +3,9 @@
 #include "RemoteScreen.h"
 
 #include "platform/net/TcpConnection.h"
+#include "platform/text/Utf8Text.h"
 #include "platform/ui/UiThread.h"
 #include "session/protocol/ControlMsgSerializer.h"
-#include "platform/text/Utf8Text.h"
 
 namespace pivrel {
 

@@ -3,8 +3,8 @@
 // User-interface thread only.
 #include "RemoteScreen.h"
 
-#include "session/input/KeyTables.h"
 #include "platform/math/Rounding.h"
+#include "session/input/KeyTables.h"
 #include "session/ui/NavigationButtonGroup.h"
 
 #include <QCursor>
@@ -21,10 +21,7 @@ TMsgposition PositionOf(TFrameSize size, TDevicePoint point)
 }
 
 // The virtual finger mirrors the mouse through the frame's centre.
-TDevicePoint Mirrored(TFrameSize size, TDevicePoint point)
-{
-    return {size.width - point.x, size.height - point.y};
-}
+TDevicePoint Mirrored(TFrameSize size, TDevicePoint point) { return {size.width - point.x, size.height - point.y}; }
 
 // Mouse points are mapped from whole units.
 float Whole(float v) { return static_cast<float>(RoundHalfEven(v)); }
@@ -40,8 +37,8 @@ bool TRemote::MapToFrame(float x, float y, TDevicePoint &DevicePoint, TFrameSize
 {
     if (!FRemoteCanvas)
         return false;
-    return MapPointToFrame(FRemoteCanvas->width(), FRemoteCanvas->height(),
-                           {FDeviceWidth.load(), FDeviceHeight.load()}, x, y, DevicePoint, FrameSize);
+    return MapPointToFrame(FRemoteCanvas->width(), FRemoteCanvas->height(), {FDeviceWidth.load(), FDeviceHeight.load()},
+                           x, y, DevicePoint, FrameSize);
 }
 
 bool TRemote::SendMouseTouch(bool Down, float X, float Y)
@@ -175,10 +172,17 @@ bool TRemote::SendTouch(std::span<const TTouchRecord> records)
     for (const TTouchRecord &record : records) {
         Tandroid_motionevent_action action;
         switch (record.phase) {
-        case TTouchPhase::Down: action = AMOTION_EVENT_ACTION_DOWN; break;
-        case TTouchPhase::Up: action = AMOTION_EVENT_ACTION_UP; break;
-        case TTouchPhase::Move: action = AMOTION_EVENT_ACTION_MOVE; break;
-        default: continue;
+        case TTouchPhase::Down:
+            action = AMOTION_EVENT_ACTION_DOWN;
+            break;
+        case TTouchPhase::Up:
+            action = AMOTION_EVENT_ACTION_UP;
+            break;
+        case TTouchPhase::Move:
+            action = AMOTION_EVENT_ACTION_MOVE;
+            break;
+        default:
+            continue;
         }
         // Hundredths of a pixel to whole screen pixels, truncating toward zero.
         const QPointF local = FRemoteCanvas->mapFromGlobal(QPointF(record.x / 100, record.y / 100));
@@ -189,8 +193,8 @@ bool TRemote::SendTouch(std::span<const TTouchRecord> records)
             result = true;
             if (action != AMOTION_EVENT_ACTION_UP)
                 TouchPoints[id] = point;
-            PushControlMsg(Tcontrol_msg::InjectTouchEvent(action, id, PositionOf(size, point), 1.0f,
-                                                          AMOTION_EVENT_BUTTON_NONE));
+            PushControlMsg(
+                Tcontrol_msg::InjectTouchEvent(action, id, PositionOf(size, point), 1.0f, AMOTION_EVENT_BUTTON_NONE));
         } else if (const auto stored = TouchPoints.find(id); stored != TouchPoints.end()) {
             // Slid off the frame: lift the contact where it last was on it.
             result = true;
@@ -248,8 +252,8 @@ void TRemote::KeyAction(bool down, std::uint16_t Key, char32_t KeyChar, TShiftSt
     Tandroid_keycode code;
     if (!VKToAndroidKeycode(Key, code))
         return;
-    PushControlMsg(Tcontrol_msg::InjectKeycode(down ? AKEY_EVENT_ACTION_DOWN : AKEY_EVENT_ACTION_UP, code,
-                                               MetaStateOf(Shift)));
+    PushControlMsg(
+        Tcontrol_msg::InjectKeycode(down ? AKEY_EVENT_ACTION_DOWN : AKEY_EVENT_ACTION_UP, code, MetaStateOf(Shift)));
 }
 
 } // namespace pivrel

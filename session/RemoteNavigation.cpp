@@ -69,10 +69,13 @@ void TRemote::ResizeNavigationBar()
 {
     if (!FRemotePanel || !FFootPanel || !FArmPanel || !FHorizonAction || !FVerticalAction)
         return;
-    const TNavigationLayout layout = LayoutNavigationBar(
-        {FConnected.load(), FShowNavigationBar, static_cast<double>(FRemotePanel->width()),
-         static_cast<double>(FRemotePanel->height()), static_cast<double>(FVerticalAction->width()),
-         static_cast<double>(FHorizonAction->height()), {FDeviceWidth.load(), FDeviceHeight.load()}});
+    const TNavigationLayout layout = LayoutNavigationBar({FConnected.load(),
+                                                          FShowNavigationBar,
+                                                          static_cast<double>(FRemotePanel->width()),
+                                                          static_cast<double>(FRemotePanel->height()),
+                                                          static_cast<double>(FVerticalAction->width()),
+                                                          static_cast<double>(FHorizonAction->height()),
+                                                          {FDeviceWidth.load(), FDeviceHeight.load()}});
     switch (layout.kind) {
     case TNavigationBarKind::Unchanged:
         return;

@@ -6,7 +6,6 @@
 #include "platform/ui/UiThread.h"
 #include "session/ui/QtClipboardService.h"
 
-
 namespace pivrel {
 
 namespace {
@@ -17,23 +16,22 @@ constexpr unsigned kSessionWorkers = 5;
 TRemote::TRemote()
     : ThreadPool(std::make_unique<TTaskPool>(kSessionWorkers)), SocketServer(std::make_unique<TTcpListener>()),
       ClipboardService(CreatePlatformClipboardService()),
-      Video(FRunning,
-            TVideoPipelineHost{
-                .Accepting = [this] { return UIAvaliable(); },
-                .ConversionFailed =
-                    [this] {
-                        FRunning.store(false);
-                        TerminateServerProcess();
-                    },
-                .FrameSizeChanged =
-                    [this](int width, int height) {
-                        FDeviceWidth.store(width);
-                        FDeviceHeight.store(height);
-                        if (OnScreenChanged)
-                            OnScreenChanged();
-                    },
-                .PostToUi = [](std::function<void()> body) { QueueToUi(std::move(body)); },
-            }),
+      Video(FRunning, TVideoPipelineHost{
+                          .Accepting = [this] { return UIAvaliable(); },
+                          .ConversionFailed =
+                              [this] {
+                                  FRunning.store(false);
+                                  TerminateServerProcess();
+                              },
+                          .FrameSizeChanged =
+                              [this](int width, int height) {
+                                  FDeviceWidth.store(width);
+                                  FDeviceHeight.store(height);
+                                  if (OnScreenChanged)
+                                      OnScreenChanged();
+                              },
+                          .PostToUi = [](std::function<void()> body) { QueueToUi(std::move(body)); },
+                      }),
       AliveToken(std::make_shared<TRemote *>(this))
 {
     queue.init();
@@ -62,8 +60,7 @@ bool TRemote::UIAvaliable() const { return FConnected.load() && !FPauseRender.lo
 
 bool TRemote::Open(const std::string &Device, bool KeepTurnOff, std::int32_t Quality, bool IsWiFi)
 {
-    if (!FForm || !FRemoteCanvas || !FRemotePanel || !FFootPanel || !FArmPanel || !FHorizonAction ||
-        !FVerticalAction)
+    if (!FForm || !FRemoteCanvas || !FRemotePanel || !FFootPanel || !FArmPanel || !FHorizonAction || !FVerticalAction)
         return false;
     if (FAlreadyOpen.load())
         return true;
@@ -94,7 +91,6 @@ void TRemote::Stop()
     if (DecodeTh)
         DecodeTh->Wait();
 }
-
 
 std::shared_ptr<TTcpConnection> TRemote::CurrentVideoSocket()
 {

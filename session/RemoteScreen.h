@@ -202,9 +202,9 @@ private:
     // ConnectionLock; CloseSockets unsets the fields and closes the objects,
     // which ends every blocked read, and the last reference frees each.
     std::mutex ConnectionLock;
-    std::shared_ptr<TTcpConnection> VideoSocket;        // ConnectionLock
-    std::shared_ptr<TTcpConnection> ControlSocket;      // ConnectionLock
-    std::shared_ptr<TProcessHandle> ServerProcess;  // ConnectionLock
+    std::shared_ptr<TTcpConnection> VideoSocket;   // ConnectionLock
+    std::shared_ptr<TTcpConnection> ControlSocket; // ConnectionLock
+    std::shared_ptr<TProcessHandle> ServerProcess; // ConnectionLock
 
     std::unique_ptr<TClipboardService> ClipboardService; // user-interface thread only
     // The phone's latest clipboard text not yet taken by the user-interface
@@ -216,8 +216,8 @@ private:
     // Decoder, hand-over, conversion and painting of the video stream.
     TVideoPipeline Video;
 
-    std::string FSerial;         // SerialObj
-    std::string FDeviceName;     // SerialObj; written by ReadDeviceInfo
+    std::string FSerial;     // SerialObj
+    std::string FDeviceName; // SerialObj; written by ReadDeviceInfo
     std::atomic<std::int32_t> FSessionSeq{0};
     std::atomic<bool> FWiFiDevice{false};
     std::atomic<bool> FPauseRender{false};

@@ -38,8 +38,8 @@ bool TRemote::ReadDeviceInfo(TSessionContext &context)
     if (!parsed)
         return false;
     const TDeviceInfo &info = *parsed;
-    context.DeviceName = DecodeUtf8Lossy(std::span(reinterpret_cast<const std::uint8_t *>(info.Name.data()),
-                                                   info.Name.size()));
+    context.DeviceName =
+        DecodeUtf8Lossy(std::span(reinterpret_cast<const std::uint8_t *>(info.Name.data()), info.Name.size()));
     {
         TMonitorGuard guard(SerialObj);
         FDeviceName = context.DeviceName;
@@ -55,8 +55,11 @@ bool TRemote::ReceivePacket(AVPacket &Packet)
     const std::shared_ptr<TTcpConnection> video = CurrentVideoSocket();
     if (!video)
         return false;
-    return ReadVideoPacket([&video](std::uint8_t *data, std::size_t size) { return video->ReadSome({data, size}); },
-                           Packet);
+    return ReadVideoPacket(
+        [&video](std::uint8_t *data, std::size_t size) {
+            return video->ReadSome({data, size});
+        },
+        Packet);
 }
 
 } // namespace pivrel

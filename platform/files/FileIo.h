@@ -3,9 +3,9 @@
 #include "platform/files/UniqueFd.h"
 
 #include <cstddef>
-#include <sys/stat.h>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 
 namespace pivrel {
 

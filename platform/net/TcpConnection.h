@@ -62,7 +62,7 @@ private:
     bool WaitFor(short events);
 
     const int fd_;
-    const int wakeFd_;              // eventfd, readable once Close() was called
+    const int wakeFd_; // eventfd, readable once Close() was called
     std::atomic<bool> closed_{false};
 };
 

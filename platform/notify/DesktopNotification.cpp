@@ -14,7 +14,7 @@ const QString kService = QStringLiteral("org.freedesktop.Notifications");
 QDBusMessage NotificationCall(const TDesktopNotification &notification)
 {
     QDBusMessage call = QDBusMessage::createMethodCall(kService, QStringLiteral("/org/freedesktop/Notifications"),
-                                                      kService, QStringLiteral("Notify"));
+                                                       kService, QStringLiteral("Notify"));
     // app_name, replaces_id, app_icon, summary, body, actions, hints, expire_timeout (-1: the server's default).
     call << QString::fromStdString(notification.AppName) << 0U << QString()
          << QString::fromStdString(notification.Title) << QString::fromStdString(notification.Body) << QStringList()

@@ -52,8 +52,8 @@ struct TProcessHandle::State {
     const pid_t pid;
     const int pidFd; // -1 where the kernel has no pidfd_open; open until the state dies
     std::mutex mutex;
-    bool reaped = false;         // guarded by mutex
-    std::uint32_t exitCode = 0;  // guarded by mutex
+    bool reaped = false;        // guarded by mutex
+    std::uint32_t exitCode = 0; // guarded by mutex
 };
 
 bool TProcessHandle::State::Ended(int timeoutMs)

@@ -61,10 +61,10 @@ public:
 private:
     friend TProcessHandle SpawnProcess(const TSpawnRequest &request);
 
-// Starts a program that outlives us untouched: in a session of its own, with
-// /dev/null for its standard descriptors and nothing else inherited. False
-// when it cannot be started.
-bool StartDetached(std::vector<std::string> argv, const std::string &workDir);
+    // Starts a program that outlives us untouched: in a session of its own, with
+    // /dev/null for its standard descriptors and nothing else inherited. False
+    // when it cannot be started.
+    bool StartDetached(std::vector<std::string> argv, const std::string &workDir);
     explicit TProcessHandle(std::unique_ptr<State> state);
 
     std::unique_ptr<State> state_;

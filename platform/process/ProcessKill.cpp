@@ -68,7 +68,7 @@ void KillMatching(const std::function<bool(const std::string &programPath)> &mat
         const pid_t pid = ParsePid(entry->d_name);
         if (pid == 0 || pid == self)
             continue;
-        struct stat info{};
+        struct stat info {};
         if (stat(("/proc/" + std::string(entry->d_name)).c_str(), &info) != 0 || info.st_uid != user)
             continue;
         const TPidFd pinned(pid);

@@ -157,7 +157,7 @@ bool TRegistryKey::WriteString(const std::string &name, const std::string &value
 }
 
 TRegistryKey::ValueState TRegistryKey::QueryOrCreateString(const std::string &name, const std::string &value,
-                                                          std::string *text)
+                                                           std::string *text)
 {
     const TFileLock lock = LockStore();
     std::optional<Values> values = lock.Held() ? Load(file_) : std::nullopt;

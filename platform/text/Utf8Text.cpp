@@ -51,10 +51,7 @@ std::size_t SequenceLength(std::span<const std::uint8_t> bytes, std::size_t i, s
 
 } // namespace
 
-std::string_view TextBeforeNul(std::string_view text)
-{
-    return text.substr(0, text.find('\0'));
-}
+std::string_view TextBeforeNul(std::string_view text) { return text.substr(0, text.find('\0')); }
 
 std::string_view Utf8PrefixWithin(std::string_view text, std::size_t maxBytes)
 {

@@ -53,7 +53,7 @@ private:
 
     std::mutex mutex_;
     std::condition_variable wakeUp_;
-    std::deque<Job> jobs_; // guarded by mutex_
+    std::deque<Job> jobs_;  // guarded by mutex_
     bool stopping_ = false; // guarded by mutex_
     std::vector<std::thread> threads_;
 };

@@ -50,8 +50,8 @@ TWorkerPool::JobId TWorkerPool::PostRepeating(std::chrono::milliseconds interval
         if (stopping_)
             return 0;
         id = nextId_++;
-        repeating_.push_back(Repeating{id, Clock::now() + interval, interval,
-                                       std::make_shared<std::function<void()>>(std::move(job))});
+        repeating_.push_back(
+            Repeating{id, Clock::now() + interval, interval, std::make_shared<std::function<void()>>(std::move(job))});
         SpawnWorkerIfNeeded();
     }
     wakeUp_.notify_all();
@@ -100,7 +100,8 @@ void TWorkerPool::WorkerMain()
             lock.unlock();
             RunGuarded(*body);
             lock.lock();
-            auto it = std::find_if(repeating_.begin(), repeating_.end(), [id](const Repeating &r) { return r.id == id; });
+            auto it =
+                std::find_if(repeating_.begin(), repeating_.end(), [id](const Repeating &r) { return r.id == id; });
             if (it != repeating_.end()) {
                 it->running = false;
                 const auto now = Clock::now();

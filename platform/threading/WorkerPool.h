@@ -46,7 +46,7 @@ private:
     };
 
     void WorkerMain();
-    void SpawnWorkerIfNeeded(); // mutex_ held
+    void SpawnWorkerIfNeeded();         // mutex_ held
     Repeating *EarliestIdleRepeating(); // mutex_ held
 
     const unsigned maxWorkers_;

@@ -13,11 +13,15 @@ TTouchPhase PhaseOf(QEventPoint::State state, bool cancelled)
     if (cancelled)
         return TTouchPhase::Up;
     switch (state) {
-    case QEventPoint::State::Pressed: return TTouchPhase::Down;
-    case QEventPoint::State::Released: return TTouchPhase::Up;
+    case QEventPoint::State::Pressed:
+        return TTouchPhase::Down;
+    case QEventPoint::State::Released:
+        return TTouchPhase::Up;
     case QEventPoint::State::Updated:
-    case QEventPoint::State::Stationary: return TTouchPhase::Move;
-    default: return TTouchPhase::Other;
+    case QEventPoint::State::Stationary:
+        return TTouchPhase::Move;
+    default:
+        return TTouchPhase::Other;
     }
 }
 

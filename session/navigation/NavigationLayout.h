@@ -8,7 +8,7 @@ namespace pivrel {
 struct TNavigationInputs {
     bool connected = false;
     bool showBar = false;
-    double panelWidth = 0;    // the picture's panel
+    double panelWidth = 0; // the picture's panel
     double panelHeight = 0;
     double verticalWidth = 0; // thickness of the bar beside landscape frames
     double horizonHeight = 0; // thickness of the bar below portrait frames

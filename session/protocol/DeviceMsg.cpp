@@ -1,7 +1,7 @@
 #include "session/protocol/DeviceMsg.h"
 
-#include "session/protocol/BigEndian.h"
 #include "platform/text/Utf8Text.h"
+#include "session/protocol/BigEndian.h"
 
 #include <algorithm>
 #include <cstring>
@@ -47,10 +47,7 @@ std::ptrdiff_t ProcessDeviceMsgs(std::span<const std::uint8_t> bytes, const TDev
 // Left uncleared: only bytes a read wrote are ever looked at.
 TDeviceMsgReader::TDeviceMsgReader() : buffer_(std::make_unique_for_overwrite<std::uint8_t[]>(kDeviceMsgBufferSize)) {}
 
-std::span<std::uint8_t> TDeviceMsgReader::FreeSpace()
-{
-    return {buffer_.get() + held_, kDeviceMsgBufferSize - held_};
-}
+std::span<std::uint8_t> TDeviceMsgReader::FreeSpace() { return {buffer_.get() + held_, kDeviceMsgBufferSize - held_}; }
 
 TDeviceMsgReader::TResult TDeviceMsgReader::Commit(std::size_t count, const TDeviceMsgHandler &onMessage)
 {

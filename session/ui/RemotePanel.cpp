@@ -9,8 +9,7 @@
 namespace pivrel {
 
 TRemotePanel::TRemotePanel(QWidget *parent)
-    : QWidget(parent), canvas_(new TRemoteCanvas(this)), footPanel_(new QWidget(this)),
-      armPanel_(new QWidget(this)),
+    : QWidget(parent), canvas_(new TRemoteCanvas(this)), footPanel_(new QWidget(this)), armPanel_(new QWidget(this)),
       horizonAction_(new TNavigationButtonGroup(Qt::Horizontal, kBarThickness, this)),
       verticalAction_(new TNavigationButtonGroup(Qt::Vertical, kBarThickness, this))
 {

@@ -20,14 +20,15 @@ void FillBlack(AVFrame &frame)
 {
     // BGRA black with the alpha the converter writes.
     for (int y = 0; y < frame.height; ++y) {
-        auto *row = reinterpret_cast<std::uint32_t *>(frame.data[0] + static_cast<std::ptrdiff_t>(y) * frame.linesize[0]);
+        auto *row =
+            reinterpret_cast<std::uint32_t *>(frame.data[0] + static_cast<std::ptrdiff_t>(y) * frame.linesize[0]);
         std::fill_n(row, frame.linesize[0] / 4, 0xFF000000u);
     }
 }
 
 // A painting step whose picture the canvas has not painted by then ends anyway.
 constexpr int kPaintWaitMs = 100;
-}
+} // namespace
 
 TVideoPipeline::TVideoPipeline(const std::atomic<bool> &running, TVideoPipelineHost host)
     : FRunning(running), Host(std::move(host)), AliveToken(std::make_shared<TVideoPipeline *>(this))

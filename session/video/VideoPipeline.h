@@ -115,18 +115,18 @@ private:
     // Created by InitSession, used by the session task, freed by ReleaseDecoder
     // after the render task has ended.
     const AVCodec *codec = nullptr;
-    CodecContextPtr codec_ctx;          // session task
-    CodecContextPtr decoder_codec_ctx;  // session task
-    ParserPtr parser;                   // session task
-    bool has_pending = false;           // session task
-    PacketPtr pending;                  // session task; owns its data while has_pending
-    FramePtr decoding_frame;            // session task
-    FramePtr rendering_frame;           // PicObj
-    bool reconvert = false;             // PicObj: the display's size changed, convert the last frame again
+    CodecContextPtr codec_ctx;         // session task
+    CodecContextPtr decoder_codec_ctx; // session task
+    ParserPtr parser;                  // session task
+    bool has_pending = false;          // session task
+    PacketPtr pending;                 // session task; owns its data while has_pending
+    FramePtr decoding_frame;           // session task
+    FramePtr rendering_frame;          // PicObj
+    bool reconvert = false;            // PicObj: the display's size changed, convert the last frame again
     // Render task; FullSizePicture reads it too, both under SourceLock.
     FramePtr converting_frame; // the frame taken out of the hand-over, kept until the next
     std::mutex SourceLock;
-    TPictureSize converted_source; // render task: size of the last converted frame
+    TPictureSize converted_source;      // render task: size of the last converted frame
     bool rendering_frame_fresh = false; // PicObj: rendering_frame holds a frame not yet converted
     // The render task owns these while rendering_frame_consumed is true; the
     // painting step takes frame_rgba while it is false, under FrameRgbaLock,
@@ -157,8 +157,8 @@ private:
     std::atomic<std::int32_t> RenderGeneration{0};
 
     struct TAtomicCounts {
-        std::atomic<std::uint64_t> Decoded{0}, HandedOver{0}, DroppedAtHandOver{0}, DroppedWaiting{0},
-            Converted{0}, Painted{0};
+        std::atomic<std::uint64_t> Decoded{0}, HandedOver{0}, DroppedAtHandOver{0}, DroppedWaiting{0}, Converted{0},
+            Painted{0};
     } counts;
 
     // Queued painting steps hold it weakly and do nothing once the pipeline is gone.

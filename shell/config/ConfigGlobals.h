@@ -15,7 +15,7 @@ extern std::string ChannelTag;   // the build's own tag, "WinStore" when package
 extern std::string NewSetupPath; // the offered installer; empty when packaged
 
 // User-interface thread only.
-extern std::string SkipVersion;           // the update version the user declined
+extern std::string SkipVersion;            // the update version the user declined
 extern nlohmann::ordered_json DevicesJson; // "devices.cfg": address -> display name
 extern nlohmann::ordered_json BrandsJson;  // "brand.cfg": brand -> steps
 

@@ -58,10 +58,7 @@ void TBrandGuide::WaitNextBtnClick()
         form_.FeedbackTimer->start();
 }
 
-void TBrandGuide::WaitWizardNextBtnClick()
-{
-    Follow(GuideNext(stepIndex_, GuideStepCount(brands_, wizardBrand_)));
-}
+void TBrandGuide::WaitWizardNextBtnClick() { Follow(GuideNext(stepIndex_, GuideStepCount(brands_, wizardBrand_))); }
 
 void TBrandGuide::WaitWizardPreviousBtnClick()
 {

@@ -36,8 +36,8 @@ enum class GuideLeave { Stay, ToWaiting, ToBrandChoice };
 
 struct GuideMove {
     GuideLeave Leave = GuideLeave::Stay;
-    long long Index = 0;   // the step shown next, when staying
-    std::string Caption;   // the step counter, when staying
+    long long Index = 0; // the step shown next, when staying
+    std::string Caption; // the step counter, when staying
 };
 
 // Next from step index of count steps: past the last step (or with no steps)

@@ -148,7 +148,7 @@ private:
     TWorkerPool &Workers; // the general pool: tracker jobs and one-shot adb jobs
     ZOrder &FZOrder;
     QPointer<TFloatForm> FFloatForm; // set once at start-up
-    TTrayIcon *FTrayIcon = nullptr;   // child of this window
+    TTrayIcon *FTrayIcon = nullptr;  // child of this window
     TProcessActions *Actions = nullptr;
     THeldKeys FHeldKeys; // user-interface thread
 

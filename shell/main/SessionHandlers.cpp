@@ -39,8 +39,7 @@ void TMainWindow::Connected(const std::string &DeviceName, const std::string &IP
 // Worker thread.
 void TMainWindow::ManufacturerCheckJob(std::int32_t localSeq)
 {
-    const std::string output =
-        RunShellAdb({"-s", Remote.Serial(), "shell", "getprop", "ro.product.manufacturer"}).text;
+    const std::string output = RunShellAdb({"-s", Remote.Serial(), "shell", "getprop", "ro.product.manufacturer"}).text;
     if (localSeq != Remote.SessionSeq())
         return;
     if (IsOppoManufacturer(output))
@@ -69,9 +68,6 @@ void TMainWindow::Disconnected(TDisconnectType)
 
 void TMainWindow::ScreenChanged() { Remote.ResizeNavigationBar(); }
 
-void TMainWindow::TrimScreen(float width)
-{
-    resize(TrimmedClientWidth(width, SidePane::kCollapsedWidth), height());
-}
+void TMainWindow::TrimScreen(float width) { resize(TrimmedClientWidth(width, SidePane::kCollapsedWidth), height()); }
 
 } // namespace pivrel

@@ -69,8 +69,8 @@ struct TUpdateCheck::TCheckResult {
 
 TStatFields ClientStatFields(std::optional<std::int64_t> pingCount)
 {
-    return {kLangCode, ChannelTag, InstallUuid, kClientVersion, pingCount,
-            LocalSecondsAsUtc(std::chrono::system_clock::now())};
+    return {kLangCode,      ChannelTag, InstallUuid,
+            kClientVersion, pingCount,  LocalSecondsAsUtc(std::chrono::system_clock::now())};
 }
 
 TUpdateCheck::TUpdateCheck(TMainForm &form, TWorkerPool &netWorkers, std::function<void()> closeSettings,

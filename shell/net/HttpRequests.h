@@ -2,8 +2,8 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstdint>
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -59,7 +59,7 @@ private:
     const std::chrono::seconds replyLimit_;
     std::mutex mutex_;
     std::condition_variable changed_;
-    unsigned running_ = 0;  // guarded by mutex_
+    unsigned running_ = 0;              // guarded by mutex_
     std::atomic<bool> aborting_{false}; // written under mutex_, read by transfers without it
 };
 

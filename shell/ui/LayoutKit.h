@@ -1,8 +1,8 @@
 #pragma once
 
 #include <QBoxLayout>
-#include <QGridLayout>
 #include <QFrame>
+#include <QGridLayout>
 #include <QIcon>
 #include <QLabel>
 #include <QPixmap>

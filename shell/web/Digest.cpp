@@ -69,7 +69,8 @@ bool DigestMatches(std::string_view actual, std::string_view expected)
     if (expected.empty() || actual.size() != expected.size())
         return false;
     for (std::size_t i = 0; i < actual.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(actual[i])) != std::tolower(static_cast<unsigned char>(expected[i])))
+        if (std::tolower(static_cast<unsigned char>(actual[i])) !=
+            std::tolower(static_cast<unsigned char>(expected[i])))
             return false;
     }
     return true;

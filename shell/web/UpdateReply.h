@@ -9,8 +9,8 @@ namespace pivrel {
 
 // The members of the update service's reply that the client reads.
 struct TUpdateReply {
-    std::string Url;     // where the installer is downloaded from; empty: nothing offered
-    std::string Hash;    // the installer's SHA-1 in hex, any case
+    std::string Url;         // where the installer is downloaded from; empty: nothing offered
+    std::string Hash;        // the installer's SHA-1 in hex, any case
     std::int64_t Update = 0; // above 0: offer; 2: offer without postponing or skipping
     std::string Version;
     std::string Detail;
@@ -25,9 +25,9 @@ TUpdateReply ParseUpdateReply(const nlohmann::ordered_json &reply);
 
 // What the update panel does with an offer whose installer is in place.
 struct TOfferDecision {
-    bool Show = false;        // show the panel
-    bool ClearSkip = false;   // forget the skipped version
-    bool OnlyUpdate = false;  // hide the buttons that postpone or skip
+    bool Show = false;       // show the panel
+    bool ClearSkip = false;  // forget the skipped version
+    bool OnlyUpdate = false; // hide the buttons that postpone or skip
 };
 
 // A start check declines silently the version the user skipped, and

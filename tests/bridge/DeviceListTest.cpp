@@ -6,7 +6,10 @@ using namespace pivrel;
 
 namespace pivrel {
 bool operator==(const TPhone &a, const TPhone &b) { return a.Name == b.Name && a.ID == b.ID && a.Status == b.Status; }
-void PrintTo(const TPhone &phone, std::ostream *out) { *out << "{" << phone.Name << "|" << phone.ID << "|" << phone.Status << "}"; }
+void PrintTo(const TPhone &phone, std::ostream *out)
+{
+    *out << "{" << phone.Name << "|" << phone.ID << "|" << phone.Status << "}";
+}
 } // namespace pivrel
 
 struct ListCase {
@@ -32,7 +35,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "List of devices attached\n"
                  "0123456789ABCDEF       device usb:1-1 product:alpha model:Model_One device:alpha transport_id:1\n"
                  "127.0.0.1:32779        unauthorized transport_id:3\n\n",
-                 {{"Model_One", "0123456789ABCDEF", "device"}, {"127.0.0.1:32779 (WiFi)", "127.0.0.1:32779", "unauthorized"}}},
+                 {{"Model_One", "0123456789ABCDEF", "device"},
+                  {"127.0.0.1:32779 (WiFi)", "127.0.0.1:32779", "unauthorized"}}},
         ListCase{"server start-up lines",
                  "* daemon not running; starting now at tcp:5037\n* daemon started successfully\n"
                  "List of devices attached\nSER1 device product:p model:M device:d transport_id:1\n\n",
@@ -41,7 +45,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "0123456789ABCDEF unauthorized usb:1-1 model:Ignored device:x transport_id:3\n",
                  {{"0123456789ABCDEF", "0123456789ABCDEF", "unauthorized"}}},
         ListCase{"offline entries are dropped",
-                 "192.168.1.5:5555 offline transport_id:4\nSER2 offline usb:1-2 transport_id:5\n", {}},
+                 "192.168.1.5:5555 offline transport_id:4\nSER2 offline usb:1-2 transport_id:5\n",
+                 {}},
         ListCase{"short listing without fields is skipped", "0123456789ABCDEF device\nSER\tdevice\n", {}},
         ListCase{"blank and control-only lines", " \t \n\x01\x02\n\r\n\n", {}},
         ListCase{"other state words count as usable",
@@ -51,9 +56,11 @@ INSTANTIATE_TEST_SUITE_P(
                  "SER5 device product:p transport_id:7\nSER6 device model:OnlyModel transport_id:8\n",
                  {{"SER5", "SER5", "device"}, {"SER6", "SER6", "device"}}},
         ListCase{"device: before model: gives the serial",
-                 "SER7 device device:d model:M transport_id:9\n", {{"SER7", "SER7", "device"}}},
+                 "SER7 device device:d model:M transport_id:9\n",
+                 {{"SER7", "SER7", "device"}}},
         ListCase{"nothing between the markers gives the serial",
-                 "SER8 device model: device:d transport_id:10\n", {{"SER8", "SER8", "device"}}},
+                 "SER8 device model: device:d transport_id:10\n",
+                 {{"SER8", "SER8", "device"}}},
         ListCase{"model text is taken up to the first device: field",
                  "SER9 device model:Pixel_7 extra device:panther device:again\n",
                  {{"Pixel_7 extra", "SER9", "device"}}},

@@ -16,8 +16,8 @@
 
 using namespace pivrel;
 using namespace std::chrono_literals;
-using pivrel::test::FakeAdb;
 using nlohmann::json;
+using pivrel::test::FakeAdb;
 
 namespace {
 
@@ -25,7 +25,8 @@ const std::string kHeading = "List of devices attached\n";
 const std::string kUsbOne =
     "0123456789ABCDEF       device usb:1-1 product:alpha model:Model_One device:alpha transport_id:1\n";
 const std::string kUsbOneWaiting = "0123456789ABCDEF       unauthorized usb:1-1 transport_id:1\n";
-const std::string kUsbTwo = "98765FEDCBA            device usb:1-2 product:beta model:Model_Two device:beta transport_id:2\n";
+const std::string kUsbTwo =
+    "98765FEDCBA            device usb:1-2 product:beta model:Model_Two device:beta transport_id:2\n";
 const std::string kUsbTwoWaiting = "98765FEDCBA            unauthorized usb:1-2 transport_id:2\n";
 const std::string kNetwork =
     "192.168.1.5:5555       device product:gamma model:Model_Three device:gamma transport_id:3\n";
@@ -79,8 +80,9 @@ void RecordEvents(TDevices &devices, Recorder &events)
     devices.SetOnWiFiDeviceChanged([&events](const TPhoneList &phones) { events.Add("wifi:" + Serials(phones)); });
     devices.SetOnAuthDevice([&] { events.Add("auth:" + devices.SingleDevice()); });
     devices.SetOnDeviceNotFound([&events] { events.Add("notfound"); });
-    devices.SetOnConnectDevice(
-        [&events](const std::string &serial, const std::string &name) { events.Add("connect:" + serial + "|" + name); });
+    devices.SetOnConnectDevice([&events](const std::string &serial, const std::string &name) {
+        events.Add("connect:" + serial + "|" + name);
+    });
     devices.SetOnWaitDevice([&events] { events.Add("wait"); });
 }
 
@@ -143,10 +145,9 @@ TEST_F(Devices, OneAuthorisedPhoneIsConnectedAfterOnePass)
 TEST_F(Devices, ServerStartUpLinesAreSkipped)
 {
     adb.SetScenario({{"rules",
-                      {FakeAdb::Rule({"devices", "-l"},
-                                     {{"out", kHeading + kUsbOne + "\n"},
-                                      {"err", "* daemon not running; starting now at tcp:5037\n"
-                                              "* daemon started successfully\n"}})}}});
+                      {FakeAdb::Rule({"devices", "-l"}, {{"out", kHeading + kUsbOne + "\n"},
+                                                         {"err", "* daemon not running; starting now at tcp:5037\n"
+                                                                 "* daemon started successfully\n"}})}}});
     devices->Detect();
     ASSERT_TRUE(events.WaitFor(1));
     ASSERT_TRUE(WaitIdle());
@@ -264,7 +265,8 @@ TEST_F(Devices, NoPhoneWaitsTenPassesThenAUsbArrivalStartsAgain)
     ASSERT_TRUE(WaitIdle());
     EXPECT_EQ(events.Events(), Repeated("wait", 10));
     SendDeviceChange(
-        [this](std::uintptr_t wParam, const TDevBroadcastHeader *header) { devices->HandleMsg(wParam, header); }, "add");
+        [this](std::uintptr_t wParam, const TDevBroadcastHeader *header) { devices->HandleMsg(wParam, header); },
+        "add");
     EXPECT_TRUE(devices->Scanning());
     ASSERT_TRUE(events.WaitFor(20));
     ASSERT_TRUE(WaitIdle());
@@ -329,16 +331,16 @@ TEST_P(DeviceChangeMessage, StartsDetectionOnlyForDeviceInterfaceArrivalOrRemova
     EXPECT_EQ(devices->Scanning(), message.detects);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Messages, DeviceChangeMessage,
-    testing::Values(MessageCase{DBT_DEVICEARRIVAL, DBT_DEVTYP_DEVICEINTERFACE, false, true},
-                    MessageCase{DBT_DEVICEREMOVECOMPLETE, DBT_DEVTYP_DEVICEINTERFACE, false, true},
-                    MessageCase{DBT_DEVICEARRIVAL, DBT_DEVTYP_DEVICEINTERFACE, true, false},
-                    MessageCase{DBT_DEVICEREMOVECOMPLETE, DBT_DEVTYP_DEVICEINTERFACE, true, false},
-                    MessageCase{DBT_DEVICEARRIVAL, 2u /* a volume */, false, false},
-                    MessageCase{0x8001 /* query remove */, DBT_DEVTYP_DEVICEINTERFACE, false, false},
-                    MessageCase{0x0007 /* nodes changed */, std::nullopt, false, false},
-                    MessageCase{DBT_DEVICEARRIVAL, std::nullopt, false, false}));
+INSTANTIATE_TEST_SUITE_P(Messages, DeviceChangeMessage,
+                         testing::Values(MessageCase{DBT_DEVICEARRIVAL, DBT_DEVTYP_DEVICEINTERFACE, false, true},
+                                         MessageCase{DBT_DEVICEREMOVECOMPLETE, DBT_DEVTYP_DEVICEINTERFACE, false, true},
+                                         MessageCase{DBT_DEVICEARRIVAL, DBT_DEVTYP_DEVICEINTERFACE, true, false},
+                                         MessageCase{DBT_DEVICEREMOVECOMPLETE, DBT_DEVTYP_DEVICEINTERFACE, true, false},
+                                         MessageCase{DBT_DEVICEARRIVAL, 2u /* a volume */, false, false},
+                                         MessageCase{0x8001 /* query remove */, DBT_DEVTYP_DEVICEINTERFACE, false,
+                                                     false},
+                                         MessageCase{0x0007 /* nodes changed */, std::nullopt, false, false},
+                                         MessageCase{DBT_DEVICEARRIVAL, std::nullopt, false, false}));
 
 // A simulated phone (pivrel-simphone) that the real adb reaches over TCP at
 // "ADDRESS:PORT"; it ends with the object.
@@ -415,9 +417,8 @@ TEST_F(DevicesOnRealAdb, NetworkPhoneWaitingForAuthorisationIsConnectedOnceItAcc
     Adb("connect " + phone.Serial());
     devices->Detect();
     const std::string connected = "connect:" + phone.Serial() + "|Pivrel_Sim (WiFi)";
-    ASSERT_TRUE(events.WaitUntil([&](const std::vector<std::string> &seen) {
-        return !seen.empty() && seen.back() == connected;
-    }));
+    ASSERT_TRUE(events.WaitUntil(
+        [&](const std::vector<std::string> &seen) { return !seen.empty() && seen.back() == connected; }));
     ASSERT_TRUE(::WaitIdle(*devices));
     std::vector<std::string> seen = events.Events();
     seen.pop_back();

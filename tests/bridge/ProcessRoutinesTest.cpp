@@ -1,6 +1,6 @@
+#include "bridge/ProcessRoutines.h"
 #include "bridge/CommandLine.h"
 #include "bridge/DeviceList.h"
-#include "bridge/ProcessRoutines.h"
 #include "tests/bridge/PrivateAdbServer.h"
 #include "tests/platform/process/TempFolder.h"
 
@@ -81,10 +81,7 @@ TEST_F(ProcessRoutines, ProgramThatCannotStartGivesEmptyTextAtOnce)
 {
     TempFolder folder;
     const std::pair<std::string, std::string> commands[] = {
-        {"/nonexistent/adb devices -l", {}},
-        {"pivrel-no-such-program", {}},
-        {"", {}},
-        {"   ", {}},
+        {"/nonexistent/adb devices -l", {}}, {"pivrel-no-such-program", {}}, {"", {}}, {"   ", {}},
         {"true", folder / "missing-folder"},
     };
     for (const auto &[cmdLine, workDir] : commands) {
@@ -134,9 +131,8 @@ TEST_F(ProcessRoutines, SeveralCommandsRunAtOnceEachWithItsOwnOutput)
 {
     std::vector<std::future<Result>> runs;
     for (int i = 0; i < 8; ++i)
-        runs.push_back(std::async(std::launch::async, [i] {
-            return RunTimed("sh -c \"sleep 0.1; echo " + std::to_string(i) + "\"");
-        }));
+        runs.push_back(std::async(std::launch::async,
+                                  [i] { return RunTimed("sh -c \"sleep 0.1; echo " + std::to_string(i) + "\""); }));
     for (int i = 0; i < 8; ++i)
         EXPECT_EQ(runs[i].get().text, std::to_string(i) + "\n");
 }
@@ -207,8 +203,8 @@ const LimitCase kLimitCases[] = {
     {"OutputOfExactlyTheCapIsWhole", "sh -c \"head -c 4000 /dev/zero | tr '\\0' x\"", 0ms, 4000, false,
      TCommandEnd::Exited, 0, 4000},
     {"StopEndsTheCommand", "sleep 60", 0ms, kOutputCap, true, TCommandEnd::Stopped, kKilled, 0},
-    {"ProgramThatCannotStart", "/nonexistent/adb", 1s, kOutputCap, false, TCommandEnd::NotStarted,
-     kNotStartedExitCode, 0},
+    {"ProgramThatCannotStart", "/nonexistent/adb", 1s, kOutputCap, false, TCommandEnd::NotStarted, kNotStartedExitCode,
+     0},
 };
 
 INSTANTIATE_TEST_SUITE_P(Limits, CommandLimits, testing::ValuesIn(kLimitCases),

@@ -17,31 +17,27 @@ struct TagCase {
 
 class ChannelTag : public testing::TestWithParam<TagCase> {};
 
-TEST_P(ChannelTag, ComesFromTheFileNameOnly)
-{
-    EXPECT_EQ(ChannelTagFromProgramPath(GetParam().path), GetParam().tag);
-}
+TEST_P(ChannelTag, ComesFromTheFileNameOnly) { EXPECT_EQ(ChannelTagFromProgramPath(GetParam().path), GetParam().tag); }
 
-INSTANTIATE_TEST_SUITE_P(
-    Names, ChannelTag,
-    testing::Values(TagCase{"OneTag", "/home/jo/Downloads/PivrelSetup.abc", "abc"},
-                    TagCase{"NoTag", "/home/jo/Downloads/PivrelSetup", ""},
-                    TagCase{"DottedTag", "/tmp/PivrelSetup.abc.def", "abc.def"},
-                    TagCase{"WindowsName", "/tmp/PivrelSetup.abc.exe", "abc"},
-                    TagCase{"WindowsNameWithoutTag", "/tmp/PivrelSetup.exe", ""},
-                    TagCase{"UpperCaseExtensionStays", "/tmp/PivrelSetup.EXE", "EXE"},
-                    TagCase{"DotsInFoldersIgnored", "/home/jo.x/v1.2/PivrelSetup.abc", "abc"},
-                    TagCase{"DotsInFoldersWithoutTag", "/home/jo.x/PivrelSetup", ""}),
-    [](const testing::TestParamInfo<TagCase> &param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(Names, ChannelTag,
+                         testing::Values(TagCase{"OneTag", "/home/jo/Downloads/PivrelSetup.abc", "abc"},
+                                         TagCase{"NoTag", "/home/jo/Downloads/PivrelSetup", ""},
+                                         TagCase{"DottedTag", "/tmp/PivrelSetup.abc.def", "abc.def"},
+                                         TagCase{"WindowsName", "/tmp/PivrelSetup.abc.exe", "abc"},
+                                         TagCase{"WindowsNameWithoutTag", "/tmp/PivrelSetup.exe", ""},
+                                         TagCase{"UpperCaseExtensionStays", "/tmp/PivrelSetup.EXE", "EXE"},
+                                         TagCase{"DotsInFoldersIgnored", "/home/jo.x/v1.2/PivrelSetup.abc", "abc"},
+                                         TagCase{"DotsInFoldersWithoutTag", "/home/jo.x/PivrelSetup", ""}),
+                         [](const testing::TestParamInfo<TagCase> &param) { return std::string(param.param.name); });
 
 TEST(MountList, ParsesMountInfoAndUnescapesMountPoints)
 {
-    const std::vector<TMount> mounts = ParseMountInfo(
-        "22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"
-        "23 22 8:17 / /mnt/My\\040Data rw - xfs /dev/sdb1 rw\n"
-        "garbage line\n"
-        "24 22 0:5 / /proc rw,nosuid - proc proc rw\n"
-        "25 22 8:33 / /media/usb ro,nosuid master:2 - vfat /dev/sdc1 ro\n");
+    const std::vector<TMount> mounts =
+        ParseMountInfo("22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"
+                       "23 22 8:17 / /mnt/My\\040Data rw - xfs /dev/sdb1 rw\n"
+                       "garbage line\n"
+                       "24 22 0:5 / /proc rw,nosuid - proc proc rw\n"
+                       "25 22 8:33 / /media/usb ro,nosuid master:2 - vfat /dev/sdc1 ro\n");
     ASSERT_EQ(mounts.size(), 4u);
     EXPECT_EQ(mounts[0].MountPoint, "/");
     EXPECT_EQ(mounts[0].FsType, "ext4");
@@ -54,19 +50,19 @@ TEST(MountList, ParsesMountInfoAndUnescapesMountPoints)
 
 TEST(MountList, HomeFolderFirstThenEveryOtherUsableLocalDisk)
 {
-    const std::vector<TMount> mounts = ParseMountInfo(
-        "1 0 8:1 / / rw - ext4 /dev/sda1 rw\n"
-        "2 1 8:2 / /home rw - ext4 /dev/sda2 rw\n"            // holds the home folder
-        "3 1 8:17 / /mnt/data rw - xfs /dev/sdb1 rw\n"        // offered
-        "4 1 0:5 / /proc rw - proc proc rw\n"                 // pseudo
-        "5 1 0:40 / /mnt/share rw - nfs4 srv:/x rw\n"         // network
-        "6 1 0:41 / /run rw - tmpfs tmpfs rw\n"               // memory
-        "7 1 8:33 / /media/stick rw - vfat /dev/sdc1 rw\n"    // removable (see usable)
-        "8 1 8:49 / /mnt/ro ro - ext4 /dev/sdd1 ro\n"         // read-only
-        "9 1 8:65 / /mnt/locked rw - ext4 /dev/sde1 rw\n"     // root not writable (see usable)
-        "10 1 8:17 / /srv/again rw - xfs /dev/sdb1 rw\n"      // the same disk again
-        "11 1 8:81 /sub /mnt/bind rw - ext4 /dev/sdf1 rw\n"   // a folder of a disk, not its root
-        "12 1 8:97 / /mnt/win rw - ntfs3 /dev/sdg1 rw\n");    // offered
+    const std::vector<TMount> mounts =
+        ParseMountInfo("1 0 8:1 / / rw - ext4 /dev/sda1 rw\n"
+                       "2 1 8:2 / /home rw - ext4 /dev/sda2 rw\n"          // holds the home folder
+                       "3 1 8:17 / /mnt/data rw - xfs /dev/sdb1 rw\n"      // offered
+                       "4 1 0:5 / /proc rw - proc proc rw\n"               // pseudo
+                       "5 1 0:40 / /mnt/share rw - nfs4 srv:/x rw\n"       // network
+                       "6 1 0:41 / /run rw - tmpfs tmpfs rw\n"             // memory
+                       "7 1 8:33 / /media/stick rw - vfat /dev/sdc1 rw\n"  // removable (see usable)
+                       "8 1 8:49 / /mnt/ro ro - ext4 /dev/sdd1 ro\n"       // read-only
+                       "9 1 8:65 / /mnt/locked rw - ext4 /dev/sde1 rw\n"   // root not writable (see usable)
+                       "10 1 8:17 / /srv/again rw - xfs /dev/sdb1 rw\n"    // the same disk again
+                       "11 1 8:81 /sub /mnt/bind rw - ext4 /dev/sdf1 rw\n" // a folder of a disk, not its root
+                       "12 1 8:97 / /mnt/win rw - ntfs3 /dev/sdg1 rw\n");  // offered
     const auto usable = [](const TMount &mount) {
         return mount.MountPoint != "/media/stick" && mount.MountPoint != "/mnt/locked";
     };
@@ -77,14 +73,14 @@ TEST(MountList, HomeFolderFirstThenEveryOtherUsableLocalDisk)
 
 TEST(MissingLibraries, NamesTheLibrariesAndTheirDebianPackagesOnOneLine)
 {
-    const std::vector<std::string> missing = MissingLibraries(
-        "\tlinux-vdso.so.1 (0x00007ffd)\n"
-        "\tlibQt6Widgets.so.6 => not found\n"
-        "\tlibavcodec.so.59 => /lib/x86_64-linux-gnu/libavcodec.so.59 (0x00007f)\n"
-        "\tlibQt6Gui.so.6 => not found\n"
-        "\tlibcrypto.so.3 => not found\n"
-        "\tlibssl.so.3 => not found\n"
-        "\tlibmystery.so.9 => not found\n");
+    const std::vector<std::string> missing =
+        MissingLibraries("\tlinux-vdso.so.1 (0x00007ffd)\n"
+                         "\tlibQt6Widgets.so.6 => not found\n"
+                         "\tlibavcodec.so.59 => /lib/x86_64-linux-gnu/libavcodec.so.59 (0x00007f)\n"
+                         "\tlibQt6Gui.so.6 => not found\n"
+                         "\tlibcrypto.so.3 => not found\n"
+                         "\tlibssl.so.3 => not found\n"
+                         "\tlibmystery.so.9 => not found\n");
     EXPECT_EQ(missing, (std::vector<std::string>{"libQt6Widgets.so.6", "libQt6Gui.so.6", "libcrypto.so.3",
                                                  "libssl.so.3", "libmystery.so.9"}));
     EXPECT_EQ(MissingLibrariesMessage(missing),

@@ -6,7 +6,9 @@ using namespace pivrel;
 
 namespace {
 
-const std::string kProgram = std::string("\x7f" "ELF program bytes\0\x01", 20);
+const std::string kProgram = std::string("\x7f"
+                                         "ELF program bytes\0\x01",
+                                         20);
 
 std::string Packed()
 {
@@ -85,32 +87,33 @@ std::string WithFirstEntrySize(std::string file, std::uint64_t size)
 
 INSTANTIATE_TEST_SUITE_P(
     Files, DamagedTrailer,
-    testing::Values(
-        DamageCase{"Absent", [](std::string) { return kProgram; }},
-        DamageCase{"Empty", [](std::string) { return std::string(); }},
-        DamageCase{"OnlyTheMagic", [](std::string) { return std::string("PIVRES01"); }},
-        DamageCase{"TruncatedAtTheEnd", [](std::string f) { return f.substr(0, f.size() - 3); }},
-        DamageCase{"TruncatedInTheTable", [](std::string f) { return f.substr(f.size() - 30); }},
-        DamageCase{"MagicDamaged",
-                   [](std::string f) {
-                       f.back() = 'X';
-                       return f;
-                   }},
-        DamageCase{"TableLargerThanTheFile",
-                   [](std::string f) {
-                       SetFooterField(f, 16, 0xFFFFFFF0u);
-                       return f;
-                   }},
-        DamageCase{"MoreEntriesThanTheTableHolds",
-                   [](std::string f) {
-                       SetFooterField(f, 12, 4);
-                       return f;
-                   }},
-        DamageCase{"FewerEntriesThanTheTableHolds",
-                   [](std::string f) {
-                       SetFooterField(f, 12, 2);
-                       return f;
-                   }},
-        DamageCase{"EntryLengthPastTheEndOfTheFile", [](std::string f) { return WithFirstEntrySize(f, 1u << 30); }},
-        DamageCase{"EntryLengthThatWrapsAround", [](std::string f) { return WithFirstEntrySize(f, ~std::uint64_t{0}); }}),
+    testing::Values(DamageCase{"Absent", [](std::string) { return kProgram; }},
+                    DamageCase{"Empty", [](std::string) { return std::string(); }},
+                    DamageCase{"OnlyTheMagic", [](std::string) { return std::string("PIVRES01"); }},
+                    DamageCase{"TruncatedAtTheEnd", [](std::string f) { return f.substr(0, f.size() - 3); }},
+                    DamageCase{"TruncatedInTheTable", [](std::string f) { return f.substr(f.size() - 30); }},
+                    DamageCase{"MagicDamaged",
+                               [](std::string f) {
+                                   f.back() = 'X';
+                                   return f;
+                               }},
+                    DamageCase{"TableLargerThanTheFile",
+                               [](std::string f) {
+                                   SetFooterField(f, 16, 0xFFFFFFF0u);
+                                   return f;
+                               }},
+                    DamageCase{"MoreEntriesThanTheTableHolds",
+                               [](std::string f) {
+                                   SetFooterField(f, 12, 4);
+                                   return f;
+                               }},
+                    DamageCase{"FewerEntriesThanTheTableHolds",
+                               [](std::string f) {
+                                   SetFooterField(f, 12, 2);
+                                   return f;
+                               }},
+                    DamageCase{"EntryLengthPastTheEndOfTheFile",
+                               [](std::string f) { return WithFirstEntrySize(f, 1u << 30); }},
+                    DamageCase{"EntryLengthThatWrapsAround",
+                               [](std::string f) { return WithFirstEntrySize(f, ~std::uint64_t{0}); }}),
     [](const testing::TestParamInfo<DamageCase> &param) { return std::string(param.param.name); });

@@ -64,8 +64,8 @@ SetupRoad::SetupRoad()
 
     // Xvfb writes the display number it took as a line of digits; its warnings share the pipe.
     TOutputPipe display;
-    xvfb_ = SpawnProcess({{"Xvfb", "-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp"}, {},
-                          display.WriteFd()});
+    xvfb_ = SpawnProcess(
+        {{"Xvfb", "-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp"}, {}, display.WriteFd()});
     display.CloseWriteEnd();
     std::string output, number;
     const auto deadline = std::chrono::steady_clock::now() + 20s;
@@ -257,7 +257,8 @@ std::string SetupRoad::PackageWithPassword(const std::string &password) const
     std::filesystem::create_directories(folder);
     std::ofstream(folder + "/Pivrel") << "#!/bin/sh\n";
     const std::string archive = root_ / "package.7z";
-    const std::string script = "printf '%s\\n%s\\n' \"$1\" \"$1\" | /usr/lib/p7zip/7za a -t7z -mhe=on -p -bd \"$2\" \"$3\"";
+    const std::string script =
+        "printf '%s\\n%s\\n' \"$1\" \"$1\" | /usr/lib/p7zip/7za a -t7z -mhe=on -p -bd \"$2\" \"$3\"";
     TProcessHandle child = SpawnProcess({{"sh", "-c", script, "sh", password, archive, folder + "/Pivrel"}});
     EXPECT_TRUE(child.Valid() && child.Wait() == 0);
     std::ifstream in(archive, std::ios::binary);

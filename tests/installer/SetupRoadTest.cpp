@@ -43,7 +43,7 @@ std::vector<std::string> SetupTemporaries(const std::string &folder)
     return left;
 }
 
-#define REQUIRE_OWN_PID_NAMESPACE()                                                                                   \
+#define REQUIRE_OWN_PID_NAMESPACE()                                                                                    \
     if (!InOwnPidNamespace())                                                                                          \
     GTEST_SKIP() << "needs a PID namespace of its own: ends by name would reach this user's other processes"
 
@@ -150,7 +150,8 @@ TEST_F(SetupRoad, UninstallRemovesWhatItInstalledAndOnlyThat)
     const Run again = RunToEnd(folder + "Uninstall");
     ASSERT_TRUE(again.Ended);
     EXPECT_EQ(again.ExitCode, 1u);
-    EXPECT_NE(again.Errors.find("is not a Pivrel installation; nothing was removed"), std::string::npos) << again.Errors;
+    EXPECT_NE(again.Errors.find("is not a Pivrel installation; nothing was removed"), std::string::npos)
+        << again.Errors;
     EXPECT_TRUE(fs::exists(folder + "notes.txt"));
     EXPECT_EQ(Hits().size(), 2u);
 }

@@ -14,8 +14,7 @@ using namespace pivrel;
 namespace {
 
 // Lets the user-interface thread take turns until the clipboard holds text, for at most 30 s.
-template <typename Clipboard>
-void TurnUntilTheClipboardHolds(const Clipboard &clipboard, const std::string &text)
+template <typename Clipboard> void TurnUntilTheClipboardHolds(const Clipboard &clipboard, const std::string &text)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (clipboard.text != text && std::chrono::steady_clock::now() < deadline)
@@ -54,7 +53,8 @@ TEST(DeviceClipboard, AFloodOfPhoneClipboardsCostsOneClipboardRoundTripPerTurn)
     constexpr int kMessages = 100000;
     std::thread receiver([&remote] {
         for (int i = 0; i < kMessages; ++i)
-            TRemoteTestAccess::ReceiveDeviceMsg(remote, Tdevice_msg{DEVICE_MSG_TYPE_CLIPBOARD, "copy " + std::to_string(i)});
+            TRemoteTestAccess::ReceiveDeviceMsg(remote,
+                                                Tdevice_msg{DEVICE_MSG_TYPE_CLIPBOARD, "copy " + std::to_string(i)});
     });
     receiver.join();
     const std::string last = "copy " + std::to_string(kMessages - 1);

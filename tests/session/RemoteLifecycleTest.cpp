@@ -244,12 +244,10 @@ INSTANTIATE_TEST_SUITE_P(
                       ReasonCase{"ShortDeviceInfo", Fault("short-info"), TDisconnectType::E_DeviceInfo, false},
                       // 65535 x 65535 would be a 17 GB picture: refused before anything is sized from it.
                       ReasonCase{"HugeDeviceInfo", Fault("huge-info"), TDisconnectType::E_DeviceInfo, false},
-                      ReasonCase{"ServerEndsDuringAccepts", Fault("exit-at-once"), TDisconnectType::E_Terminate,
-                                 false},
+                      ReasonCase{"ServerEndsDuringAccepts", Fault("exit-at-once"), TDisconnectType::E_Terminate, false},
                       ReasonCase{"OnlyVideoConnects", Fault("video-only"), TDisconnectType::E_Accept, false},
                       ReasonCase{"NothingConnects", Fault("no-connect"), TDisconnectType::E_Accept, false},
-                      ReasonCase{"ForwardNeverReady", Forward("close-before-ready"), TDisconnectType::E_Accept,
-                                 false},
+                      ReasonCase{"ForwardNeverReady", Forward("close-before-ready"), TDisconnectType::E_Accept, false},
                       ReasonCase{"ForwardServerEnds", Forward("exit-at-once"), TDisconnectType::E_Accept, false},
                       ReasonCase{"ForwardFailsOnEveryPort", Forward("", 1), TDisconnectType::E_Port, false}),
     [](const auto &p) { return std::string(p.param.name); });

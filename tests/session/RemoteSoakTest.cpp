@@ -1,6 +1,6 @@
 // Many sessions in a row on one session object: nothing may pile up.
-#include "tests/session/SessionHarness.h"
 #include "session/ui/RemoteCanvas.h"
+#include "tests/session/SessionHarness.h"
 #include "tests/session/SessionTestSupport.h"
 
 #include <malloc.h>

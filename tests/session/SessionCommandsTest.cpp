@@ -34,8 +34,9 @@ TEST_P(WlanAddressTest, TakesTheNinthWordOfTheFirstWlanLine)
 INSTANTIATE_TEST_SUITE_P(
     Table, WlanAddressTest,
     ::testing::Values(
-        RouteCase{"unixLines", "10.0.0.0/8 dev rmnet0 scope link\n"
-                               "192.168.1.0/24 dev wlan0 proto kernel scope link src 192.168.1.5\n",
+        RouteCase{"unixLines",
+                  "10.0.0.0/8 dev rmnet0 scope link\n"
+                  "192.168.1.0/24 dev wlan0 proto kernel scope link src 192.168.1.5\n",
                   "192.168.1.5"},
         RouteCase{"windowsLines", "192.168.1.0/24 dev wlan0 proto kernel scope link src 192.168.1.5\r\n",
                   "192.168.1.5"},

@@ -23,8 +23,8 @@ void TSessionHarness::Script(const TPhoneScript &script)
 {
     using nlohmann::json;
     json server = json::array({PIVREL_SIMSERVER, "--port",
-                               script.serverPort ? std::to_string(script.serverPort) : std::string("{port}"), "--tunnel",
-                               "{tunnel}", "--size", script.size, "--fps", "15", "--log", serverLog_,
+                               script.serverPort ? std::to_string(script.serverPort) : std::string("{port}"),
+                               "--tunnel", "{tunnel}", "--size", script.size, "--fps", "15", "--log", serverLog_,
                                "--commands", commandPipe_});
     if (!script.fault.empty()) {
         server.push_back("--fault");
@@ -41,17 +41,18 @@ void TSessionHarness::Script(const TPhoneScript &script)
         start["exec"] = server;
     else
         start["sleep"] = script.serverSleep;
-    adb.SetScenario({{"rules", json::array({
-        FakeAdb::Rule({"-s", "*", "push", "..."}, json::array({push})),
-        FakeAdb::Rule({"-s", "*", "reverse", "--remove", "..."}, json::array({remove})),
-        FakeAdb::Rule({"-s", "*", "reverse", "localabstract:pivrel", "tcp:*"},
-                      json::array({FakeAdb::Reply("", script.reverseCode)})),
-        FakeAdb::Rule({"-s", "*", "forward", "--remove", "..."}, json::array({remove})),
-        FakeAdb::Rule({"-s", "*", "forward", "tcp:*", "localabstract:pivrel"},
-                      json::array({FakeAdb::Reply("", script.forwardCode)})),
-        FakeAdb::Rule({"-s", "*", "shell", "ip", "route"}, json::array({FakeAdb::Reply(script.routes)})),
-        FakeAdb::Rule({"-s", "*", "shell", "CLASSPATH=*", "..."}, json::array({start})),
-    })}});
+    adb.SetScenario(
+        {{"rules", json::array({
+                       FakeAdb::Rule({"-s", "*", "push", "..."}, json::array({push})),
+                       FakeAdb::Rule({"-s", "*", "reverse", "--remove", "..."}, json::array({remove})),
+                       FakeAdb::Rule({"-s", "*", "reverse", "localabstract:pivrel", "tcp:*"},
+                                     json::array({FakeAdb::Reply("", script.reverseCode)})),
+                       FakeAdb::Rule({"-s", "*", "forward", "--remove", "..."}, json::array({remove})),
+                       FakeAdb::Rule({"-s", "*", "forward", "tcp:*", "localabstract:pivrel"},
+                                     json::array({FakeAdb::Reply("", script.forwardCode)})),
+                       FakeAdb::Rule({"-s", "*", "shell", "ip", "route"}, json::array({FakeAdb::Reply(script.routes)})),
+                       FakeAdb::Rule({"-s", "*", "shell", "CLASSPATH=*", "..."}, json::array({start})),
+                   })}});
 }
 
 bool TSessionHarness::ServerCommand(const nlohmann::json &command)

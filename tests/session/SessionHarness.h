@@ -18,7 +18,7 @@ struct TPhoneScript {
     double removeSleep = 0; // of the tunnel removals
     std::string routes = "192.168.1.0/24 dev wlan0 proto kernel scope link src 192.168.1.23\n";
     std::string size = "100x200";
-    std::string fault; // a simulated-server fault mode, or empty
+    std::string fault;       // a simulated-server fault mode, or empty
     bool startServer = true; // else the launch only sleeps serverSleep seconds
     double serverSleep = 0;
     int serverPort = 0; // the simulated server's own port; 0 takes the tunnel's

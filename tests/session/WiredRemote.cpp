@@ -37,8 +37,7 @@ TWiredRemote::~TWiredRemote()
 
 bool TWiredRemote::WaitConnected(std::size_t count)
 {
-    return WaitUntil(
-        [&] { return std::count(events.begin(), events.end(), "connected") >= static_cast<long>(count); });
+    return WaitUntil([&] { return std::count(events.begin(), events.end(), "connected") >= static_cast<long>(count); });
 }
 
 bool TWiredRemote::WaitDisconnected(std::size_t count)

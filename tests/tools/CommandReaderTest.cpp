@@ -1,8 +1,8 @@
 // Test commands reach the simulated phone line by line; lines that are not JSON objects are
 // reported, never dropped silently or fatal.
 
-#include "tests/tools/support/TempDir.h"
 #include "tools/simphone/CommandReader.h"
+#include "tests/tools/support/TempDir.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -24,15 +24,19 @@ TEST(CommandReader, HandsOverObjectsAndReportsEverythingElse)
     std::vector<nlohmann::json> got; // guarded by mutex
     CommandReader reader;
     std::string error;
-    ASSERT_TRUE(reader.start(path, [&](const nlohmann::json& cmd) {
-        std::lock_guard lock(mutex);
-        got.push_back(cmd);
-        changed.notify_all();
-    }, error)) << error;
+    ASSERT_TRUE(reader.start(
+        path,
+        [&](const nlohmann::json &cmd) {
+            std::lock_guard lock(mutex);
+            got.push_back(cmd);
+            changed.notify_all();
+        },
+        error))
+        << error;
 
     // Two writers, one line split across writes, a blank line, and lines that are not objects.
-    for (const std::string& text : {std::string("{\"rotate\":1}\n{\"clip"), std::string("board\":\"x\"}\n\n"),
-                                   std::string("not json\n[1,2]\n")}) {
+    for (const std::string &text : {std::string("{\"rotate\":1}\n{\"clip"), std::string("board\":\"x\"}\n\n"),
+                                    std::string("not json\n[1,2]\n")}) {
         const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
         ASSERT_GE(fd, 0);
         ASSERT_EQ(::write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));

@@ -17,8 +17,8 @@
 #include <QTest>
 
 #include <cstdlib>
-#include <iostream>
 #include <fstream>
+#include <iostream>
 
 #include <gtest/gtest.h>
 
@@ -42,7 +42,7 @@ protected:
     {
         ASSERT_TRUE(lab.start());
         // The session's own adb commands go to this test's adb server.
-        for (const auto& [key, value] : lab.environment())
+        for (const auto &[key, value] : lab.environment())
             ::setenv(key.c_str(), value.c_str(), 1);
         programFolder = lab.dir().file("program") + "/";
         std::filesystem::create_directories(programFolder);
@@ -56,9 +56,9 @@ protected:
             std::cerr << lab.logTails();
     }
 
-    SimPhone* connectedPhone(const std::vector<std::string>& options = {})
+    SimPhone *connectedPhone(const std::vector<std::string> &options = {})
     {
-        SimPhone* phone = lab.addPhone(options);
+        SimPhone *phone = lab.addPhone(options);
         if (phone)
             lab.adb({"connect", phone->serial()});
         return phone;
@@ -74,7 +74,7 @@ protected:
         return WaitUntil([&] {
             if (remote.DeviceWidth() != width || remote.DeviceHeight() != height)
                 return false;
-            for (const auto& [fx, fy] : {std::pair{0.25, 0.3}, {0.75, 0.3}, {0.25, 0.7}, {0.75, 0.7}}) {
+            for (const auto &[fx, fy] : {std::pair{0.25, 0.3}, {0.75, 0.3}, {0.25, 0.7}, {0.75, 0.7}}) {
                 const int x = static_cast<int>(fx * width), y = static_cast<int>(fy * height);
                 if (!near(wired.ShownPixel(x, y), expected.colourAt(x, y, 0)))
                     return false;
@@ -83,20 +83,17 @@ protected:
         });
     }
 
-    size_t count(const std::string& name) const
-    {
-        return std::count(wired.events.begin(), wired.events.end(), name);
-    }
+    size_t count(const std::string &name) const { return std::count(wired.events.begin(), wired.events.end(), name); }
 
     AdbLab lab; // outlives the session, whose teardown still runs adb
     std::string programFolder;
     test::TWiredRemote wired;
-    TRemote& remote = wired.remote;
+    TRemote &remote = wired.remote;
 };
 
 TEST_F(EndToEndMirrorTest, MirrorsAndOperatesThePhoneOverTheNetworkPath)
 {
-    SimPhone* phone = connectedPhone();
+    SimPhone *phone = connectedPhone();
     ASSERT_NE(phone, nullptr);
     ASSERT_TRUE(lab.waitForState(phone->serial(), "device", 5s));
     wired.form.show();
@@ -114,7 +111,7 @@ TEST_F(EndToEndMirrorTest, MirrorsAndOperatesThePhoneOverTheNetworkPath)
     EXPECT_EQ(launch["launch"], nlohmann::json({"1920", "2000000", "60", "false", "0", "false", "true"}));
 
     // A click in the middle of the picture lands in the middle of the phone's screen.
-    TRemoteCanvas* canvas = wired.panel->Canvas();
+    TRemoteCanvas *canvas = wired.panel->Canvas();
     const QPoint middle(canvas->width() / 2, canvas->height() / 2);
     QTest::mousePress(canvas, Qt::LeftButton, Qt::NoModifier, middle);
     QTest::mouseRelease(canvas, Qt::LeftButton, Qt::NoModifier, middle);
@@ -136,7 +133,8 @@ TEST_F(EndToEndMirrorTest, MirrorsAndOperatesThePhoneOverTheNetworkPath)
 
     // Clipboard, phone to computer and computer to phone.
     ASSERT_TRUE(lab.command(*phone, R"({"clipboard":"copied on the phone"})"));
-    EXPECT_TRUE(WaitUntil([] { return QGuiApplication::clipboard()->text() == QStringLiteral("copied on the phone"); }));
+    EXPECT_TRUE(
+        WaitUntil([] { return QGuiApplication::clipboard()->text() == QStringLiteral("copied on the phone"); }));
     remote.PasteText("typed on the computer");
     const auto paste = waitForJsonLine(phone->log, isMessage("set_clipboard"), 5s);
     ASSERT_FALSE(paste.is_null());
@@ -157,7 +155,7 @@ TEST_F(EndToEndMirrorTest, MirrorsAndOperatesThePhoneOverTheNetworkPath)
 // session reported, then mirror over that serial.
 TEST_F(EndToEndMirrorTest, SwitchesToTheNetworkPathAndMirrorsThere)
 {
-    SimPhone* phone = connectedPhone();
+    SimPhone *phone = connectedPhone();
     ASSERT_NE(phone, nullptr);
     ASSERT_TRUE(lab.waitForState(phone->serial(), "device", 5s));
     ASSERT_TRUE(remote.Open(phone->serial(), false, 2, false));
@@ -176,16 +174,19 @@ TEST_F(EndToEndMirrorTest, SwitchesToTheNetworkPathAndMirrorsThere)
     ASSERT_TRUE(wired.WaitPainted(880, 1920));
     EXPECT_TRUE(remote.IsWiFiDevice());
     // The second server ran over the connection that came in on port 5555.
-    const auto launch = waitForJsonLine(phone->log, [](const nlohmann::json& j) {
-        return j.value("event", "") == "adb-open" && j.value("port", 0) == 5555 &&
-               j.value("service", "").find("app_process") != std::string::npos;
-    }, 5s);
+    const auto launch = waitForJsonLine(
+        phone->log,
+        [](const nlohmann::json &j) {
+            return j.value("event", "") == "adb-open" && j.value("port", 0) == 5555 &&
+                   j.value("service", "").find("app_process") != std::string::npos;
+        },
+        5s);
     EXPECT_FALSE(launch.is_null());
 }
 
 TEST_F(EndToEndMirrorTest, PhoneVanishingMidStreamEndsTheSession)
 {
-    SimPhone* phone = connectedPhone();
+    SimPhone *phone = connectedPhone();
     ASSERT_NE(phone, nullptr);
     ASSERT_TRUE(lab.waitForState(phone->serial(), "device", 5s));
     ASSERT_TRUE(remote.Open(phone->serial(), false, 2, true));
@@ -198,7 +199,7 @@ TEST_F(EndToEndMirrorTest, PhoneVanishingMidStreamEndsTheSession)
 
 TEST_F(EndToEndMirrorTest, ForwardTunnelWhenThePhoneRefusesReverse)
 {
-    SimPhone* phone = connectedPhone({"--no-reverse"});
+    SimPhone *phone = connectedPhone({"--no-reverse"});
     ASSERT_NE(phone, nullptr);
     ASSERT_TRUE(lab.waitForState(phone->serial(), "device", 5s));
     ASSERT_TRUE(remote.Open(phone->serial(), false, 4, true));
@@ -221,7 +222,7 @@ TEST_F(EndToEndMirrorTest, ForwardTunnelWhenThePhoneRefusesReverse)
 
 TEST_F(EndToEndMirrorTest, UnauthorisedPhoneIsMirroredOnceTheUserAllows)
 {
-    SimPhone* phone = lab.addPhone({"--auth", "delay:1500"});
+    SimPhone *phone = lab.addPhone({"--auth", "delay:1500"});
     ASSERT_NE(phone, nullptr);
     lab.adb({"connect", phone->serial()});
     ASSERT_TRUE(lab.waitForState(phone->serial(), "unauthorized", 5s));
@@ -233,7 +234,7 @@ TEST_F(EndToEndMirrorTest, UnauthorisedPhoneIsMirroredOnceTheUserAllows)
     {
         TDevices devices(workers, 100ms);
         devices.SetOnAuthDevice([&] { ++authReports; });
-        devices.SetOnConnectDevice([&](const std::string& s, const std::string&) {
+        devices.SetOnConnectDevice([&](const std::string &s, const std::string &) {
             std::lock_guard lock(found);
             serial = s;
         });

@@ -19,12 +19,20 @@ namespace {
 
 class ScriptedForwardTest : public ::testing::Test {
 protected:
-    void script(const std::string& fault)
+    void script(const std::string &fault)
     {
         SetAppPath(adb.Folder());
         const json standIn = {PIVREL_SIMSERVER_PROGRAM, "--forward-stand-in", "--", "{args}"};
-        json server = {PIVREL_SIMSERVER_PROGRAM, "--port", "{port}", "--via-forward-stand-in", "--size", "320x640",
-                       "--fps", "15", "--log", log};
+        json server = {PIVREL_SIMSERVER_PROGRAM,
+                       "--port",
+                       "{port}",
+                       "--via-forward-stand-in",
+                       "--size",
+                       "320x640",
+                       "--fps",
+                       "15",
+                       "--log",
+                       log};
         if (!fault.empty())
             server.insert(server.end(), {"--fault", fault});
         server.insert(server.end(), {"--", "{args}"});
@@ -32,13 +40,15 @@ protected:
         forward["exec"] = standIn;
         json launch = test::FakeAdb::Reply("");
         launch["exec"] = server;
-        adb.SetScenario({{"rules", json::array({
-            test::FakeAdb::Rule({"-s", "*", "push", "..."}, json::array({test::FakeAdb::Reply("")})),
-            test::FakeAdb::Rule({"-s", "*", "reverse", "..."}, json::array({test::FakeAdb::Reply("", 1)})),
-            test::FakeAdb::Rule({"-s", "*", "forward", "..."}, json::array({forward})),
-            test::FakeAdb::Rule({"-s", "*", "shell", "ip", "route"}, json::array({test::FakeAdb::Reply("")})),
-            test::FakeAdb::Rule({"-s", "*", "shell", "CLASSPATH=*", "..."}, json::array({launch})),
-        })}});
+        adb.SetScenario(
+            {{"rules",
+              json::array({
+                  test::FakeAdb::Rule({"-s", "*", "push", "..."}, json::array({test::FakeAdb::Reply("")})),
+                  test::FakeAdb::Rule({"-s", "*", "reverse", "..."}, json::array({test::FakeAdb::Reply("", 1)})),
+                  test::FakeAdb::Rule({"-s", "*", "forward", "..."}, json::array({forward})),
+                  test::FakeAdb::Rule({"-s", "*", "shell", "ip", "route"}, json::array({test::FakeAdb::Reply("")})),
+                  test::FakeAdb::Rule({"-s", "*", "shell", "CLASSPATH=*", "..."}, json::array({launch})),
+              })}});
     }
 
     test::FakeAdb adb;

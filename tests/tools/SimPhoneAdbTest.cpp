@@ -27,7 +27,7 @@ constexpr std::chrono::seconds kBound{30};
 
 const char kLaunch[] = "CLASSPATH=/data/local/tmp/piv-rel.jar app_process / lab.pivrel.Server 1920 2000000 60 ";
 
-std::vector<std::string> words(const std::string& line)
+std::vector<std::string> words(const std::string &line)
 {
     std::istringstream in(line);
     std::vector<std::string> out;
@@ -45,9 +45,9 @@ protected:
             std::cerr << lab.logTails();
     }
 
-    SimPhone* connectedPhone(const std::vector<std::string>& options = {})
+    SimPhone *connectedPhone(const std::vector<std::string> &options = {})
     {
-        SimPhone* phone = lab.addPhone(options);
+        SimPhone *phone = lab.addPhone(options);
         EXPECT_NE(phone, nullptr);
         if (!phone)
             return nullptr;
@@ -56,12 +56,12 @@ protected:
         return phone;
     }
 
-    CommandResult shell(const SimPhone& phone, const std::string& command)
+    CommandResult shell(const SimPhone &phone, const std::string &command)
     {
         return lab.adb({"-s", phone.serial(), "shell", command});
     }
 
-    void push(const SimPhone& phone)
+    void push(const SimPhone &phone)
     {
         const std::string file = lab.dir().file("piv-rel");
         std::ofstream(file) << std::string(300000, 'j');
@@ -71,7 +71,7 @@ protected:
 
     // Pushes the jar, sets up the reverse tunnel to a port of ours, launches the server and
     // takes its two connections.
-    void launchOverReverse(const SimPhone& phone, ChildProcess& launch, UniqueFd& video, UniqueFd& control)
+    void launchOverReverse(const SimPhone &phone, ChildProcess &launch, UniqueFd &video, UniqueFd &control)
     {
         push(phone);
         UniqueFd listener = listenTcp("127.0.0.1", 0);
@@ -85,9 +85,9 @@ protected:
     }
 
     // A connected phone running the server over the reverse tunnel; nullptr on failure.
-    SimPhone* phoneRunningServer(ChildProcess& launch, UniqueFd& video, UniqueFd& control)
+    SimPhone *phoneRunningServer(ChildProcess &launch, UniqueFd &video, UniqueFd &control)
     {
-        SimPhone* phone = connectedPhone();
+        SimPhone *phone = connectedPhone();
         if (phone)
             launchOverReverse(*phone, launch, video, control);
         return phone && !HasFatalFailure() ? phone : nullptr;
@@ -98,7 +98,7 @@ protected:
 
 TEST_F(SimPhoneAdbTest, ListedAsDeviceWithProductModelAndDevice)
 {
-    SimPhone* phone = connectedPhone({"--model", "Sim Phone 7"});
+    SimPhone *phone = connectedPhone({"--model", "Sim Phone 7"});
     ASSERT_NE(phone, nullptr);
     const auto r = lab.adb({"devices", "-l"});
     std::string line;
@@ -115,11 +115,11 @@ TEST_F(SimPhoneAdbTest, ListedAsDeviceWithProductModelAndDevice)
 
 TEST_F(SimPhoneAdbTest, ShellCommandsCarryOutputAndExitCodes)
 {
-    SimPhone* phone = connectedPhone({"--manufacturer", "OPPO", "--locale", "de-DE"});
+    SimPhone *phone = connectedPhone({"--manufacturer", "OPPO", "--locale", "de-DE"});
     ASSERT_NE(phone, nullptr);
     const struct {
-        const char* command;
-        const char* output;
+        const char *command;
+        const char *output;
         int exitCode;
     } cases[] = {
         {"getprop ro.product.manufacturer", "OPPO\n", 0},
@@ -129,7 +129,7 @@ TEST_F(SimPhoneAdbTest, ShellCommandsCarryOutputAndExitCodes)
         {"false", "", 1},
         {"frobnicate now", "/system/bin/sh: frobnicate: inaccessible or not found\n", 127},
     };
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         const auto r = shell(*phone, c.command);
         EXPECT_EQ(r.exitCode, c.exitCode) << c.command;
         EXPECT_EQ(r.output, c.output) << c.command;
@@ -147,7 +147,7 @@ TEST_F(SimPhoneAdbTest, ShellCommandsCarryOutputAndExitCodes)
 
 TEST_F(SimPhoneAdbTest, PhoneWithoutWlanHasNoRoute)
 {
-    SimPhone* phone = connectedPhone({"--no-wlan"});
+    SimPhone *phone = connectedPhone({"--no-wlan"});
     ASSERT_NE(phone, nullptr);
     const auto r = shell(*phone, "ip route");
     EXPECT_EQ(r.exitCode, 0);
@@ -156,7 +156,7 @@ TEST_F(SimPhoneAdbTest, PhoneWithoutWlanHasNoRoute)
 
 TEST_F(SimPhoneAdbTest, PushIsRecordedAndRefusedOutsideWritablePlaces)
 {
-    SimPhone* phone = connectedPhone();
+    SimPhone *phone = connectedPhone();
     ASSERT_NE(phone, nullptr);
     push(*phone);
     const auto pushed = waitForJsonLine(phone->log, isEvent("push"), kBound);
@@ -170,7 +170,7 @@ TEST_F(SimPhoneAdbTest, PushIsRecordedAndRefusedOutsideWritablePlaces)
 
 TEST_F(SimPhoneAdbTest, LaunchBeforePushFailsWithExitCode)
 {
-    SimPhone* phone = connectedPhone();
+    SimPhone *phone = connectedPhone();
     ASSERT_NE(phone, nullptr);
     const auto r = shell(*phone, std::string(kLaunch) + "false 0 false true");
     EXPECT_EQ(r.exitCode, 1);
@@ -181,14 +181,14 @@ TEST_F(SimPhoneAdbTest, ReverseTunnelCarriesTheServerUntilTheAdbClientIsKilled)
 {
     ChildProcess launch;
     UniqueFd video, control;
-    SimPhone* phone = phoneRunningServer(launch, video, control);
+    SimPhone *phone = phoneRunningServer(launch, video, control);
     ASSERT_NE(phone, nullptr);
     TestDecoder decoder(video.get());
     DeviceInfo info;
     ASSERT_TRUE(decoder.readDeviceInfo(info, kBound));
     EXPECT_EQ(info.width, 880);
     EXPECT_EQ(info.height, 1920);
-    ASSERT_TRUE(decoder.readUntil([](const DecodedFrame& f) { return f.width == 880; }, kBound));
+    ASSERT_TRUE(decoder.readUntil([](const DecodedFrame &f) { return f.width == 880; }, kBound));
 
     // Control both ways through the adb streams.
     const std::vector<uint8_t> home = {0, 0, 0, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0};
@@ -200,12 +200,12 @@ TEST_F(SimPhoneAdbTest, ReverseTunnelCarriesTheServerUntilTheAdbClientIsKilled)
     uint8_t message[15];
     ASSERT_TRUE(waitReadable(control.get(), kBound));
     ASSERT_TRUE(readExact(control.get(), message, sizeof message));
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(message) + 5, 10), "from phone");
+    EXPECT_EQ(std::string(reinterpret_cast<char *>(message) + 5, 10), "from phone");
 
     // The launch lives as long as the shell stream: killing the adb client ends the server.
     launch.kill();
     EXPECT_FALSE(waitForJsonLine(phone->log, isEvent("end"), kBound).is_null());
-    EXPECT_FALSE(decoder.readUntil([](const DecodedFrame&) { return false; }, kBound));
+    EXPECT_FALSE(decoder.readUntil([](const DecodedFrame &) { return false; }, kBound));
 
     EXPECT_EQ(lab.adb({"-s", phone->serial(), "reverse", "--remove", "localabstract:pivrel"}).exitCode, 0);
     const auto again = lab.adb({"-s", phone->serial(), "reverse", "--remove", "localabstract:pivrel"});
@@ -217,13 +217,13 @@ TEST_F(SimPhoneAdbTest, ServerEndingEndsTheShellWithItsExitCode)
 {
     ChildProcess launch;
     UniqueFd video, control;
-    SimPhone* phone = phoneRunningServer(launch, video, control);
+    SimPhone *phone = phoneRunningServer(launch, video, control);
     ASSERT_NE(phone, nullptr);
     ASSERT_TRUE(lab.command(*phone, R"({"exit":3})"));
     EXPECT_EQ(launch.wait(kBound), std::optional<int>(3));
 }
 
-size_t entriesIn(const std::string& folder)
+size_t entriesIn(const std::string &folder)
 {
     std::error_code ec;
     return static_cast<size_t>(std::distance(std::filesystem::directory_iterator(folder, ec), {}));
@@ -231,7 +231,7 @@ size_t entriesIn(const std::string& folder)
 
 TEST_F(SimPhoneAdbTest, RepeatedSessionsLeaveNoThreadOrDescriptorBehind)
 {
-    SimPhone* phone = connectedPhone();
+    SimPhone *phone = connectedPhone();
     ASSERT_NE(phone, nullptr);
     push(*phone);
     const std::string proc = "/proc/" + std::to_string(phone->process.pid());
@@ -261,11 +261,12 @@ TEST_F(SimPhoneAdbTest, RepeatedSessionsLeaveNoThreadOrDescriptorBehind)
 
 TEST_F(SimPhoneAdbTest, ForwardTunnelReachesTheServerAfterItListens)
 {
-    SimPhone* phone = connectedPhone();
+    SimPhone *phone = connectedPhone();
     ASSERT_NE(phone, nullptr);
     push(*phone);
     const uint16_t port = freeLoopbackPort();
-    const auto forward = lab.adb({"-s", phone->serial(), "forward", "tcp:" + std::to_string(port), "localabstract:pivrel"});
+    const auto forward =
+        lab.adb({"-s", phone->serial(), "forward", "tcp:" + std::to_string(port), "localabstract:pivrel"});
     ASSERT_EQ(forward.exitCode, 0) << forward.output;
 
     // Before the server listens, adb takes the connection and closes it.
@@ -293,13 +294,13 @@ TEST_F(SimPhoneAdbTest, ForwardTunnelReachesTheServerAfterItListens)
     TestDecoder decoder(video.get());
     DeviceInfo info;
     ASSERT_TRUE(decoder.readDeviceInfo(info, kBound));
-    ASSERT_TRUE(decoder.readUntil([](const DecodedFrame& f) { return f.height == 1920; }, kBound));
+    ASSERT_TRUE(decoder.readUntil([](const DecodedFrame &f) { return f.height == 1920; }, kBound));
     launch.kill();
 }
 
 TEST_F(SimPhoneAdbTest, TcpipListensOnTheOwnAddressAndUsbStopsIt)
 {
-    SimPhone* phone = connectedPhone();
+    SimPhone *phone = connectedPhone();
     ASSERT_NE(phone, nullptr);
     const auto tcpip = lab.adb({"-s", phone->serial(), "tcpip", "5555"});
     EXPECT_EQ(tcpip.exitCode, 0);
@@ -319,11 +320,10 @@ TEST_F(SimPhoneAdbTest, TcpipListensOnTheOwnAddressAndUsbStopsIt)
 
 TEST_F(SimPhoneAdbTest, UnauthorisedPhoneAcceptsOnCommand)
 {
-    SimPhone* phone = lab.addPhone({"--auth", "never"});
+    SimPhone *phone = lab.addPhone({"--auth", "never"});
     ASSERT_NE(phone, nullptr);
     const auto connect = lab.adb({"connect", phone->serial()});
-    EXPECT_NE(connect.output.find("failed to authenticate to " + phone->serial()), std::string::npos)
-        << connect.output;
+    EXPECT_NE(connect.output.find("failed to authenticate to " + phone->serial()), std::string::npos) << connect.output;
     ASSERT_TRUE(lab.waitForState(phone->serial(), "unauthorized", kBound));
     const auto denied = shell(*phone, "true");
     EXPECT_EQ(denied.exitCode, 1);
@@ -336,7 +336,7 @@ TEST_F(SimPhoneAdbTest, UnauthorisedPhoneAcceptsOnCommand)
 
 TEST_F(SimPhoneAdbTest, PhoneAcceptsAfterTheUserTapsAllowLater)
 {
-    SimPhone* phone = lab.addPhone({"--auth", "delay:700"});
+    SimPhone *phone = lab.addPhone({"--auth", "delay:700"});
     ASSERT_NE(phone, nullptr);
     lab.adb({"connect", phone->serial()});
     ASSERT_TRUE(lab.waitForState(phone->serial(), "unauthorized", kBound));
@@ -345,7 +345,7 @@ TEST_F(SimPhoneAdbTest, PhoneAcceptsAfterTheUserTapsAllowLater)
 
 TEST_F(SimPhoneAdbTest, DisconnectReconnectAndDroppedConnectionsRecover)
 {
-    SimPhone* phone = connectedPhone();
+    SimPhone *phone = connectedPhone();
     ASSERT_NE(phone, nullptr);
     ASSERT_TRUE(lab.waitForState(phone->serial(), "device", kBound));
     const auto disconnect = lab.adb({"disconnect", phone->serial()});
@@ -366,7 +366,7 @@ TEST_F(SimPhoneAdbTest, DisconnectReconnectAndDroppedConnectionsRecover)
 
 TEST_F(SimPhoneAdbTest, VanishedPhoneGoesOfflineAndComesBack)
 {
-    SimPhone* phone = connectedPhone();
+    SimPhone *phone = connectedPhone();
     ASSERT_NE(phone, nullptr);
     ASSERT_TRUE(lab.waitForState(phone->serial(), "device", kBound));
     ASSERT_TRUE(lab.command(*phone, R"({"vanish":true})"));

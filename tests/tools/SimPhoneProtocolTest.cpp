@@ -18,11 +18,11 @@ TEST(AdbPacket, EncodesLittleEndianHeaderWithChecksumAndMagic)
     const auto bytes = encodeAdbMessage({adb::kOkay, 7, 0x01020304, {1, 2, 250}});
     ASSERT_EQ(bytes.size(), adb::kHeaderSize + 3);
     EXPECT_EQ(toHex(bytes.data(), adb::kHeaderSize),
-              "4f4b4159"  // OKAY
+              "4f4b4159" // OKAY
               "07000000"
               "04030201"
-              "03000000"  // length
-              "fd000000"  // 1 + 2 + 250
+              "03000000"   // length
+              "fd000000"   // 1 + 2 + 250
               "b0b4bea6"); // magic
     AdbHeader h;
     ASSERT_TRUE(decodeAdbHeader(bytes.data(), h));
@@ -45,16 +45,16 @@ TEST(AdbPacket, RefusesUnknownCommandsBadMagicAndOversizedPayloads)
     auto huge = good;
     huge[12] = 0x01;
     huge[14] = 0x10; // 1 MiB + 1
-    for (const auto* bytes : {&badMagic, &unknown, &huge})
+    for (const auto *bytes : {&badMagic, &unknown, &huge})
         EXPECT_FALSE(decodeAdbHeader(bytes->data(), h));
 }
 
 TEST(ShellServiceName, FramingAndCommandFromEveryForm)
 {
     const struct {
-        const char* service;
+        const char *service;
         bool framed;
-        const char* command;
+        const char *command;
     } cases[] = {
         {"shell,v2,TERM=xterm-256color,raw:getprop ro.product.manufacturer", true, "getprop ro.product.manufacturer"},
         {"shell,v2,raw:ip route", true, "ip route"},
@@ -63,7 +63,7 @@ TEST(ShellServiceName, FramingAndCommandFromEveryForm)
         {"exec:getprop", false, "getprop"},
         {"shell,v2,raw:", true, ""},
     };
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         const ShellRequest r = parseShellService(c.service);
         EXPECT_EQ(r.framed, c.framed) << c.service;
         EXPECT_EQ(r.command, c.command) << c.service;
@@ -76,9 +76,8 @@ TEST(PhoneCommandLine, OptionsOfThePhoneAndOfItsServers)
 {
     PhoneConfig config;
     std::string error;
-    ASSERT_TRUE(parsePhoneCommandLine({"--address", "127.0.0.9", "--port", "40000", "--auth", "delay:250",
-                                       "--no-wlan", "--model", "M 1", "--fps", "12", "--size", "720x1600",
-                                       "--log", "/tmp/x.jsonl"},
+    ASSERT_TRUE(parsePhoneCommandLine({"--address", "127.0.0.9", "--port", "40000", "--auth", "delay:250", "--no-wlan",
+                                       "--model", "M 1", "--fps", "12", "--size", "720x1600", "--log", "/tmp/x.jsonl"},
                                       config, error))
         << error;
     EXPECT_EQ(config.address, "127.0.0.9");
@@ -91,8 +90,12 @@ TEST(PhoneCommandLine, OptionsOfThePhoneAndOfItsServers)
     EXPECT_EQ(config.server.frameSize().width, 720);
     EXPECT_EQ(config.server.logPath, "/tmp/x.jsonl");
 
-    for (const std::vector<std::string>& bad : std::vector<std::vector<std::string>>{
-             {"--auth", "maybe"}, {"--auth", "delay:x"}, {"--port", "0"}, {"--fps", "-1"}, {"--what", "1"}, {"--model"}}) {
+    for (const std::vector<std::string> &bad : std::vector<std::vector<std::string>>{{"--auth", "maybe"},
+                                                                                     {"--auth", "delay:x"},
+                                                                                     {"--port", "0"},
+                                                                                     {"--fps", "-1"},
+                                                                                     {"--what", "1"},
+                                                                                     {"--model"}}) {
         PhoneConfig c;
         EXPECT_FALSE(parsePhoneCommandLine(bad, c, error)) << bad[0];
     }

@@ -28,9 +28,10 @@ protected:
 
     UniqueFd dial() { return connectTcp("127.0.0.1", port); }
 
-    static bool sendPacket(int fd, uint32_t command, uint32_t arg0, uint32_t arg1, const std::string& payload)
+    static bool sendPacket(int fd, uint32_t command, uint32_t arg0, uint32_t arg1, const std::string &payload)
     {
-        const auto bytes = encodeAdbMessage({command, arg0, arg1, std::vector<uint8_t>(payload.begin(), payload.end())});
+        const auto bytes =
+            encodeAdbMessage({command, arg0, arg1, std::vector<uint8_t>(payload.begin(), payload.end())});
         return writeAll(fd, bytes.data(), bytes.size());
     }
 
@@ -94,9 +95,9 @@ TEST_F(SimPhoneRawTest, HandshakeThenShellAndRefusedServices)
 TEST_F(SimPhoneRawTest, MalformedInputEndsOnlyThatConnection)
 {
     const std::vector<std::vector<uint8_t>> garbage = {
-        std::vector<uint8_t>(24, 0xAB),                                 // nothing like a header
-        encodeAdbMessage({adb::kCnxn, adb::kVersion, 4096, {}}),       // then a bad magic, below
-        encodeAdbMessage({0x434e5953, 0, 0, {}}),                       // unknown command
+        std::vector<uint8_t>(24, 0xAB),                          // nothing like a header
+        encodeAdbMessage({adb::kCnxn, adb::kVersion, 4096, {}}), // then a bad magic, below
+        encodeAdbMessage({0x434e5953, 0, 0, {}}),                // unknown command
     };
     for (size_t i = 0; i < garbage.size(); ++i) {
         UniqueFd fd = dial();

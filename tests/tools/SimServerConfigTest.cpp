@@ -17,7 +17,7 @@ TEST(LaunchWords, FoundInEveryShapeOfTheAdbCommand)
          "8000000", "60", "true", "0", "false", "true"},
         {"app_process / lab.pivrel.Server 1920 8000000", "60 true 0 false true"},
     };
-    for (const auto& words : shapes) {
+    for (const auto &words : shapes) {
         ServerConfig config;
         std::string error;
         ASSERT_TRUE(parseLaunchWords(words, config, error)) << error;
@@ -39,7 +39,7 @@ TEST(LaunchWords, RefusesMissingClassAndBadWords)
         {"lab.pivrel.Server 1920 8000000 sixty"},
         {"lab.pivrel.Server 1920 8000000 60 yes"},
     };
-    for (const auto& words : bad) {
+    for (const auto &words : bad) {
         ServerConfig config;
         std::string error;
         EXPECT_FALSE(parseLaunchWords(words, config, error)) << words[0];
@@ -75,7 +75,7 @@ TEST(ServerCommandLine, OptionsAndErrors)
     EXPECT_EQ(config.fault, ServerFault::ShortInfo);
 
     const std::vector<std::vector<std::string>> bad = {
-        {},                                   // no port
+        {}, // no port
         {"--port", "0"},
         {"--port", "70000"},
         {"--port", "1", "--size", "1001x2000"}, // odd side
@@ -87,7 +87,7 @@ TEST(ServerCommandLine, OptionsAndErrors)
         {"--port", "1", "--bogus"},
         {"--port", "1", "--", "no class here"},
     };
-    for (const auto& args : bad) {
+    for (const auto &args : bad) {
         ServerConfig c;
         EXPECT_FALSE(parseServerCommandLine(args, c, error)) << (args.empty() ? "" : args.back());
     }
@@ -102,14 +102,10 @@ TEST(FrameSizing, LongerSideBecomesMaxSizeInMultiplesOfEight)
         int maxSize;
         FrameSize expected;
     } cases[] = {
-        {{1080, 2340}, 1920, {880, 1920}},
-        {{2340, 1080}, 1920, {1920, 880}},
-        {{1080, 2340}, 0, {1080, 2340}},
-        {{1080, 2340}, 2340, {1080, 2340}},
-        {{1080, 2340}, 1024, {472, 1024}},
-        {{720, 1600}, 1920, {720, 1600}},
+        {{1080, 2340}, 1920, {880, 1920}},  {{2340, 1080}, 1920, {1920, 880}}, {{1080, 2340}, 0, {1080, 2340}},
+        {{1080, 2340}, 2340, {1080, 2340}}, {{1080, 2340}, 1024, {472, 1024}}, {{720, 1600}, 1920, {720, 1600}},
     };
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         const FrameSize s = scaleToMaxSize(c.screen, c.maxSize);
         EXPECT_EQ(s.width, c.expected.width) << c.screen.width << "x" << c.screen.height << "@" << c.maxSize;
         EXPECT_EQ(s.height, c.expected.height) << c.screen.width << "x" << c.screen.height << "@" << c.maxSize;

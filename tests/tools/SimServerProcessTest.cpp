@@ -15,8 +15,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <iterator>
+#include <memory>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -31,10 +31,7 @@ namespace {
 // encoder start and a few frames, which a busy machine may stretch to seconds.
 constexpr std::chrono::seconds kBound{30};
 
-std::string serverProgram()
-{
-    return PIVREL_SIMSERVER_PROGRAM;
-}
+std::string serverProgram() { return PIVREL_SIMSERVER_PROGRAM; }
 
 std::string launchCommand(bool forward)
 {
@@ -42,7 +39,7 @@ std::string launchCommand(bool forward)
            (forward ? "true" : "false") + " 0 false true";
 }
 
-bool closeToColour(const DecodedFrame& f, int x, int y, Rgb colour, int tolerance = 14)
+bool closeToColour(const DecodedFrame &f, int x, int y, Rgb colour, int tolerance = 14)
 {
     const Yuv want = toYuv(colour);
     return std::abs(f.lumaAt(x, y) - want.y) <= tolerance && std::abs(f.cbAt(x, y) - want.u) <= tolerance &&
@@ -59,10 +56,10 @@ class SimServerTest : public ::testing::Test {
 protected:
     void startServer(bool forward, uint16_t port, std::vector<std::string> options = {})
     {
-        std::vector<std::string> argv = {serverProgram(), "--port", std::to_string(port), "--fps", "20", "--log",
-                                         logPath(), "--commands", commandsPath()};
+        std::vector<std::string> argv = {serverProgram(), "--port",  std::to_string(port), "--fps",       "20",
+                                         "--log",         logPath(), "--commands",         commandsPath()};
         argv.insert(argv.end(), options.begin(), options.end());
-        for (const auto& word : {std::string("--"), std::string("-s"), std::string("emulator-5554"),
+        for (const auto &word : {std::string("--"), std::string("-s"), std::string("emulator-5554"),
                                  std::string("shell"), launchCommand(forward)})
             argv.push_back(word);
         ASSERT_TRUE(server.start(argv));
@@ -85,7 +82,7 @@ protected:
     }
 
     // Reverse tunnel up to the device information, which `info` receives; then the stream.
-    std::unique_ptr<TestDecoder> mirrorReverse(DeviceInfo& info)
+    std::unique_ptr<TestDecoder> mirrorReverse(DeviceInfo &info)
     {
         startReverse();
         acceptBoth();
@@ -94,7 +91,7 @@ protected:
         return decoder;
     }
 
-    void command(const std::string& line)
+    void command(const std::string &line)
     {
         UniqueFd fifo;
         const auto until = std::chrono::steady_clock::now() + kBound;
@@ -108,7 +105,7 @@ protected:
         ASSERT_TRUE(::write(fifo.get(), text.data(), text.size()) == static_cast<ssize_t>(text.size()));
     }
 
-    void sendControl(const std::string& hex)
+    void sendControl(const std::string &hex)
     {
         std::vector<uint8_t> bytes;
         ASSERT_TRUE(fromHex(hex, bytes));
@@ -136,7 +133,7 @@ TEST_F(SimServerTest, ReverseTunnelMirrorsThePictureAndReactsToTouchRotationAndC
     SyntheticScreen expected({880, 1920});
     const std::pair<int, int> probes[] = {{200, 500}, {660, 500}, {200, 1400}, {660, 1400}, {440, 40}};
     ASSERT_TRUE(decoder->readUntil(
-        [&](const DecodedFrame& f) {
+        [&](const DecodedFrame &f) {
             if (f.width != 880 || f.height != 1920)
                 return false;
             for (auto [x, y] : probes)
@@ -149,7 +146,11 @@ TEST_F(SimServerTest, ReverseTunnelMirrorsThePictureAndReactsToTouchRotationAndC
 
     // A touch on a frame the client shows at twice the size leaves a mark at half its point.
     sendControl("0200FFFFFFFFFFFFFFFF 00000190 000003E8 06E0 0F00 FFFF 00000001");
-    ASSERT_TRUE(decoder->readUntil([](const DecodedFrame& f) { return closeToColour(f, 200, 500, {0, 0, 0}); }, kBound));
+    ASSERT_TRUE(decoder->readUntil(
+        [](const DecodedFrame &f) {
+            return closeToColour(f, 200, 500, {0, 0, 0});
+        },
+        kBound));
     const auto touch = waitForJsonLine(logPath(), isMessage("inject_touch"), kBound);
     ASSERT_FALSE(touch.is_null());
     EXPECT_EQ(touch["mapped"], nlohmann::json::array({200, 500}));
@@ -157,7 +158,7 @@ TEST_F(SimServerTest, ReverseTunnelMirrorsThePictureAndReactsToTouchRotationAndC
 
     // Rotation: a new configuration packet, then frames of the swapped size.
     sendControl("0A");
-    ASSERT_TRUE(decoder->readUntil([](const DecodedFrame& f) { return f.width == 1920 && f.height == 880; }, kBound));
+    ASSERT_TRUE(decoder->readUntil([](const DecodedFrame &f) { return f.width == 1920 && f.height == 880; }, kBound));
     EXPECT_EQ(decoder->configPackets(), 2);
 
     // Clipboard: set by the client, asked back, and pushed by the phone on command.
@@ -173,7 +174,7 @@ TEST_F(SimServerTest, ReverseTunnelMirrorsThePictureAndReactsToTouchRotationAndC
     EXPECT_EQ(toHex(pushed, sizeof pushed), "000000000368c3a9");
 
     command(R"({"close":true})");
-    EXPECT_FALSE(decoder->readUntil([](const DecodedFrame&) { return false; }, kBound));
+    EXPECT_FALSE(decoder->readUntil([](const DecodedFrame &) { return false; }, kBound));
     EXPECT_EQ(server.wait(kBound), std::optional<int>(0));
 }
 
@@ -200,7 +201,7 @@ TEST_F(SimServerTest, ForwardTunnelSendsTheReadyByteBeforeTheDeviceInformation)
     ASSERT_TRUE(decoder.readDeviceInfo(info, kBound));
     EXPECT_EQ(info.width, 1004);
     EXPECT_EQ(info.height, 2000);
-    ASSERT_TRUE(decoder.readUntil([](const DecodedFrame& f) { return f.width == 1004 && f.height == 2000; }, kBound));
+    ASSERT_TRUE(decoder.readUntil([](const DecodedFrame &f) { return f.width == 1004 && f.height == 2000; }, kBound));
     server.terminate();
 }
 
@@ -210,11 +211,12 @@ TEST_F(SimServerTest, ForwardStandInBehavesLikeAdbsForwardListener)
 {
     const uint16_t port = freePort();
     const std::string spec = "tcp:" + std::to_string(port);
-    const auto forward = runCommand({serverProgram(), "--forward-stand-in", "--", "-s", "SIM", "forward", spec,
-                                     "localabstract:pivrel"});
+    const auto forward =
+        runCommand({serverProgram(), "--forward-stand-in", "--", "-s", "SIM", "forward", spec, "localabstract:pivrel"});
     ASSERT_EQ(forward.exitCode, 0) << forward.output;
     EXPECT_EQ(forward.output, std::to_string(port) + "\n");
-    const auto twice = runCommand({serverProgram(), "--forward-stand-in", "--", "forward", spec, "localabstract:pivrel"});
+    const auto twice =
+        runCommand({serverProgram(), "--forward-stand-in", "--", "forward", spec, "localabstract:pivrel"});
     EXPECT_EQ(twice.exitCode, 1);
 
     uint8_t byte;
@@ -237,21 +239,22 @@ TEST_F(SimServerTest, ForwardStandInBehavesLikeAdbsForwardListener)
     control = connectTcp("127.0.0.1", port);
     ASSERT_TRUE(control.valid());
 
-    const auto removal = runCommand({serverProgram(), "--forward-stand-in", "--", "-s", "SIM", "forward", "--remove", spec});
+    const auto removal =
+        runCommand({serverProgram(), "--forward-stand-in", "--", "-s", "SIM", "forward", "--remove", spec});
     EXPECT_EQ(removal.exitCode, 0) << removal.output;
     EXPECT_FALSE(connectTcp("127.0.0.1", port).valid());
     // Joined connections outlive the removal.
     TestDecoder decoder(first.get());
     DeviceInfo info;
     ASSERT_TRUE(decoder.readDeviceInfo(info, kBound));
-    ASSERT_TRUE(decoder.readUntil([](const DecodedFrame& f) { return f.width == 880; }, kBound));
+    ASSERT_TRUE(decoder.readUntil([](const DecodedFrame &f) { return f.width == 880; }, kBound));
     sendControl("0A");
     EXPECT_FALSE(waitForJsonLine(logPath(), isMessage("rotate_device"), kBound).is_null());
 
     // Removed, and with its last connection gone, the background stand-in ends.
     server.terminate();
     auto standInsAlive = [&spec] {
-        for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        for (const auto &entry : std::filesystem::directory_iterator("/proc")) {
             std::ifstream in(entry.path() / "cmdline");
             std::string cmdline((std::istreambuf_iterator<char>(in)), {});
             if (cmdline.find("--forward-stand-in") != std::string::npos &&
@@ -278,14 +281,14 @@ TEST_F(SimServerTest, InvalidControlBytesAreLoggedAndEndOnlyTheControlReading)
     ASSERT_FALSE(invalid.is_null());
     EXPECT_EQ(invalid["hex"], "0b0a");
     // The video goes on.
-    ASSERT_TRUE(decoder->readUntil([](const DecodedFrame& f) { return f.width == 1920; }, kBound));
+    ASSERT_TRUE(decoder->readUntil([](const DecodedFrame &f) { return f.width == 1920; }, kBound));
     server.terminate();
 }
 
 enum class Seen { NoConnection, VideoOnly, ClosedWithoutReady, ShortInfo, BadHeader, CutPayload, ExitCodeZero };
 
 struct FaultCase {
-    const char* fault;
+    const char *fault;
     bool forward;
     Seen seen;
 };
@@ -294,7 +297,7 @@ class SimServerFaultTest : public SimServerTest, public ::testing::WithParamInte
 
 TEST_P(SimServerFaultTest, ClientSeesTheFault)
 {
-    const FaultCase& c = GetParam();
+    const FaultCase &c = GetParam();
     const std::vector<std::string> options = {"--fault", c.fault};
     if (c.seen == Seen::ExitCodeZero) {
         startReverse(options);
@@ -374,24 +377,24 @@ TEST_P(SimServerFaultTest, ClientSeesTheFault)
     server.terminate();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Faults, SimServerFaultTest,
-    ::testing::Values(FaultCase{"no-connect", false, Seen::NoConnection},
-                      FaultCase{"no-connect", true, Seen::NoConnection},
-                      FaultCase{"video-only", false, Seen::VideoOnly},
-                      FaultCase{"close-before-ready", false, Seen::ClosedWithoutReady},
-                      FaultCase{"close-before-ready", true, Seen::ClosedWithoutReady},
-                      FaultCase{"short-info", false, Seen::ShortInfo},
-                      FaultCase{"garbage-after-info", false, Seen::BadHeader},
-                      FaultCase{"zero-length", false, Seen::BadHeader},
-                      FaultCase{"cut-payload", false, Seen::CutPayload},
-                      FaultCase{"exit-at-once", false, Seen::ExitCodeZero}),
-    [](const auto& p) {
-        std::string name = std::string(p.param.fault) + (p.param.forward ? "_forward" : "_reverse");
-        for (char& ch : name)
-            if (ch == '-')
-                ch = '_';
-        return name;
-    });
+INSTANTIATE_TEST_SUITE_P(Faults, SimServerFaultTest,
+                         ::testing::Values(FaultCase{"no-connect", false, Seen::NoConnection},
+                                           FaultCase{"no-connect", true, Seen::NoConnection},
+                                           FaultCase{"video-only", false, Seen::VideoOnly},
+                                           FaultCase{"close-before-ready", false, Seen::ClosedWithoutReady},
+                                           FaultCase{"close-before-ready", true, Seen::ClosedWithoutReady},
+                                           FaultCase{"short-info", false, Seen::ShortInfo},
+                                           FaultCase{"garbage-after-info", false, Seen::BadHeader},
+                                           FaultCase{"zero-length", false, Seen::BadHeader},
+                                           FaultCase{"cut-payload", false, Seen::CutPayload},
+                                           FaultCase{"exit-at-once", false, Seen::ExitCodeZero}),
+                         [](const auto &p) {
+                             std::string name =
+                                 std::string(p.param.fault) + (p.param.forward ? "_forward" : "_reverse");
+                             for (char &ch : name)
+                                 if (ch == '-')
+                                     ch = '_';
+                             return name;
+                         });
 
 } // namespace

@@ -10,7 +10,7 @@ using namespace pivrel::simphone;
 
 namespace {
 
-std::vector<uint8_t> hex(const std::string& text)
+std::vector<uint8_t> hex(const std::string &text)
 {
     std::vector<uint8_t> out;
     EXPECT_TRUE(fromHex(text, out)) << text;
@@ -18,9 +18,9 @@ std::vector<uint8_t> hex(const std::string& text)
 }
 
 struct ControlCase {
-    const char* name;
-    const char* bytes;
-    const char* expectedJson; // fields the description must hold
+    const char *name;
+    const char *bytes;
+    const char *expectedJson; // fields the description must hold
 };
 
 class ControlMessageTest : public ::testing::TestWithParam<ControlCase> {};
@@ -34,7 +34,7 @@ TEST_P(ControlMessageTest, ParsesWholeAndRefusesEveryShorterPrefix)
     EXPECT_EQ(r.size, bytes.size());
     const auto described = describeControlMessage(msg);
     const auto expected = nlohmann::ordered_json::parse(GetParam().expectedJson);
-    for (const auto& [key, value] : expected.items())
+    for (const auto &[key, value] : expected.items())
         EXPECT_EQ(described.at(key), value) << key;
     EXPECT_EQ(described.at("hex"), toHex(bytes.data(), bytes.size()));
 
@@ -67,28 +67,29 @@ INSTANTIATE_TEST_SUITE_P(
         ControlCase{"Collapse", "06", R"({"msg":"collapse_notification_panel"})"},
         ControlCase{"GetClipboard", "07", R"({"msg":"get_clipboard"})"},
         ControlCase{"SetClipboardEmpty", "080100000000", R"({"msg":"set_clipboard","paste":true,"text":""})"},
-        ControlCase{"SetClipboardNoPaste", "08000000000361 6263", R"({"msg":"set_clipboard","paste":false,"text":"abc"})"},
+        ControlCase{"SetClipboardNoPaste", "08000000000361 6263",
+                    R"({"msg":"set_clipboard","paste":false,"text":"abc"})"},
         ControlCase{"ScreenOff", "0900", R"({"msg":"set_screen_power_mode","mode":0})"},
         ControlCase{"ScreenOn", "0902", R"({"msg":"set_screen_power_mode","mode":2})"},
         ControlCase{"Rotate", "0A", R"({"msg":"rotate_device"})"}),
-    [](const auto& p) { return std::string(p.param.name); });
+    [](const auto &p) { return std::string(p.param.name); });
 
 TEST(ControlMessageRefusal, UnknownTypesAndTextsThatCannotFitAreInvalid)
 {
     const struct {
-        const char* bytes;
+        const char *bytes;
         ParseStatus status;
     } cases[] = {
         {"0B", ParseStatus::Invalid},
         {"FF", ParseStatus::Invalid},
-        {"01FFFFFFFF", ParseStatus::Invalid},         // text longer than any buffer
-        {"010003FFFC", ParseStatus::Invalid},         // 2^18 - 4: one byte too many
-        {"010003FFFB", ParseStatus::Incomplete},      // 2^18 - 5: fits, waits for its bytes
-        {"08010003FFFB", ParseStatus::Invalid},       // clipboard: 2^18 - 5 is one too many
+        {"01FFFFFFFF", ParseStatus::Invalid},    // text longer than any buffer
+        {"010003FFFC", ParseStatus::Invalid},    // 2^18 - 4: one byte too many
+        {"010003FFFB", ParseStatus::Incomplete}, // 2^18 - 5: fits, waits for its bytes
+        {"08010003FFFB", ParseStatus::Invalid},  // clipboard: 2^18 - 5 is one too many
         {"08010003FFFA", ParseStatus::Incomplete},
         {"", ParseStatus::Incomplete},
     };
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         const auto bytes = hex(c.bytes);
         ControlMessage msg;
         EXPECT_EQ(parseControlMessage(bytes.data(), bytes.size(), msg).status, c.status) << c.bytes;
@@ -104,7 +105,7 @@ TEST(VideoWire, DeviceInfoKeepsAtMost63NameBytesAndBigEndianSize)
     EXPECT_EQ(toHex(info.data() + 64, 4), "04380924");
 
     const auto shortName = encodeDeviceInfo("Pixel", 8, 16);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(shortName.data())), "Pixel");
+    EXPECT_EQ(std::string(reinterpret_cast<const char *>(shortName.data())), "Pixel");
     EXPECT_EQ(toHex(shortName.data() + 64, 4), "00080010");
 }
 

@@ -10,13 +10,12 @@ namespace {
 
 // A drawn frame in plain planes.
 struct Planes {
-    explicit Planes(FrameSize s)
-        : size(s), y(static_cast<size_t>(s.width) * s.height), u(y.size() / 4), v(y.size() / 4)
+    explicit Planes(FrameSize s) : size(s), y(static_cast<size_t>(s.width) * s.height), u(y.size() / 4), v(y.size() / 4)
     {
     }
-    void drawFrom(const SyntheticScreen& screen, int64_t frame)
+    void drawFrom(const SyntheticScreen &screen, int64_t frame)
     {
-        uint8_t* planes[3] = {y.data(), u.data(), v.data()};
+        uint8_t *planes[3] = {y.data(), u.data(), v.data()};
         const int strides[3] = {size.width, size.width / 2, size.width / 2};
         screen.draw(planes, strides, frame);
     }
@@ -29,7 +28,7 @@ struct Planes {
     std::vector<uint8_t> y, u, v;
 };
 
-void expectDrawnAsDescribed(const SyntheticScreen& screen, int64_t frame)
+void expectDrawnAsDescribed(const SyntheticScreen &screen, int64_t frame)
 {
     Planes planes(screen.size());
     planes.drawFrom(screen, frame);
@@ -77,7 +76,7 @@ TEST(SyntheticScreen, TouchLeavesAMarkAtTheMappedDevicePoint)
     const struct {
         int x, y, w, h;
     } outside[] = {{-1, 5, 880, 1920}, {880, 5, 880, 1920}, {5, 1920, 880, 1920}, {5, 5, 0, 1920}, {5, 5, 880, 0}};
-    for (const auto& o : outside)
+    for (const auto &o : outside)
         EXPECT_FALSE(screen.touch(o.x, o.y, o.w, o.h)) << o.x << "," << o.y << " on " << o.w << "x" << o.h;
 }
 
@@ -121,7 +120,7 @@ TEST(SyntheticScreen, KeysColourTheStatusBarAndPowerOffBlacksOut)
     EXPECT_NE(idle, home);
     EXPECT_NE(home, screen.colourAt(440, 10, 0));
     screen.setPower(false);
-    for (const auto& p : {std::pair{0, 0}, {440, 10}, {200, 500}, {879, 1919}})
+    for (const auto &p : {std::pair{0, 0}, {440, 10}, {200, 500}, {879, 1919}})
         EXPECT_EQ(screen.colourAt(p.first, p.second, 0), (Rgb{0, 0, 0}));
 }
 

@@ -15,19 +15,19 @@ using namespace std::chrono_literals;
 
 struct AdbConnection::Stream {
     uint32_t localId = 0;
-    UniqueFd bridge;                 // the connection's end; shut down when the stream ends
-    std::mutex mutex;                // guards the four fields below
+    UniqueFd bridge;  // the connection's end; shut down when the stream ends
+    std::mutex mutex; // guards the four fields below
     std::condition_variable changed;
     uint32_t remoteId = 0;
-    bool opened = false;             // our OPEN was answered with OKAY
-    bool writeAcked = true;          // no WRTE of ours waits for its OKAY
-    bool closed = false;             // CLSE sent or received
+    bool opened = false;    // our OPEN was answered with OKAY
+    bool writeAcked = true; // no WRTE of ours waits for its OKAY
+    bool closed = false;    // CLSE sent or received
     std::atomic<int> threadsRunning{0};
     std::thread pump;
     std::thread service;
 };
 
-AdbConnection::AdbConnection(PhoneDaemon& phone, UniqueFd socket, uint16_t localPort)
+AdbConnection::AdbConnection(PhoneDaemon &phone, UniqueFd socket, uint16_t localPort)
     : phone_(phone), socket_(std::move(socket)), localPort_(localPort)
 {
 }
@@ -35,19 +35,16 @@ AdbConnection::AdbConnection(PhoneDaemon& phone, UniqueFd socket, uint16_t local
 // run() has ended and joined every stream's threads before the last owner lets go.
 AdbConnection::~AdbConnection() = default;
 
-void AdbConnection::close()
-{
-    ::shutdown(socket_.get(), SHUT_RDWR);
-}
+void AdbConnection::close() { ::shutdown(socket_.get(), SHUT_RDWR); }
 
-bool AdbConnection::send(uint32_t command, uint32_t arg0, uint32_t arg1, const std::vector<uint8_t>& payload)
+bool AdbConnection::send(uint32_t command, uint32_t arg0, uint32_t arg1, const std::vector<uint8_t> &payload)
 {
     const auto bytes = encodeAdbMessage({command, arg0, arg1, payload});
     std::lock_guard lock(writeMutex_);
     return writeAll(socket_.get(), bytes.data(), bytes.size());
 }
 
-bool AdbConnection::sendText(uint32_t command, uint32_t arg0, uint32_t arg1, const std::string& text)
+bool AdbConnection::sendText(uint32_t command, uint32_t arg0, uint32_t arg1, const std::string &text)
 {
     return send(command, arg0, arg1, std::vector<uint8_t>(text.begin(), text.end()));
 }
@@ -74,19 +71,19 @@ void AdbConnection::run()
     {
         std::lock_guard lock(mutex_);
         state_ = State::Closed;
-        for (auto& [id, stream] : streams_)
+        for (auto &[id, stream] : streams_)
             all.push_back(stream);
         streams_.clear();
     }
     changed_.notify_all();
-    for (auto& stream : all)
+    for (auto &stream : all)
         endStream(stream);
     phone_.log().event("adb-disconnected", {{"port", localPort_}});
     reapFinished(true);
     finished_ = true;
 }
 
-void AdbConnection::handle(const AdbMessage& msg)
+void AdbConnection::handle(const AdbMessage &msg)
 {
     State state;
     {
@@ -94,11 +91,10 @@ void AdbConnection::handle(const AdbMessage& msg)
         state = state_;
     }
     switch (msg.command) {
-    case adb::kCnxn:
-        {
-            std::lock_guard lock(mutex_);
-            maxPayload_ = std::clamp<uint32_t>(msg.arg1, 1024, adb::kMaxPayload);
-        }
+    case adb::kCnxn: {
+        std::lock_guard lock(mutex_);
+        maxPayload_ = std::clamp<uint32_t>(msg.arg1, 1024, adb::kMaxPayload);
+    }
         phone_.log().event("adb-connect", {{"port", localPort_}, {"banner", msg.payloadText()}});
         handleConnect();
         return;
@@ -111,11 +107,20 @@ void AdbConnection::handle(const AdbMessage& msg)
     if (state != State::Online)
         return; // streams only once the host is accepted
     switch (msg.command) {
-    case adb::kOpen: handleOpen(msg); break;
-    case adb::kOkay: handleOkay(msg); break;
-    case adb::kWrte: handleWrite(msg); break;
-    case adb::kClse: handleClose(msg); break;
-    default: break;
+    case adb::kOpen:
+        handleOpen(msg);
+        break;
+    case adb::kOkay:
+        handleOkay(msg);
+        break;
+    case adb::kWrte:
+        handleWrite(msg);
+        break;
+    case adb::kClse:
+        handleClose(msg);
+        break;
+    default:
+        break;
     }
 }
 
@@ -136,12 +141,12 @@ void AdbConnection::sendToken()
 {
     static thread_local std::mt19937 random{std::random_device{}()};
     std::vector<uint8_t> token(20);
-    for (auto& b : token)
+    for (auto &b : token)
         b = static_cast<uint8_t>(random());
     send(adb::kAuth, adb::kAuthToken, 0, token);
 }
 
-void AdbConnection::handleAuth(const AdbMessage& msg)
+void AdbConnection::handleAuth(const AdbMessage &msg)
 {
     if (msg.arg0 == adb::kAuthSignature) {
         // No signature is ever good enough: the host then offers its public key.
@@ -214,7 +219,7 @@ bool AdbConnection::startStream(uint32_t remoteId, std::function<void(UniqueFd)>
     return true;
 }
 
-void AdbConnection::startPump(const std::shared_ptr<Stream>& stream)
+void AdbConnection::startPump(const std::shared_ptr<Stream> &stream)
 {
     ++stream->threadsRunning;
     stream->pump = std::thread([this, stream] {
@@ -223,7 +228,7 @@ void AdbConnection::startPump(const std::shared_ptr<Stream>& stream)
     });
 }
 
-void AdbConnection::pump(const std::shared_ptr<Stream>& stream)
+void AdbConnection::pump(const std::shared_ptr<Stream> &stream)
 {
     uint32_t chunk;
     {
@@ -244,8 +249,7 @@ void AdbConnection::pump(const std::shared_ptr<Stream>& stream)
             stream->writeAcked = false;
             remoteId = stream->remoteId;
         }
-        if (!send(adb::kWrte, stream->localId, remoteId,
-                  std::vector<uint8_t>(buffer.begin(), buffer.begin() + n)))
+        if (!send(adb::kWrte, stream->localId, remoteId, std::vector<uint8_t>(buffer.begin(), buffer.begin() + n)))
             break;
     }
     // The service ended its side: tell the host, once.
@@ -268,7 +272,7 @@ void AdbConnection::pump(const std::shared_ptr<Stream>& stream)
         ended_.push_back(stream);
 }
 
-void AdbConnection::endStream(const std::shared_ptr<Stream>& stream)
+void AdbConnection::endStream(const std::shared_ptr<Stream> &stream)
 {
     {
         std::lock_guard lock(stream->mutex);
@@ -297,14 +301,14 @@ void AdbConnection::reapFinished(bool all)
             }
         }
     }
-    for (auto& stream : done) {
-        for (std::thread* t : {&stream->pump, &stream->service})
+    for (auto &stream : done) {
+        for (std::thread *t : {&stream->pump, &stream->service})
             if (t->joinable() && t->get_id() != std::this_thread::get_id())
                 t->join();
     }
 }
 
-void AdbConnection::handleOpen(const AdbMessage& msg)
+void AdbConnection::handleOpen(const AdbMessage &msg)
 {
     reapFinished(false);
     const std::string service = msg.payloadText();
@@ -313,9 +317,8 @@ void AdbConnection::handleOpen(const AdbMessage& msg)
     bool started = false;
     auto self = shared_from_this();
     if (service.rfind("shell", 0) == 0 || service.rfind("exec:", 0) == 0) {
-        started = startStream(remoteId, [self, service](UniqueFd fd) {
-            runShellService(service, std::move(fd), self->phone_, self);
-        });
+        started = startStream(
+            remoteId, [self, service](UniqueFd fd) { runShellService(service, std::move(fd), self->phone_, self); });
     } else if (service == "sync:") {
         started = startStream(remoteId, [self](UniqueFd fd) { runSyncService(std::move(fd), self->phone_); });
     } else if (service.rfind("reverse:", 0) == 0) {
@@ -345,9 +348,9 @@ void AdbConnection::handleOpen(const AdbMessage& msg)
     }
 }
 
-std::string AdbConnection::reverseRequest(const std::string& request, bool& ok)
+std::string AdbConnection::reverseRequest(const std::string &request, bool &ok)
 {
-    auto fail = [&](const std::string& message) {
+    auto fail = [&](const std::string &message) {
         char length[5];
         std::snprintf(length, sizeof length, "%04zx", message.size());
         ok = false;
@@ -358,7 +361,7 @@ std::string AdbConnection::reverseRequest(const std::string& request, bool& ok)
     std::lock_guard lock(mutex_);
     if (request == "list-forward") {
         std::string list;
-        for (const auto& [local, remote] : reverse_)
+        for (const auto &[local, remote] : reverse_)
             list += "(reverse) " + local + " " + remote + "\n";
         char length[5];
         std::snprintf(length, sizeof length, "%04zx", list.size());
@@ -400,7 +403,7 @@ std::string AdbConnection::reverseRequest(const std::string& request, bool& ok)
     return fail("unknown reverse request: " + request);
 }
 
-void AdbConnection::handleOkay(const AdbMessage& msg)
+void AdbConnection::handleOkay(const AdbMessage &msg)
 {
     auto stream = find(msg.arg1);
     if (!stream)
@@ -416,7 +419,7 @@ void AdbConnection::handleOkay(const AdbMessage& msg)
     stream->changed.notify_all();
 }
 
-void AdbConnection::handleWrite(const AdbMessage& msg)
+void AdbConnection::handleWrite(const AdbMessage &msg)
 {
     auto stream = find(msg.arg1);
     if (!stream)
@@ -426,7 +429,7 @@ void AdbConnection::handleWrite(const AdbMessage& msg)
     send(adb::kOkay, stream->localId, msg.arg0);
 }
 
-void AdbConnection::handleClose(const AdbMessage& msg)
+void AdbConnection::handleClose(const AdbMessage &msg)
 {
     std::shared_ptr<Stream> stream;
     {
@@ -440,7 +443,7 @@ void AdbConnection::handleClose(const AdbMessage& msg)
     endStream(stream);
 }
 
-UniqueFd AdbConnection::openReverse(const std::string& localSpec, std::chrono::milliseconds timeout)
+UniqueFd AdbConnection::openReverse(const std::string &localSpec, std::chrono::milliseconds timeout)
 {
     std::string remote;
     auto stream = std::make_shared<Stream>();

@@ -25,10 +25,10 @@ class PhoneDaemon;
 
 class AdbConnection : public std::enable_shared_from_this<AdbConnection> {
 public:
-    AdbConnection(PhoneDaemon& phone, UniqueFd socket, uint16_t localPort);
+    AdbConnection(PhoneDaemon &phone, UniqueFd socket, uint16_t localPort);
     ~AdbConnection();
-    AdbConnection(const AdbConnection&) = delete;
-    AdbConnection& operator=(const AdbConnection&) = delete;
+    AdbConnection(const AdbConnection &) = delete;
+    AdbConnection &operator=(const AdbConnection &) = delete;
 
     // Reads and answers packets until the connection ends (own thread); then ends every stream.
     void run();
@@ -42,33 +42,33 @@ public:
 
     // Reverse tunnel: opens the host side registered for `localSpec` ("localabstract:pivrel");
     // the phone's end of the new stream, or invalid when there is no rule or the host refuses.
-    UniqueFd openReverse(const std::string& localSpec, std::chrono::milliseconds timeout);
+    UniqueFd openReverse(const std::string &localSpec, std::chrono::milliseconds timeout);
 
 private:
     struct Stream;
     enum class State { Handshake, AwaitingKey, AwaitingUser, Online, Closed };
 
-    bool send(uint32_t command, uint32_t arg0, uint32_t arg1, const std::vector<uint8_t>& payload = {});
-    bool sendText(uint32_t command, uint32_t arg0, uint32_t arg1, const std::string& text);
-    void handle(const AdbMessage& msg);
+    bool send(uint32_t command, uint32_t arg0, uint32_t arg1, const std::vector<uint8_t> &payload = {});
+    bool sendText(uint32_t command, uint32_t arg0, uint32_t arg1, const std::string &text);
+    void handle(const AdbMessage &msg);
     void handleConnect();
-    void handleAuth(const AdbMessage& msg);
-    void handleOpen(const AdbMessage& msg);
-    void handleOkay(const AdbMessage& msg);
-    void handleWrite(const AdbMessage& msg);
-    void handleClose(const AdbMessage& msg);
+    void handleAuth(const AdbMessage &msg);
+    void handleOpen(const AdbMessage &msg);
+    void handleOkay(const AdbMessage &msg);
+    void handleWrite(const AdbMessage &msg);
+    void handleClose(const AdbMessage &msg);
     void sendToken();
     void goOnline();
     std::shared_ptr<Stream> find(uint32_t localId);
     // A stream whose service body runs on its own thread with the far end of the bridge.
     bool startStream(uint32_t remoteId, std::function<void(UniqueFd)> body);
-    void startPump(const std::shared_ptr<Stream>& stream);
-    void pump(const std::shared_ptr<Stream>& stream);
-    void endStream(const std::shared_ptr<Stream>& stream);
-    std::string reverseRequest(const std::string& request, bool& ok);
+    void startPump(const std::shared_ptr<Stream> &stream);
+    void pump(const std::shared_ptr<Stream> &stream);
+    void endStream(const std::shared_ptr<Stream> &stream);
+    std::string reverseRequest(const std::string &request, bool &ok);
     void reapFinished(bool all);
 
-    PhoneDaemon& phone_;
+    PhoneDaemon &phone_;
     UniqueFd socket_;
     const uint16_t localPort_;
     std::mutex writeMutex_; // one packet on the socket at a time

@@ -6,13 +6,13 @@ namespace pivrel::simphone {
 
 namespace {
 
-void putLe32(std::vector<uint8_t>& out, uint32_t v)
+void putLe32(std::vector<uint8_t> &out, uint32_t v)
 {
     for (int i = 0; i < 4; ++i)
         out.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
 
-uint32_t getLe32(const uint8_t* p)
+uint32_t getLe32(const uint8_t *p)
 {
     return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
            static_cast<uint32_t>(p[3]) << 24;
@@ -26,7 +26,7 @@ std::string AdbMessage::payloadText() const
     return std::string(payload.begin(), end);
 }
 
-std::vector<uint8_t> encodeAdbMessage(const AdbMessage& msg)
+std::vector<uint8_t> encodeAdbMessage(const AdbMessage &msg)
 {
     uint32_t sum = 0;
     for (uint8_t b : msg.payload)
@@ -43,7 +43,7 @@ std::vector<uint8_t> encodeAdbMessage(const AdbMessage& msg)
     return out;
 }
 
-bool decodeAdbHeader(const uint8_t* bytes, AdbHeader& out)
+bool decodeAdbHeader(const uint8_t *bytes, AdbHeader &out)
 {
     out.command = getLe32(bytes);
     out.arg0 = getLe32(bytes + 4);

@@ -34,7 +34,7 @@ struct AdbMessage {
     std::string payloadText() const; // up to the first zero byte
 };
 
-std::vector<uint8_t> encodeAdbMessage(const AdbMessage& msg);
+std::vector<uint8_t> encodeAdbMessage(const AdbMessage &msg);
 
 struct AdbHeader {
     uint32_t command = 0;
@@ -45,7 +45,7 @@ struct AdbHeader {
 
 // Reads a header; false when the magic does not match the command, the command is unknown or
 // the length is above the largest payload either side may send.
-bool decodeAdbHeader(const uint8_t* bytes, AdbHeader& out);
+bool decodeAdbHeader(const uint8_t *bytes, AdbHeader &out);
 
 // "CNXN", "OKAY", ... for logs.
 std::string adbCommandName(uint32_t command);

@@ -8,7 +8,7 @@ namespace {
 const char kSocketName[] = "pivrel";
 }
 
-AdbServerLink::AdbServerLink(PhoneDaemon& phone, std::shared_ptr<AdbConnection> connection)
+AdbServerLink::AdbServerLink(PhoneDaemon &phone, std::shared_ptr<AdbConnection> connection)
     : phone_(phone), connection_(std::move(connection))
 {
 }

@@ -14,7 +14,7 @@ class AdbConnection;
 
 class AdbServerLink : public ServerLink {
 public:
-    AdbServerLink(PhoneDaemon& phone, std::shared_ptr<AdbConnection> connection);
+    AdbServerLink(PhoneDaemon &phone, std::shared_ptr<AdbConnection> connection);
     ~AdbServerLink() override;
     UniqueFd connect() override;
     bool listen() override;
@@ -22,7 +22,7 @@ public:
     void stopListening() override;
 
 private:
-    PhoneDaemon& phone_;
+    PhoneDaemon &phone_;
     std::shared_ptr<AdbConnection> connection_;
     AbstractListener listener_;
     bool listening_ = false; // used by the server's own thread only

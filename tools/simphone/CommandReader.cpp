@@ -13,7 +13,7 @@ constexpr size_t kMaxLine = 1 << 20;
 
 CommandReader::~CommandReader() { stop(); }
 
-bool CommandReader::start(const std::string& path, Handler handler, std::string& error)
+bool CommandReader::start(const std::string &path, Handler handler, std::string &error)
 {
     if (::mkfifo(path.c_str(), 0600) < 0 && errno != EEXIST) {
         error = "cannot create " + path;

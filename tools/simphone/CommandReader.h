@@ -15,14 +15,14 @@ namespace pivrel::simphone {
 
 class CommandReader {
 public:
-    using Handler = std::function<void(const nlohmann::json&)>;
+    using Handler = std::function<void(const nlohmann::json &)>;
 
     CommandReader() = default;
     ~CommandReader();
-    CommandReader(const CommandReader&) = delete;
-    CommandReader& operator=(const CommandReader&) = delete;
+    CommandReader(const CommandReader &) = delete;
+    CommandReader &operator=(const CommandReader &) = delete;
 
-    bool start(const std::string& path, Handler handler, std::string& error);
+    bool start(const std::string &path, Handler handler, std::string &error);
     void stop();
 
 private:

@@ -8,44 +8,58 @@ namespace pivrel::simphone {
 
 namespace {
 
-int32_t readSigned32(const uint8_t* p)
-{
-    return static_cast<int32_t>(static_cast<uint32_t>(readBigEndian(p, 4)));
-}
+int32_t readSigned32(const uint8_t *p) { return static_cast<int32_t>(static_cast<uint32_t>(readBigEndian(p, 4))); }
 
 // Fixed sizes by type; 0 for the two types carrying a text.
 size_t fixedSize(ControlType type)
 {
     switch (type) {
-    case ControlType::InjectKeycode: return 14;
-    case ControlType::InjectTouch: return 28;
-    case ControlType::InjectScroll: return 21;
-    case ControlType::SetScreenPowerMode: return 2;
+    case ControlType::InjectKeycode:
+        return 14;
+    case ControlType::InjectTouch:
+        return 28;
+    case ControlType::InjectScroll:
+        return 21;
+    case ControlType::SetScreenPowerMode:
+        return 2;
     case ControlType::InjectText:
-    case ControlType::SetClipboard: return 0;
-    default: return 1;
+    case ControlType::SetClipboard:
+        return 0;
+    default:
+        return 1;
     }
 }
 
-const char* typeName(ControlType type)
+const char *typeName(ControlType type)
 {
     switch (type) {
-    case ControlType::InjectKeycode: return "inject_keycode";
-    case ControlType::InjectText: return "inject_text";
-    case ControlType::InjectTouch: return "inject_touch";
-    case ControlType::InjectScroll: return "inject_scroll";
-    case ControlType::BackOrScreenOn: return "back_or_screen_on";
-    case ControlType::ExpandNotificationPanel: return "expand_notification_panel";
-    case ControlType::CollapseNotificationPanel: return "collapse_notification_panel";
-    case ControlType::GetClipboard: return "get_clipboard";
-    case ControlType::SetClipboard: return "set_clipboard";
-    case ControlType::SetScreenPowerMode: return "set_screen_power_mode";
-    case ControlType::RotateDevice: return "rotate_device";
+    case ControlType::InjectKeycode:
+        return "inject_keycode";
+    case ControlType::InjectText:
+        return "inject_text";
+    case ControlType::InjectTouch:
+        return "inject_touch";
+    case ControlType::InjectScroll:
+        return "inject_scroll";
+    case ControlType::BackOrScreenOn:
+        return "back_or_screen_on";
+    case ControlType::ExpandNotificationPanel:
+        return "expand_notification_panel";
+    case ControlType::CollapseNotificationPanel:
+        return "collapse_notification_panel";
+    case ControlType::GetClipboard:
+        return "get_clipboard";
+    case ControlType::SetClipboard:
+        return "set_clipboard";
+    case ControlType::SetScreenPowerMode:
+        return "set_screen_power_mode";
+    case ControlType::RotateDevice:
+        return "rotate_device";
     }
     return "unknown";
 }
 
-void readPosition(const uint8_t* p, ControlMessage& out)
+void readPosition(const uint8_t *p, ControlMessage &out)
 {
     out.x = readSigned32(p);
     out.y = readSigned32(p + 4);
@@ -53,7 +67,7 @@ void readPosition(const uint8_t* p, ControlMessage& out)
     out.screenHeight = static_cast<uint16_t>(readBigEndian(p + 10, 2));
 }
 
-void describePosition(const ControlMessage& msg, nlohmann::ordered_json& j)
+void describePosition(const ControlMessage &msg, nlohmann::ordered_json &j)
 {
     j["x"] = msg.x;
     j["y"] = msg.y;
@@ -63,7 +77,7 @@ void describePosition(const ControlMessage& msg, nlohmann::ordered_json& j)
 
 } // namespace
 
-ParseResult parseControlMessage(const uint8_t* data, size_t size, ControlMessage& out)
+ParseResult parseControlMessage(const uint8_t *data, size_t size, ControlMessage &out)
 {
     if (size < 1)
         return {ParseStatus::Incomplete, 0};
@@ -84,7 +98,7 @@ ParseResult parseControlMessage(const uint8_t* data, size_t size, ControlMessage
         total = lengthAt + 4 + n;
         if (size < total)
             return {ParseStatus::Incomplete, 0};
-        out.text.assign(reinterpret_cast<const char*>(data + lengthAt + 4), n);
+        out.text.assign(reinterpret_cast<const char *>(data + lengthAt + 4), n);
         if (out.type == ControlType::SetClipboard)
             out.paste = data[1] != 0;
     } else if (size < total) {
@@ -120,7 +134,7 @@ ParseResult parseControlMessage(const uint8_t* data, size_t size, ControlMessage
     return {ParseStatus::Complete, total};
 }
 
-nlohmann::ordered_json describeControlMessage(const ControlMessage& msg)
+nlohmann::ordered_json describeControlMessage(const ControlMessage &msg)
 {
     nlohmann::ordered_json j;
     j["msg"] = typeName(msg.type);
@@ -160,7 +174,7 @@ nlohmann::ordered_json describeControlMessage(const ControlMessage& msg)
     return j;
 }
 
-std::vector<uint8_t> encodeClipboardMessage(const std::string& text)
+std::vector<uint8_t> encodeClipboardMessage(const std::string &text)
 {
     std::vector<uint8_t> out;
     out.reserve(5 + text.size());
@@ -170,7 +184,7 @@ std::vector<uint8_t> encodeClipboardMessage(const std::string& text)
     return out;
 }
 
-std::string toHex(const uint8_t* data, size_t size)
+std::string toHex(const uint8_t *data, size_t size)
 {
     static const char digits[] = "0123456789abcdef";
     std::string out;
@@ -182,7 +196,7 @@ std::string toHex(const uint8_t* data, size_t size)
     return out;
 }
 
-bool fromHex(const std::string& hex, std::vector<uint8_t>& out)
+bool fromHex(const std::string &hex, std::vector<uint8_t> &out)
 {
     out.clear();
     int high = -1;

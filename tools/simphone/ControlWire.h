@@ -27,7 +27,7 @@ enum class ControlType : uint8_t {
 
 struct ControlMessage {
     ControlType type = ControlType::InjectKeycode;
-    uint8_t action = 0;       // key or touch action
+    uint8_t action = 0; // key or touch action
     uint32_t keycode = 0;
     uint32_t repeat = 0;
     uint32_t metastate = 0;
@@ -36,7 +36,7 @@ struct ControlMessage {
     int32_t y = 0;
     uint16_t screenWidth = 0;
     uint16_t screenHeight = 0;
-    uint16_t pressure = 0;    // fixed point, 0xFFFF = 1.0
+    uint16_t pressure = 0; // fixed point, 0xFFFF = 1.0
     uint32_t buttons = 0;
     int32_t hscroll = 0;
     int32_t vscroll = 0;
@@ -57,16 +57,16 @@ struct ParseResult {
 };
 
 // Parses the message at the start of `data`.
-ParseResult parseControlMessage(const uint8_t* data, size_t size, ControlMessage& out);
+ParseResult parseControlMessage(const uint8_t *data, size_t size, ControlMessage &out);
 
 // One JSON object describing the message for the test log (type name, fields, bytes in hex).
-nlohmann::ordered_json describeControlMessage(const ControlMessage& msg);
+nlohmann::ordered_json describeControlMessage(const ControlMessage &msg);
 
 // Device message carrying the phone's clipboard text.
-std::vector<uint8_t> encodeClipboardMessage(const std::string& text);
+std::vector<uint8_t> encodeClipboardMessage(const std::string &text);
 
-std::string toHex(const uint8_t* data, size_t size);
+std::string toHex(const uint8_t *data, size_t size);
 // Decodes hex digits (whitespace allowed); false on any other character or an odd count.
-bool fromHex(const std::string& hex, std::vector<uint8_t>& out);
+bool fromHex(const std::string &hex, std::vector<uint8_t> &out);
 
 } // namespace pivrel::simphone

@@ -24,7 +24,7 @@ bool operator!=(FrameSize a, FrameSize b) { return a.width != b.width || a.heigh
 
 } // namespace
 
-DeviceServer::DeviceServer(ServerConfig config, ServerLink& link, EventLog& log)
+DeviceServer::DeviceServer(ServerConfig config, ServerLink &link, EventLog &log)
     : config_(std::move(config)), link_(link), log_(log), screen_(config_.frameSize())
 {
 }
@@ -183,7 +183,7 @@ void DeviceServer::adopt(Which which, UniqueFd fd)
 void DeviceServer::shutdownConnection(Which which)
 {
     std::lock_guard lock(fdMutex_);
-    const UniqueFd& fd = which == Which::Video ? video_ : control_;
+    const UniqueFd &fd = which == Which::Video ? video_ : control_;
     if (fd.valid())
         ::shutdown(fd.get(), SHUT_RDWR);
 }
@@ -201,7 +201,7 @@ void DeviceServer::closeConnections()
     }
 }
 
-bool DeviceServer::send(Which which, const std::vector<uint8_t>& bytes)
+bool DeviceServer::send(Which which, const std::vector<uint8_t> &bytes)
 {
     std::lock_guard sending(which == Which::Video ? videoSend_ : controlSend_);
     int fd;
@@ -212,7 +212,7 @@ bool DeviceServer::send(Which which, const std::vector<uint8_t>& bytes)
     return fd >= 0 && writeAll(fd, bytes.data(), bytes.size());
 }
 
-bool DeviceServer::sendPacket(uint64_t pts, const std::vector<uint8_t>& payload)
+bool DeviceServer::sendPacket(uint64_t pts, const std::vector<uint8_t> &payload)
 {
     std::vector<uint8_t> bytes = encodePacketHeader(pts, static_cast<uint32_t>(payload.size()));
     bytes.insert(bytes.end(), payload.begin(), payload.end());
@@ -278,11 +278,10 @@ void DeviceServer::streamPicture()
             encoded = size;
             if (!sendPacket(kConfigPts, encoder->configuration()))
                 break;
-            log_.event("config-packet", {{"width", size.width},
-                                         {"height", size.height},
-                                         {"bytes", encoder->configuration().size()}});
+            log_.event("config-packet",
+                       {{"width", size.width}, {"height", size.height}, {"bytes", encoder->configuration().size()}});
         }
-        AVFrame* frame = encoder->frame();
+        AVFrame *frame = encoder->frame();
         if (!frame)
             continue;
         {
@@ -298,7 +297,7 @@ void DeviceServer::streamPicture()
             stop(1);
             return;
         }
-        for (const EncodedPacket& p : packets) {
+        for (const EncodedPacket &p : packets) {
             if (!sendPacket(static_cast<uint64_t>(p.pts), p.data)) {
                 log_.event("video-closed");
                 return;
@@ -348,7 +347,7 @@ void DeviceServer::readControl()
     }
 }
 
-void DeviceServer::apply(const ControlMessage& msg, nlohmann::ordered_json& line)
+void DeviceServer::apply(const ControlMessage &msg, nlohmann::ordered_json &line)
 {
     bool answerClipboard = false;
     {
@@ -410,7 +409,7 @@ void DeviceServer::sendClipboard()
     log_.event("clipboard-sent", {{"text", text}, {"ok", sent}});
 }
 
-void DeviceServer::command(const nlohmann::json& cmd)
+void DeviceServer::command(const nlohmann::json &cmd)
 {
     log_.event("command", {{"command", cmd}});
     std::vector<uint8_t> bytes;

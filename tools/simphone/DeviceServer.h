@@ -25,14 +25,14 @@ namespace pivrel::simphone {
 
 class DeviceServer {
 public:
-    DeviceServer(ServerConfig config, ServerLink& link, EventLog& log);
+    DeviceServer(ServerConfig config, ServerLink &link, EventLog &log);
     ~DeviceServer();
-    DeviceServer(const DeviceServer&) = delete;
-    DeviceServer& operator=(const DeviceServer&) = delete;
+    DeviceServer(const DeviceServer &) = delete;
+    DeviceServer &operator=(const DeviceServer &) = delete;
 
     // Serves one session; the result is the exit code of the server process.
     int run();
-    void command(const nlohmann::json& cmd);
+    void command(const nlohmann::json &cmd);
     // Ends run() soon with `exitCode`.
     void stop(int exitCode = 0);
 
@@ -47,17 +47,17 @@ private:
     void adopt(Which which, UniqueFd fd);
     void shutdownConnection(Which which);
     void closeConnections();
-    bool send(Which which, const std::vector<uint8_t>& bytes);
-    bool sendPacket(uint64_t pts, const std::vector<uint8_t>& payload);
+    bool send(Which which, const std::vector<uint8_t> &bytes);
+    bool sendPacket(uint64_t pts, const std::vector<uint8_t> &payload);
     bool sendStreamFault();
     void streamPicture();
     void readControl();
-    void apply(const ControlMessage& msg, nlohmann::ordered_json& line);
+    void apply(const ControlMessage &msg, nlohmann::ordered_json &line);
     void sendClipboard();
 
     const ServerConfig config_;
-    ServerLink& link_;
-    EventLog& log_;
+    ServerLink &link_;
+    EventLog &log_;
 
     std::mutex stateMutex_; // guards the fields down to exitCode_
     std::condition_variable stateChanged_;

@@ -2,7 +2,7 @@
 
 namespace pivrel::simphone {
 
-EventLog::EventLog(const std::string& path)
+EventLog::EventLog(const std::string &path)
 {
     if (!path.empty())
         file_ = std::fopen(path.c_str(), "ae");
@@ -14,7 +14,7 @@ EventLog::~EventLog()
         std::fclose(file_);
 }
 
-void EventLog::write(const nlohmann::ordered_json& line)
+void EventLog::write(const nlohmann::ordered_json &line)
 {
     if (!file_)
         return;
@@ -26,11 +26,11 @@ void EventLog::write(const nlohmann::ordered_json& line)
     std::fflush(file_);
 }
 
-void EventLog::event(const std::string& name, nlohmann::ordered_json fields)
+void EventLog::event(const std::string &name, nlohmann::ordered_json fields)
 {
     nlohmann::ordered_json line;
     line["event"] = name;
-    for (auto& [key, value] : fields.items())
+    for (auto &[key, value] : fields.items())
         line[key] = value;
     write(line);
 }

@@ -13,19 +13,19 @@ namespace pivrel::simphone {
 class EventLog {
 public:
     EventLog() = default;
-    explicit EventLog(const std::string& path);
+    explicit EventLog(const std::string &path);
     ~EventLog();
-    EventLog(const EventLog&) = delete;
-    EventLog& operator=(const EventLog&) = delete;
+    EventLog(const EventLog &) = delete;
+    EventLog &operator=(const EventLog &) = delete;
 
     bool isOpen() const { return file_ != nullptr; }
-    void write(const nlohmann::ordered_json& line);
+    void write(const nlohmann::ordered_json &line);
     // Shorthand for {"event": name, ...fields}.
-    void event(const std::string& name, nlohmann::ordered_json fields = nlohmann::ordered_json::object());
+    void event(const std::string &name, nlohmann::ordered_json fields = nlohmann::ordered_json::object());
 
 private:
     std::mutex mutex_; // guards file_ writes
-    std::FILE* file_ = nullptr;
+    std::FILE *file_ = nullptr;
 };
 
 } // namespace pivrel::simphone

@@ -25,12 +25,12 @@ constexpr auto kIdleLimit = 60s;
 
 std::string controlSocket(uint16_t port) { return forwardStandInSocket(port) + "-control"; }
 
-std::optional<uint16_t> tcpPort(const std::string& spec)
+std::optional<uint16_t> tcpPort(const std::string &spec)
 {
     if (spec.rfind("tcp:", 0) != 0)
         return std::nullopt;
     uint16_t port = 0;
-    const char* end = spec.data() + spec.size();
+    const char *end = spec.data() + spec.size();
     const auto [p, ec] = std::from_chars(spec.data() + 4, end, port);
     if (ec != std::errc{} || p != end || port == 0)
         return std::nullopt;
@@ -97,7 +97,7 @@ void serve(UniqueFd listener, UniqueFd control, uint16_t port)
 
 std::string forwardStandInSocket(uint16_t port) { return "pivrel-simserver-forward-" + std::to_string(port); }
 
-int runForwardStandIn(const std::vector<std::string>& adbArgs)
+int runForwardStandIn(const std::vector<std::string> &adbArgs)
 {
     size_t i = 0;
     while (i < adbArgs.size() && adbArgs[i] != "forward")

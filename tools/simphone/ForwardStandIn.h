@@ -16,6 +16,6 @@ namespace pivrel::simphone {
 std::string forwardStandInSocket(uint16_t port);
 
 // Runs the forward or removal command given as adb arguments; the exit code adb would give.
-int runForwardStandIn(const std::vector<std::string>& adbArgs);
+int runForwardStandIn(const std::vector<std::string> &adbArgs);
 
 } // namespace pivrel::simphone

@@ -19,16 +19,16 @@ std::string avError(int code)
 
 } // namespace
 
-void H264Encoder::CodecContextFree::operator()(AVCodecContext* p) const { avcodec_free_context(&p); }
-void H264Encoder::FrameFree::operator()(AVFrame* p) const { av_frame_free(&p); }
-void H264Encoder::PacketFree::operator()(AVPacket* p) const { av_packet_free(&p); }
+void H264Encoder::CodecContextFree::operator()(AVCodecContext *p) const { avcodec_free_context(&p); }
+void H264Encoder::FrameFree::operator()(AVFrame *p) const { av_frame_free(&p); }
+void H264Encoder::PacketFree::operator()(AVPacket *p) const { av_packet_free(&p); }
 
 H264Encoder::H264Encoder() = default;
 H264Encoder::~H264Encoder() = default;
 
-bool H264Encoder::open(FrameSize size, int64_t bitRate, int fps, std::string& error)
+bool H264Encoder::open(FrameSize size, int64_t bitRate, int fps, std::string &error)
 {
-    const AVCodec* codec = avcodec_find_encoder_by_name("libx264");
+    const AVCodec *codec = avcodec_find_encoder_by_name("libx264");
     if (!codec) {
         error = "libavcodec has no libx264 encoder";
         return false;
@@ -70,14 +70,14 @@ bool H264Encoder::open(FrameSize size, int64_t bitRate, int fps, std::string& er
     return true;
 }
 
-AVFrame* H264Encoder::frame()
+AVFrame *H264Encoder::frame()
 {
     if (!frame_ || av_frame_make_writable(frame_.get()) < 0)
         return nullptr;
     return frame_.get();
 }
 
-bool H264Encoder::encode(int64_t ptsMicros, std::vector<EncodedPacket>& out)
+bool H264Encoder::encode(int64_t ptsMicros, std::vector<EncodedPacket> &out)
 {
     frame_->pts = ptsMicros;
     if (avcodec_send_frame(ctx_.get(), frame_.get()) < 0)

@@ -25,21 +25,27 @@ class H264Encoder {
 public:
     H264Encoder();
     ~H264Encoder();
-    H264Encoder(const H264Encoder&) = delete;
-    H264Encoder& operator=(const H264Encoder&) = delete;
+    H264Encoder(const H264Encoder &) = delete;
+    H264Encoder &operator=(const H264Encoder &) = delete;
 
-    bool open(FrameSize size, int64_t bitRate, int fps, std::string& error);
+    bool open(FrameSize size, int64_t bitRate, int fps, std::string &error);
     // SPS and PPS in byte-stream form, to be sent ahead of the first frame.
-    const std::vector<uint8_t>& configuration() const { return config_; }
+    const std::vector<uint8_t> &configuration() const { return config_; }
     // The frame to draw into before encode(); writable.
-    AVFrame* frame();
+    AVFrame *frame();
     // Encodes the drawn frame with a time stamp in microseconds; appends what the encoder gives.
-    bool encode(int64_t ptsMicros, std::vector<EncodedPacket>& out);
+    bool encode(int64_t ptsMicros, std::vector<EncodedPacket> &out);
 
 private:
-    struct CodecContextFree { void operator()(AVCodecContext* p) const; };
-    struct FrameFree { void operator()(AVFrame* p) const; };
-    struct PacketFree { void operator()(AVPacket* p) const; };
+    struct CodecContextFree {
+        void operator()(AVCodecContext *p) const;
+    };
+    struct FrameFree {
+        void operator()(AVFrame *p) const;
+    };
+    struct PacketFree {
+        void operator()(AVPacket *p) const;
+    };
 
     std::unique_ptr<AVCodecContext, CodecContextFree> ctx_;
     std::unique_ptr<AVFrame, FrameFree> frame_;

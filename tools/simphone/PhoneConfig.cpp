@@ -4,10 +4,10 @@
 
 namespace pivrel::simphone {
 
-bool parsePhoneCommandLine(const std::vector<std::string>& args, PhoneConfig& config, std::string& error)
+bool parsePhoneCommandLine(const std::vector<std::string> &args, PhoneConfig &config, std::string &error)
 {
     for (size_t i = 0; i < args.size();) {
-        const std::string& opt = args[i];
+        const std::string &opt = args[i];
         if (opt == "--no-wlan" || opt == "--no-reverse") {
             (opt == "--no-wlan" ? config.wlan : config.reverse) = false;
             ++i;
@@ -38,7 +38,7 @@ bool parsePhoneCommandLine(const std::vector<std::string>& args, PhoneConfig& co
             error = "unknown option or missing value: " + opt;
             return false;
         }
-        const std::string& v = args[i + 1];
+        const std::string &v = args[i + 1];
         if (opt == "--address") {
             config.address = v;
         } else if (opt == "--product") {

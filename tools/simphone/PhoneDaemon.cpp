@@ -27,9 +27,9 @@ std::string normalisedPath(std::string path)
     return path;
 }
 
-bool writablePlace(const std::string& path)
+bool writablePlace(const std::string &path)
 {
-    for (const char* root : {"/data/local/tmp/", "/sdcard/"})
+    for (const char *root : {"/data/local/tmp/", "/sdcard/"})
         if (path.rfind(root, 0) == 0 && path.size() > std::strlen(root) && path.find("/../") == std::string::npos)
             return true;
     return false;
@@ -59,13 +59,13 @@ UniqueFd AbstractListener::take(std::chrono::milliseconds timeout)
 PhoneDaemon::PhoneDaemon(PhoneConfig config)
     : config_(std::move(config)), log_(config_.logPath), authorized_(config_.auth == AuthMode::Accept)
 {
-    for (const char* dir : {"/", "/data", "/data/local", "/data/local/tmp", "/sdcard"})
+    for (const char *dir : {"/", "/data", "/data/local", "/data/local/tmp", "/sdcard"})
         files_[dir] = {kDirMode, 4096, 0};
 }
 
 PhoneDaemon::~PhoneDaemon() { stop(); }
 
-uint16_t PhoneDaemon::start(std::string& error)
+uint16_t PhoneDaemon::start(std::string &error)
 {
     if (!addListener(config_.port, error))
         return 0;
@@ -96,7 +96,7 @@ uint16_t PhoneDaemon::start(std::string& error)
     return mainPort_;
 }
 
-bool PhoneDaemon::addListener(uint16_t port, std::string& error)
+bool PhoneDaemon::addListener(uint16_t port, std::string &error)
 {
     auto listener = std::make_unique<Listener>();
     listener->fd = listenTcp(config_.address, port);
@@ -105,7 +105,7 @@ bool PhoneDaemon::addListener(uint16_t port, std::string& error)
         return false;
     }
     listener->port = localPort(listener->fd.get());
-    Listener* raw = listener.get();
+    Listener *raw = listener.get();
     std::lock_guard lock(mutex_);
     if (stopping_ || listeners_.count(raw->port))
         return listeners_.count(raw->port) > 0;
@@ -114,7 +114,7 @@ bool PhoneDaemon::addListener(uint16_t port, std::string& error)
     return true;
 }
 
-void PhoneDaemon::acceptLoop(Listener* listener)
+void PhoneDaemon::acceptLoop(Listener *listener)
 {
     while (!listener->stop) {
         UniqueFd fd = acceptWithin(listener->fd.get(), 100ms);
@@ -145,7 +145,7 @@ void PhoneDaemon::removeListener(uint16_t port)
             }
         }
     }
-    for (auto& l : removed) {
+    for (auto &l : removed) {
         l->thread.join();
         closeConnections(l->port);
         log_.event("stopped-listening", {{"port", l->port}});
@@ -155,7 +155,7 @@ void PhoneDaemon::removeListener(uint16_t port)
 void PhoneDaemon::closeConnections(std::optional<uint16_t> onlyPort)
 {
     std::lock_guard lock(mutex_);
-    for (auto& c : connections_)
+    for (auto &c : connections_)
         if (!onlyPort || c.adb->localPort() == *onlyPort)
             c.adb->close();
 }
@@ -184,7 +184,7 @@ void PhoneDaemon::stop()
     {
         std::lock_guard lock(serversMutex_);
         serversStopped_ = true;
-        for (DeviceServer* server : servers_)
+        for (DeviceServer *server : servers_)
             server->stop();
     }
     changed_.notify_all();
@@ -193,13 +193,13 @@ void PhoneDaemon::stop()
     std::vector<std::unique_ptr<Listener>> all;
     {
         std::lock_guard lock(mutex_);
-        for (auto& [port, l] : listeners_) {
+        for (auto &[port, l] : listeners_) {
             l->stop = true;
             all.push_back(std::move(l));
         }
         listeners_.clear();
     }
-    for (auto& l : all)
+    for (auto &l : all)
         l->thread.join();
     closeConnections(std::nullopt);
     std::vector<Connection> connections;
@@ -207,7 +207,7 @@ void PhoneDaemon::stop()
         std::lock_guard lock(mutex_);
         connections.swap(connections_);
     }
-    for (auto& c : connections)
+    for (auto &c : connections)
         c.thread.join();
 }
 
@@ -216,7 +216,7 @@ void PhoneDaemon::vanish()
     std::vector<uint16_t> ports;
     {
         std::lock_guard lock(mutex_);
-        for (auto& [port, l] : listeners_)
+        for (auto &[port, l] : listeners_)
             ports.push_back(port);
     }
     for (uint16_t port : ports) {
@@ -249,7 +249,7 @@ std::string PhoneDaemon::banner() const
            ";ro.product.device=" + config_.device + ";features=shell_v2,cmd,stat_v2";
 }
 
-ShellResult PhoneDaemon::shellCommand(const std::string& command) const
+ShellResult PhoneDaemon::shellCommand(const std::string &command) const
 {
     std::istringstream in(command);
     std::vector<std::string> words;
@@ -269,7 +269,7 @@ ShellResult PhoneDaemon::shellCommand(const std::string& command) const
     if (words[0] == "getprop") {
         if (words.size() == 1) {
             std::string all;
-            for (const auto& [k, v] : props)
+            for (const auto &[k, v] : props)
                 all += "[" + k + "]: [" + v + "]\n";
             return {all, "", 0};
         }
@@ -308,15 +308,15 @@ void PhoneDaemon::authorize()
     std::vector<std::shared_ptr<AdbConnection>> all;
     {
         std::lock_guard lock(mutex_);
-        for (auto& c : connections_)
+        for (auto &c : connections_)
             all.push_back(c.adb);
     }
-    for (auto& adb : all)
+    for (auto &adb : all)
         adb->authorize();
     log_.event("authorized");
 }
 
-bool PhoneDaemon::listenTcpip(const std::string& port)
+bool PhoneDaemon::listenTcpip(const std::string &port)
 {
     uint16_t value = 0;
     const auto [p, ec] = std::from_chars(port.data(), port.data() + port.size(), value);
@@ -338,13 +338,13 @@ void PhoneDaemon::switchToUsbSoon()
     log_.event("usb");
 }
 
-bool PhoneDaemon::listenAbstract(const std::string& name, AbstractListener* listener)
+bool PhoneDaemon::listenAbstract(const std::string &name, AbstractListener *listener)
 {
     std::lock_guard lock(mutex_);
     return abstract_.emplace(name, listener).second;
 }
 
-void PhoneDaemon::unlistenAbstract(const std::string& name, AbstractListener* listener)
+void PhoneDaemon::unlistenAbstract(const std::string &name, AbstractListener *listener)
 {
     std::lock_guard lock(mutex_);
     auto it = abstract_.find(name);
@@ -352,13 +352,13 @@ void PhoneDaemon::unlistenAbstract(const std::string& name, AbstractListener* li
         abstract_.erase(it);
 }
 
-bool PhoneDaemon::hasAbstractListener(const std::string& name)
+bool PhoneDaemon::hasAbstractListener(const std::string &name)
 {
     std::lock_guard lock(mutex_);
     return abstract_.count(name) > 0;
 }
 
-void PhoneDaemon::connectAbstract(const std::string& name, UniqueFd fd)
+void PhoneDaemon::connectAbstract(const std::string &name, UniqueFd fd)
 {
     std::lock_guard lock(mutex_);
     auto it = abstract_.find(name);
@@ -366,7 +366,7 @@ void PhoneDaemon::connectAbstract(const std::string& name, UniqueFd fd)
         it->second->offer(std::move(fd));
 }
 
-std::optional<FileEntry> PhoneDaemon::statFile(const std::string& path)
+std::optional<FileEntry> PhoneDaemon::statFile(const std::string &path)
 {
     std::lock_guard lock(mutex_);
     auto it = files_.find(normalisedPath(path));
@@ -375,7 +375,7 @@ std::optional<FileEntry> PhoneDaemon::statFile(const std::string& path)
     return it->second;
 }
 
-bool PhoneDaemon::storeFile(const std::string& path, const FileEntry& entry, std::string& error)
+bool PhoneDaemon::storeFile(const std::string &path, const FileEntry &entry, std::string &error)
 {
     const std::string p = normalisedPath(path);
     {
@@ -395,13 +395,13 @@ bool PhoneDaemon::storeFile(const std::string& path, const FileEntry& entry, std
     return true;
 }
 
-bool PhoneDaemon::hasFile(const std::string& path)
+bool PhoneDaemon::hasFile(const std::string &path)
 {
     const auto entry = statFile(path);
     return entry && (entry->mode & S_IFMT) == S_IFREG;
 }
 
-void PhoneDaemon::addServer(DeviceServer* server)
+void PhoneDaemon::addServer(DeviceServer *server)
 {
     std::lock_guard lock(serversMutex_);
     servers_.insert(server);
@@ -409,13 +409,13 @@ void PhoneDaemon::addServer(DeviceServer* server)
         server->stop();
 }
 
-void PhoneDaemon::removeServer(DeviceServer* server)
+void PhoneDaemon::removeServer(DeviceServer *server)
 {
     std::lock_guard lock(serversMutex_);
     servers_.erase(server);
 }
 
-void PhoneDaemon::command(const nlohmann::json& cmd)
+void PhoneDaemon::command(const nlohmann::json &cmd)
 {
     log_.event("phone-command", {{"command", cmd}});
     if (cmd.value("authorize", false))
@@ -427,7 +427,7 @@ void PhoneDaemon::command(const nlohmann::json& cmd)
     if (cmd.value("drop", false))
         closeConnections(std::nullopt);
     std::lock_guard lock(serversMutex_);
-    for (DeviceServer* server : servers_)
+    for (DeviceServer *server : servers_)
         server->command(cmd);
 }
 

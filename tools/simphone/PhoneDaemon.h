@@ -51,19 +51,19 @@ class PhoneDaemon {
 public:
     explicit PhoneDaemon(PhoneConfig config);
     ~PhoneDaemon();
-    PhoneDaemon(const PhoneDaemon&) = delete;
-    PhoneDaemon& operator=(const PhoneDaemon&) = delete;
+    PhoneDaemon(const PhoneDaemon &) = delete;
+    PhoneDaemon &operator=(const PhoneDaemon &) = delete;
 
     // Starts listening; the port taken (0 on failure).
-    uint16_t start(std::string& error);
+    uint16_t start(std::string &error);
     void stop();
-    void command(const nlohmann::json& cmd);
+    void command(const nlohmann::json &cmd);
 
-    EventLog& log() { return log_; }
+    EventLog &log() { return log_; }
     std::string banner() const;
     ServerConfig serverConfig() const { return config_.server; }
     bool allowsReverse() const { return config_.reverse; }
-    ShellResult shellCommand(const std::string& command) const;
+    ShellResult shellCommand(const std::string &command) const;
 
     // Authorisation: the user has allowed this computer (phone-wide, remembered).
     bool isAuthorized() const { return authorized_; }
@@ -71,20 +71,20 @@ public:
     void authorize();
 
     // tcpip PORT: also listen on the phone's address at that port. usb: stop that again.
-    bool listenTcpip(const std::string& port);
+    bool listenTcpip(const std::string &port);
     void switchToUsbSoon();
 
-    bool listenAbstract(const std::string& name, AbstractListener* listener);
-    void unlistenAbstract(const std::string& name, AbstractListener* listener);
-    bool hasAbstractListener(const std::string& name);
-    void connectAbstract(const std::string& name, UniqueFd fd);
+    bool listenAbstract(const std::string &name, AbstractListener *listener);
+    void unlistenAbstract(const std::string &name, AbstractListener *listener);
+    bool hasAbstractListener(const std::string &name);
+    void connectAbstract(const std::string &name, UniqueFd fd);
 
-    std::optional<FileEntry> statFile(const std::string& path);
-    bool storeFile(const std::string& path, const FileEntry& entry, std::string& error);
-    bool hasFile(const std::string& path);
+    std::optional<FileEntry> statFile(const std::string &path);
+    bool storeFile(const std::string &path, const FileEntry &entry, std::string &error);
+    bool hasFile(const std::string &path);
 
-    void addServer(DeviceServer* server);
-    void removeServer(DeviceServer* server);
+    void addServer(DeviceServer *server);
+    void removeServer(DeviceServer *server);
 
 private:
     struct Listener {
@@ -98,8 +98,8 @@ private:
         std::thread thread;
     };
 
-    bool addListener(uint16_t port, std::string& error);
-    void acceptLoop(Listener* listener);
+    bool addListener(uint16_t port, std::string &error);
+    void acceptLoop(Listener *listener);
     void removeListener(uint16_t port);
     void closeConnections(std::optional<uint16_t> onlyPort);
     void reapConnections(bool all);
@@ -118,7 +118,7 @@ private:
     std::set<uint16_t> vanishedPorts_;
     std::map<uint16_t, std::unique_ptr<Listener>> listeners_;
     std::vector<Connection> connections_;
-    std::map<std::string, AbstractListener*> abstract_;
+    std::map<std::string, AbstractListener *> abstract_;
     std::map<std::string, FileEntry> files_;
     std::thread helper_; // delayed authorisation and the switch back to USB
     bool usbPending_ = false;
@@ -126,7 +126,7 @@ private:
     // Held while a command reaches the servers, which may block on a full connection: apart from
     // mutex_, which the adb connections need to make progress.
     std::mutex serversMutex_; // guards the two fields below
-    std::set<DeviceServer*> servers_;
+    std::set<DeviceServer *> servers_;
     bool serversStopped_ = false;
 };
 

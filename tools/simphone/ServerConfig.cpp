@@ -10,15 +10,14 @@ namespace {
 
 const char kMainClass[] = "lab.pivrel.Server";
 
-template <typename T>
-bool parseNumber(const std::string& text, T& out)
+template <typename T> bool parseNumber(const std::string &text, T &out)
 {
-    const char* end = text.data() + text.size();
+    const char *end = text.data() + text.size();
     auto [p, ec] = std::from_chars(text.data(), end, out);
     return ec == std::errc{} && p == end;
 }
 
-bool parseTruth(const std::string& text, bool& out)
+bool parseTruth(const std::string &text, bool &out)
 {
     if (text == "true" || text == "false") {
         out = text == "true";
@@ -27,10 +26,10 @@ bool parseTruth(const std::string& text, bool& out)
     return false;
 }
 
-std::vector<std::string> splitWords(const std::vector<std::string>& words)
+std::vector<std::string> splitWords(const std::vector<std::string> &words)
 {
     std::vector<std::string> out;
-    for (const auto& w : words) {
+    for (const auto &w : words) {
         std::istringstream in(w);
         std::string piece;
         while (in >> piece)
@@ -41,10 +40,7 @@ std::vector<std::string> splitWords(const std::vector<std::string>& words)
 
 } // namespace
 
-FrameSize ServerConfig::frameSize() const
-{
-    return exactSize ? *exactSize : scaleToMaxSize(screen, maxSize);
-}
+FrameSize ServerConfig::frameSize() const { return exactSize ? *exactSize : scaleToMaxSize(screen, maxSize); }
 
 FrameSize scaleToMaxSize(FrameSize screen, int maxSize)
 {
@@ -55,7 +51,7 @@ FrameSize scaleToMaxSize(FrameSize screen, int maxSize)
     return {std::max(8, scale(screen.width)), std::max(8, scale(screen.height))};
 }
 
-bool parseLaunchWords(const std::vector<std::string>& words, ServerConfig& config, std::string& error)
+bool parseLaunchWords(const std::vector<std::string> &words, ServerConfig &config, std::string &error)
 {
     const std::vector<std::string> all = splitWords(words);
     size_t i = 0;
@@ -67,7 +63,7 @@ bool parseLaunchWords(const std::vector<std::string>& words, ServerConfig& confi
     }
     config.launchWords.assign(all.begin() + static_cast<long>(i) + 1, all.end());
     config.launchFound = true;
-    const auto& w = config.launchWords;
+    const auto &w = config.launchWords;
     if (w.size() > 0 && !parseNumber(w[0], config.maxSize)) {
         error = "max size is not a number: " + w[0];
         return false;
@@ -87,7 +83,7 @@ bool parseLaunchWords(const std::vector<std::string>& words, ServerConfig& confi
     return true;
 }
 
-std::optional<FrameSize> parseFrameSize(const std::string& text)
+std::optional<FrameSize> parseFrameSize(const std::string &text)
 {
     const auto x = text.find('x');
     if (x == std::string::npos)
@@ -101,9 +97,9 @@ std::optional<FrameSize> parseFrameSize(const std::string& text)
     return size;
 }
 
-std::optional<ServerFault> parseFault(const std::string& text)
+std::optional<ServerFault> parseFault(const std::string &text)
 {
-    static const std::pair<const char*, ServerFault> table[] = {
+    static const std::pair<const char *, ServerFault> table[] = {
         {"none", ServerFault::None},
         {"no-connect", ServerFault::NoConnect},
         {"video-only", ServerFault::VideoOnly},
@@ -115,28 +111,28 @@ std::optional<ServerFault> parseFault(const std::string& text)
         {"zero-length", ServerFault::ZeroLength},
         {"cut-payload", ServerFault::CutPayload},
     };
-    for (const auto& [name, fault] : table)
+    for (const auto &[name, fault] : table)
         if (text == name)
             return fault;
     return std::nullopt;
 }
 
-int parseServerOption(const std::vector<std::string>& args, size_t i, ServerConfig& config, std::string& error)
+int parseServerOption(const std::vector<std::string> &args, size_t i, ServerConfig &config, std::string &error)
 {
-    const std::string& opt = args[i];
+    const std::string &opt = args[i];
     if (opt == "--via-forward-stand-in") {
         config.viaForwardStandIn = true;
         return 1;
     }
-    static const char* const known[] = {"--port", "--tunnel", "--size", "--screen", "--fps",
-                                        "--name",  "--log",    "--commands", "--fault"};
+    static const char *const known[] = {"--port", "--tunnel", "--size",     "--screen", "--fps",
+                                        "--name", "--log",    "--commands", "--fault"};
     if (std::find(std::begin(known), std::end(known), opt) == std::end(known))
         return 0;
     if (i + 1 >= args.size()) {
         error = opt + " needs a value";
         return -1;
     }
-    const std::string& v = args[i + 1];
+    const std::string &v = args[i + 1];
     bool ok = true;
     if (opt == "--port") {
         ok = parseNumber(v, config.port) && config.port != 0;
@@ -171,7 +167,7 @@ int parseServerOption(const std::vector<std::string>& args, size_t i, ServerConf
     return 2;
 }
 
-bool parseServerCommandLine(const std::vector<std::string>& args, ServerConfig& config, std::string& error)
+bool parseServerCommandLine(const std::vector<std::string> &args, ServerConfig &config, std::string &error)
 {
     size_t i = 0;
     while (i < args.size() && args[i] != "--") {

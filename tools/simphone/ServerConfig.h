@@ -30,7 +30,7 @@ struct FrameSize {
 
 struct ServerConfig {
     // From the launch words (the words after the main class name).
-    int maxSize = 0;        // 0: no limit
+    int maxSize = 0; // 0: no limit
     int64_t bitRate = 8000000;
     int fps = 60;
     bool forward = false;
@@ -40,8 +40,8 @@ struct ServerConfig {
     // Test options.
     uint16_t port = 0;
     std::string host = "127.0.0.1";
-    std::optional<bool> tunnelForward; // --tunnel reverse|forward
-    FrameSize screen{1080, 2340};      // physical screen, scaled to maxSize
+    std::optional<bool> tunnelForward;  // --tunnel reverse|forward
+    FrameSize screen{1080, 2340};       // physical screen, scaled to maxSize
     std::optional<FrameSize> exactSize; // --size: frame size as given, never scaled
     int fpsOverride = 0;
     std::string name = "Pivrel Simulated Phone";
@@ -62,19 +62,19 @@ FrameSize scaleToMaxSize(FrameSize screen, int maxSize);
 // Reads the launch words after "lab.pivrel.Server" somewhere in `words` (which may hold the whole
 // adb command line, the shell command as one word or many). False when the class is not there
 // or a word is not a number or a truth value where one is expected.
-bool parseLaunchWords(const std::vector<std::string>& words, ServerConfig& config, std::string& error);
+bool parseLaunchWords(const std::vector<std::string> &words, ServerConfig &config, std::string &error);
 
 // Parses "WxH"; both sides even and between 2 and 8192.
-std::optional<FrameSize> parseFrameSize(const std::string& text);
+std::optional<FrameSize> parseFrameSize(const std::string &text);
 
-std::optional<ServerFault> parseFault(const std::string& text);
+std::optional<ServerFault> parseFault(const std::string &text);
 
 // Reads the option at args[i] if it is one of the server's (--port, --tunnel, --size, --screen,
 // --fps, --name, --log, --commands, --fault, --via-forward-stand-in): the number of words used,
 // 0 for another option, -1 for a bad value.
-int parseServerOption(const std::vector<std::string>& args, size_t i, ServerConfig& config, std::string& error);
+int parseServerOption(const std::vector<std::string> &args, size_t i, ServerConfig &config, std::string &error);
 
 // Command line of pivrel-simserver: options, then "--" and the original adb arguments.
-bool parseServerCommandLine(const std::vector<std::string>& args, ServerConfig& config, std::string& error);
+bool parseServerCommandLine(const std::vector<std::string> &args, ServerConfig &config, std::string &error);
 
 } // namespace pivrel::simphone

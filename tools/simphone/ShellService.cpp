@@ -18,8 +18,8 @@ namespace {
 class ShellOutput {
 public:
     ShellOutput(int fd, bool framed) : fd_(fd), framed_(framed) {}
-    void out(const std::string& text) { write(1, text); }
-    void err(const std::string& text) { write(2, text); }
+    void out(const std::string &text) { write(1, text); }
+    void err(const std::string &text) { write(2, text); }
     void exit(int code)
     {
         if (framed_)
@@ -27,7 +27,7 @@ public:
     }
 
 private:
-    void write(uint8_t id, const std::string& text)
+    void write(uint8_t id, const std::string &text)
     {
         if (text.empty() && id != 3)
             return;
@@ -46,7 +46,7 @@ private:
 };
 
 // The jar a launch names with CLASSPATH=..., or empty.
-std::string classPathOf(const std::string& command)
+std::string classPathOf(const std::string &command)
 {
     const auto at = command.find("CLASSPATH=");
     if (at == std::string::npos)
@@ -56,8 +56,8 @@ std::string classPathOf(const std::string& command)
 }
 
 // Runs the launch; the exit code (already written to the stream when the server ran).
-int runServer(const std::string& command, int fd, ShellOutput& output, PhoneDaemon& phone,
-              const std::shared_ptr<AdbConnection>& connection)
+int runServer(const std::string &command, int fd, ShellOutput &output, PhoneDaemon &phone,
+              const std::shared_ptr<AdbConnection> &connection)
 {
     const std::string jar = classPathOf(command);
     if (jar.empty() || !phone.hasFile(jar)) {
@@ -96,7 +96,7 @@ int runServer(const std::string& command, int fd, ShellOutput& output, PhoneDaem
 
 } // namespace
 
-ShellRequest parseShellService(const std::string& service)
+ShellRequest parseShellService(const std::string &service)
 {
     ShellRequest request;
     const auto colon = service.find(':');
@@ -119,7 +119,7 @@ ShellRequest parseShellService(const std::string& service)
     return request;
 }
 
-std::vector<uint8_t> encodeShellFrame(uint8_t id, const std::string& data)
+std::vector<uint8_t> encodeShellFrame(uint8_t id, const std::string &data)
 {
     std::vector<uint8_t> out;
     out.reserve(5 + data.size());
@@ -130,8 +130,8 @@ std::vector<uint8_t> encodeShellFrame(uint8_t id, const std::string& data)
     return out;
 }
 
-void runShellService(const std::string& service, UniqueFd fd, PhoneDaemon& phone,
-                     const std::shared_ptr<AdbConnection>& connection)
+void runShellService(const std::string &service, UniqueFd fd, PhoneDaemon &phone,
+                     const std::shared_ptr<AdbConnection> &connection)
 {
     const ShellRequest request = parseShellService(service);
     ShellOutput output(fd.get(), request.framed);

@@ -17,7 +17,7 @@ namespace pivrel::simphone {
 
 namespace {
 
-bool fillAddress(const std::string& host, uint16_t port, sockaddr_in& addr)
+bool fillAddress(const std::string &host, uint16_t port, sockaddr_in &addr)
 {
     addr = {};
     addr.sin_family = AF_INET;
@@ -35,7 +35,7 @@ void setNoDelay(int fd)
 }
 
 // A TCP socket for host:port, or invalid when host is not a loopback address.
-UniqueFd tcpSocket(const std::string& host, uint16_t port, sockaddr_in& addr)
+UniqueFd tcpSocket(const std::string &host, uint16_t port, sockaddr_in &addr)
 {
     if (!fillAddress(host, port, addr))
         return {};
@@ -44,7 +44,7 @@ UniqueFd tcpSocket(const std::string& host, uint16_t port, sockaddr_in& addr)
 
 } // namespace
 
-UniqueFd connectTcp(const std::string& host, uint16_t port)
+UniqueFd connectTcp(const std::string &host, uint16_t port)
 {
     sockaddr_in addr;
     UniqueFd fd = tcpSocket(host, port, addr);
@@ -52,7 +52,7 @@ UniqueFd connectTcp(const std::string& host, uint16_t port)
         return {};
     int r;
     do {
-        r = ::connect(fd.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        r = ::connect(fd.get(), reinterpret_cast<sockaddr *>(&addr), sizeof addr);
     } while (r < 0 && errno == EINTR);
     if (r < 0)
         return {};
@@ -60,7 +60,7 @@ UniqueFd connectTcp(const std::string& host, uint16_t port)
     return fd;
 }
 
-UniqueFd listenTcp(const std::string& host, uint16_t port, int backlog)
+UniqueFd listenTcp(const std::string &host, uint16_t port, int backlog)
 {
     sockaddr_in addr;
     UniqueFd fd = tcpSocket(host, port, addr);
@@ -68,7 +68,7 @@ UniqueFd listenTcp(const std::string& host, uint16_t port, int backlog)
         return {};
     int one = 1;
     ::setsockopt(fd.get(), SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    if (::bind(fd.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) < 0)
+    if (::bind(fd.get(), reinterpret_cast<sockaddr *>(&addr), sizeof addr) < 0)
         return {};
     if (::listen(fd.get(), backlog) < 0)
         return {};
@@ -77,7 +77,7 @@ UniqueFd listenTcp(const std::string& host, uint16_t port, int backlog)
 
 namespace {
 
-socklen_t abstractAddress(const std::string& name, sockaddr_un& addr)
+socklen_t abstractAddress(const std::string &name, sockaddr_un &addr)
 {
     addr = {};
     addr.sun_family = AF_UNIX;
@@ -88,23 +88,23 @@ socklen_t abstractAddress(const std::string& name, sockaddr_un& addr)
 
 } // namespace
 
-UniqueFd listenAbstract(const std::string& name, int backlog)
+UniqueFd listenAbstract(const std::string &name, int backlog)
 {
     sockaddr_un addr;
     const socklen_t length = abstractAddress(name, addr);
     UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    if (!fd.valid() || ::bind(fd.get(), reinterpret_cast<sockaddr*>(&addr), length) < 0 ||
+    if (!fd.valid() || ::bind(fd.get(), reinterpret_cast<sockaddr *>(&addr), length) < 0 ||
         ::listen(fd.get(), backlog) < 0)
         return {};
     return fd;
 }
 
-UniqueFd connectAbstract(const std::string& name)
+UniqueFd connectAbstract(const std::string &name)
 {
     sockaddr_un addr;
     const socklen_t length = abstractAddress(name, addr);
     UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    if (!fd.valid() || ::connect(fd.get(), reinterpret_cast<sockaddr*>(&addr), length) < 0)
+    if (!fd.valid() || ::connect(fd.get(), reinterpret_cast<sockaddr *>(&addr), length) < 0)
         return {};
     return fd;
 }
@@ -113,7 +113,7 @@ uint16_t localPort(int fd)
 {
     sockaddr_in addr{};
     socklen_t len = sizeof addr;
-    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) < 0)
+    if (::getsockname(fd, reinterpret_cast<sockaddr *>(&addr), &len) < 0)
         return 0;
     return ntohs(addr.sin_port);
 }
@@ -128,7 +128,7 @@ UniqueFd acceptWithin(int listenFd, std::chrono::milliseconds timeout)
     return fd;
 }
 
-bool makeSocketPair(UniqueFd& a, UniqueFd& b)
+bool makeSocketPair(UniqueFd &a, UniqueFd &b)
 {
     int fds[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) < 0)
@@ -138,9 +138,9 @@ bool makeSocketPair(UniqueFd& a, UniqueFd& b)
     return true;
 }
 
-bool writeAll(int fd, const void* data, size_t size)
+bool writeAll(int fd, const void *data, size_t size)
 {
-    auto* p = static_cast<const char*>(data);
+    auto *p = static_cast<const char *>(data);
     while (size > 0) {
         ssize_t n = ::send(fd, p, size, MSG_NOSIGNAL);
         if (n < 0 && errno == EINTR)
@@ -153,7 +153,7 @@ bool writeAll(int fd, const void* data, size_t size)
     return true;
 }
 
-long readSome(int fd, void* data, size_t size)
+long readSome(int fd, void *data, size_t size)
 {
     for (;;) {
         ssize_t n = ::recv(fd, data, size, 0);
@@ -163,9 +163,9 @@ long readSome(int fd, void* data, size_t size)
     }
 }
 
-bool readExact(int fd, void* data, size_t size)
+bool readExact(int fd, void *data, size_t size)
 {
-    auto* p = static_cast<char*>(data);
+    auto *p = static_cast<char *>(data);
     while (size > 0) {
         long n = readSome(fd, p, size);
         if (n <= 0)

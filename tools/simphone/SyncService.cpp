@@ -12,23 +12,23 @@ namespace pivrel::simphone {
 
 namespace {
 
-uint32_t le32(const uint8_t* p)
+uint32_t le32(const uint8_t *p)
 {
     return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
            static_cast<uint32_t>(p[3]) << 24;
 }
 
-void put(std::vector<uint8_t>& out, uint64_t v, int bytes)
+void put(std::vector<uint8_t> &out, uint64_t v, int bytes)
 {
     for (int i = 0; i < bytes; ++i)
         out.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
 
-void putId(std::vector<uint8_t>& out, const char* id) { out.insert(out.end(), id, id + 4); }
+void putId(std::vector<uint8_t> &out, const char *id) { out.insert(out.end(), id, id + 4); }
 
-bool reply(int fd, const std::vector<uint8_t>& bytes) { return writeAll(fd, bytes.data(), bytes.size()); }
+bool reply(int fd, const std::vector<uint8_t> &bytes) { return writeAll(fd, bytes.data(), bytes.size()); }
 
-bool fail(int fd, const std::string& message)
+bool fail(int fd, const std::string &message)
 {
     std::vector<uint8_t> out;
     putId(out, "FAIL");
@@ -37,7 +37,7 @@ bool fail(int fd, const std::string& message)
     return reply(fd, out);
 }
 
-bool readPath(int fd, uint32_t length, std::string& path)
+bool readPath(int fd, uint32_t length, std::string &path)
 {
     if (length > kSyncMaxPath)
         return false;
@@ -46,7 +46,7 @@ bool readPath(int fd, uint32_t length, std::string& path)
 }
 
 // The 72-byte answer to STA2 and LST2.
-std::vector<uint8_t> stat2(const char* id, const std::optional<FileEntry>& entry)
+std::vector<uint8_t> stat2(const char *id, const std::optional<FileEntry> &entry)
 {
     std::vector<uint8_t> out;
     putId(out, id);
@@ -54,8 +54,8 @@ std::vector<uint8_t> stat2(const char* id, const std::optional<FileEntry>& entry
     put(out, 0, 8);             // device
     put(out, 0, 8);             // inode
     put(out, entry ? entry->mode : 0, 4);
-    put(out, 1, 4);             // links
-    put(out, 2000, 4);          // shell user
+    put(out, 1, 4);    // links
+    put(out, 2000, 4); // shell user
     put(out, 2000, 4);
     put(out, entry ? entry->size : 0, 8);
     put(out, entry ? entry->mtime : 0, 8);
@@ -65,11 +65,12 @@ std::vector<uint8_t> stat2(const char* id, const std::optional<FileEntry>& entry
 }
 
 // SEND: "path,mode", then DATA chunks and DONE with the time stamp.
-bool receiveFile(int fd, const std::string& spec, PhoneDaemon& phone)
+bool receiveFile(int fd, const std::string &spec, PhoneDaemon &phone)
 {
     const auto comma = spec.rfind(',');
     const std::string path = spec.substr(0, comma);
-    const uint32_t mode = comma == std::string::npos ? 0644 : static_cast<uint32_t>(std::strtoul(spec.c_str() + comma + 1, nullptr, 10));
+    const uint32_t mode =
+        comma == std::string::npos ? 0644 : static_cast<uint32_t>(std::strtoul(spec.c_str() + comma + 1, nullptr, 10));
     uint64_t size = 0;
     std::vector<uint8_t> data(kSyncMaxData);
     for (;;) {
@@ -99,7 +100,7 @@ bool receiveFile(int fd, const std::string& spec, PhoneDaemon& phone)
 
 } // namespace
 
-void runSyncService(UniqueFd fd, PhoneDaemon& phone)
+void runSyncService(UniqueFd fd, PhoneDaemon &phone)
 {
     const int f = fd.get();
     for (;;) {
@@ -107,7 +108,7 @@ void runSyncService(UniqueFd fd, PhoneDaemon& phone)
         if (!readExact(f, request, sizeof request))
             return;
         const uint32_t length = le32(request + 4);
-        const std::string id(reinterpret_cast<const char*>(request), 4);
+        const std::string id(reinterpret_cast<const char *>(request), 4);
         if (id == "QUIT")
             return;
         std::string path;

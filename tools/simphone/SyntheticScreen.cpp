@@ -9,18 +9,15 @@ namespace pivrel::simphone {
 namespace {
 
 const Rgb kPanels[4] = {{220, 40, 40}, {40, 200, 60}, {40, 60, 220}, {235, 235, 235}};
-const Rgb kKeyColours[8] = {{250, 200, 0},  {0, 200, 220},  {200, 0, 220},  {255, 128, 0},
-                            {120, 80, 40},   {0, 120, 120},  {160, 160, 0},  {90, 0, 160}};
+const Rgb kKeyColours[8] = {{250, 200, 0}, {0, 200, 220}, {200, 0, 220}, {255, 128, 0},
+                            {120, 80, 40}, {0, 120, 120}, {160, 160, 0}, {90, 0, 160}};
 const Rgb kStatusIdle{48, 48, 48};
 const Rgb kBottomBar{24, 24, 24};
 const Rgb kTicker{200, 200, 200};
 const Rgb kMark{0, 0, 0};
 constexpr int kTickerPeriod = 60;
 
-uint8_t clampByte(double v)
-{
-    return static_cast<uint8_t>(std::clamp(std::lround(v), 0L, 255L));
-}
+uint8_t clampByte(double v) { return static_cast<uint8_t>(std::clamp(std::lround(v), 0L, 255L)); }
 
 } // namespace
 
@@ -49,7 +46,7 @@ void SyntheticScreen::resize(FrameSize size)
     marks_.clear();
 }
 
-bool SyntheticScreen::mapPoint(int& x, int& y, int screenWidth, int screenHeight) const
+bool SyntheticScreen::mapPoint(int &x, int &y, int screenWidth, int screenHeight) const
 {
     if (screenWidth <= 0 || screenHeight <= 0 || x < 0 || y < 0 || x >= screenWidth || y >= screenHeight)
         return false;
@@ -74,10 +71,7 @@ void SyntheticScreen::keyDown(uint32_t keycode)
     lastKey_ = keycode;
 }
 
-int SyntheticScreen::markSide() const
-{
-    return std::max(8, std::min(size_.width, size_.height) / 25) & ~1;
-}
+int SyntheticScreen::markSide() const { return std::max(8, std::min(size_.width, size_.height) / 25) & ~1; }
 
 std::vector<SyntheticScreen::Layer> SyntheticScreen::layers(int64_t frameIndex) const
 {
@@ -97,7 +91,7 @@ std::vector<SyntheticScreen::Layer> SyntheticScreen::layers(int64_t frameIndex) 
     const int tickerX = static_cast<int>((frameIndex % kTickerPeriod) * (w - tickerWidth) / kTickerPeriod) & ~1;
     out.push_back({tickerX, h - bar + bar / 4, tickerX + tickerWidth, h - bar / 4, kTicker});
     const int half = markSide() / 2;
-    for (const auto& [x, y] : marks_)
+    for (const auto &[x, y] : marks_)
         out.push_back({(x - half) & ~1, (y - half) & ~1, (x + half) & ~1, (y + half) & ~1, kMark});
     return out;
 }
@@ -111,10 +105,10 @@ Rgb SyntheticScreen::colourAt(int x, int y, int64_t frameIndex) const
     return {};
 }
 
-void SyntheticScreen::draw(uint8_t* const planes[3], const int strides[3], int64_t frameIndex) const
+void SyntheticScreen::draw(uint8_t *const planes[3], const int strides[3], int64_t frameIndex) const
 {
     // Every layer edge is even, so each chroma sample covers pixels of one layer only.
-    for (const Layer& l : layers(frameIndex)) {
+    for (const Layer &l : layers(frameIndex)) {
         const int x0 = std::clamp(l.x0, 0, size_.width), x1 = std::clamp(l.x1, 0, size_.width);
         const int y0 = std::clamp(l.y0, 0, size_.height), y1 = std::clamp(l.y1, 0, size_.height);
         if (x0 >= x1 || y0 >= y1)

@@ -14,7 +14,7 @@ namespace pivrel::simphone {
 
 struct Rgb {
     uint8_t r = 0, g = 0, b = 0;
-    bool operator==(const Rgb&) const = default;
+    bool operator==(const Rgb &) const = default;
 };
 
 struct Yuv {
@@ -43,10 +43,10 @@ public:
     // The colour the picture has at (x, y) in frame `frameIndex`.
     Rgb colourAt(int x, int y, int64_t frameIndex) const;
     // Draws frame `frameIndex` into YUV 4:2:0 planes of the current size.
-    void draw(uint8_t* const planes[3], const int strides[3], int64_t frameIndex) const;
+    void draw(uint8_t *const planes[3], const int strides[3], int64_t frameIndex) const;
 
     // Where a touch at (x, y) of a screenWidth x screenHeight frame lands on this one.
-    bool mapPoint(int& x, int& y, int screenWidth, int screenHeight) const;
+    bool mapPoint(int &x, int &y, int screenWidth, int screenHeight) const;
 
     static constexpr size_t kMaxMarks = 256;
 

@@ -6,7 +6,7 @@
 
 namespace pivrel::simphone {
 
-std::vector<uint8_t> encodeDeviceInfo(const std::string& name, uint16_t width, uint16_t height)
+std::vector<uint8_t> encodeDeviceInfo(const std::string &name, uint16_t width, uint16_t height)
 {
     std::vector<uint8_t> out(kDeviceNameField, 0);
     std::copy_n(name.begin(), std::min(name.size(), kDeviceNameField - 1), out.begin());

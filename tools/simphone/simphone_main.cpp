@@ -13,7 +13,7 @@ extern "C" {
 
 using namespace pivrel::simphone;
 
-int main(int argc, char** argv)
+int main(int argc, char **argv)
 {
     std::signal(SIGPIPE, SIG_IGN);
     av_log_set_level(AV_LOG_ERROR);
@@ -38,7 +38,8 @@ int main(int argc, char** argv)
     }
     CommandReader commands;
     if (!config.commandsPath.empty() &&
-        !commands.start(config.commandsPath, [&phone](const nlohmann::json& cmd) { phone.command(cmd); }, error)) {
+        !commands.start(
+            config.commandsPath, [&phone](const nlohmann::json &cmd) { phone.command(cmd); }, error)) {
         std::cerr << "pivrel-simphone: " << error << '\n';
         return 1;
     }

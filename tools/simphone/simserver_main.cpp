@@ -17,7 +17,7 @@ extern "C" {
 
 using namespace pivrel::simphone;
 
-int main(int argc, char** argv)
+int main(int argc, char **argv)
 {
     std::signal(SIGPIPE, SIG_IGN);
     av_log_set_level(AV_LOG_ERROR);
@@ -37,11 +37,12 @@ int main(int argc, char** argv)
     }
     TcpServerLink tcp(config.host, config.port);
     StandInForwardLink standIn(config.port);
-    ServerLink& link = config.viaForwardStandIn ? static_cast<ServerLink&>(standIn) : tcp;
+    ServerLink &link = config.viaForwardStandIn ? static_cast<ServerLink &>(standIn) : tcp;
     DeviceServer server(config, link, log);
     CommandReader commands;
     if (!config.commandsPath.empty() &&
-        !commands.start(config.commandsPath, [&server](const nlohmann::json& cmd) { server.command(cmd); }, error)) {
+        !commands.start(
+            config.commandsPath, [&server](const nlohmann::json &cmd) { server.command(cmd); }, error)) {
         std::cerr << "pivrel-simserver: " << error << '\n';
         return 2;
     }

@@ -53,8 +53,7 @@ constexpr long kPollCalls[] = {SYS_ppoll};
 #endif
 
 // Runs body on another thread; the future is ready when it returns.
-template <typename Result>
-std::future<Result> OnThread(std::function<Result()> body)
+template <typename Result> std::future<Result> OnThread(std::function<Result()> body)
 {
     return std::async(std::launch::async, std::move(body));
 }
@@ -152,7 +151,7 @@ TEST_P(TcpConnectionCloseWakes, BlockedCallEndsWithFailure)
 {
     test::TcpPair pair;
     pair.Open();
-    const Bytes lots(64 << 20, 0xAB); // made here, so the call only writes
+    const Bytes lots(64 << 20, 0xAB);                     // made here, so the call only writes
     std::shared_ptr<TTcpConnection> reader = pair.server; // the blocked thread's own reference
     std::atomic<pid_t> tid{0};
     auto blocked = OnThread<bool>([&, reader] {

@@ -1,7 +1,7 @@
-#include "platform/net/LoopbackAddress.h"
-#include "platform/net/PeerOwner.h"
 #include "platform/net/TcpListener.h"
 #include "TcpTestSupport.h"
+#include "platform/net/LoopbackAddress.h"
+#include "platform/net/PeerOwner.h"
 
 #include <gtest/gtest.h>
 

@@ -128,7 +128,8 @@ TEST(ChildProcess, ChildStartsWithDefaultSignalHandling)
     sigemptyset(&blocked);
     sigaddset(&blocked, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &blocked, &previous);
-    struct sigaction ignore{}, old{};
+    struct sigaction ignore {
+    }, old{};
     ignore.sa_handler = SIG_IGN;
     sigaction(SIGPIPE, &ignore, &old);
     const Finished term = RunToEnd({"sh", "-c", "kill -TERM $$; sleep 5"});
@@ -182,8 +183,8 @@ TEST(ChildProcess, ReadsTheGivenInputAndCanLeadASessionOfItsOwn)
     ASSERT_EQ(write(input[1], "secret\n", 7), 7);
     close(input[1]);
     TOutputPipe output;
-    TSpawnRequest request{{"sh", "-c", "read line; echo \"$line\"; cut -d' ' -f6 /proc/$$/stat; echo $$"}, {},
-                          output.WriteFd()};
+    TSpawnRequest request{
+        {"sh", "-c", "read line; echo \"$line\"; cut -d' ' -f6 /proc/$$/stat; echo $$"}, {}, output.WriteFd()};
     request.inputFd = input[0];
     request.newSession = true;
     TProcessHandle child = SpawnProcess(request);

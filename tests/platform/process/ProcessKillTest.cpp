@@ -1,6 +1,6 @@
+#include "platform/process/ProcessKill.h"
 #include "platform/process/ChildProcess.h"
 #include "platform/process/OutputPipe.h"
-#include "platform/process/ProcessKill.h"
 #include "tests/platform/process/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -51,7 +51,10 @@ protected:
         EXPECT_TRUE(started_.back().Valid());
         return started_.back();
     }
-    static bool Killed(TProcessHandle &process) { return process.WaitFor(10000) && process.ExitCode() == 128u + SIGKILL; }
+    static bool Killed(TProcessHandle &process)
+    {
+        return process.WaitFor(10000) && process.ExitCode() == 128u + SIGKILL;
+    }
     static bool Running(TProcessHandle &process) { return !process.WaitFor(0); }
 
     TempFolder first_, second_;

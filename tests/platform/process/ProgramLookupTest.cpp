@@ -13,7 +13,10 @@ struct LookupCase {
     bool withProgramFolder;
     const char *expected; // "app/…", "first/…", "second/…", a literal, or "" for none
 };
-void PrintTo(const LookupCase &c, std::ostream *out) { *out << (*c.name ? c.name : "(empty)") << (c.withProgramFolder ? "" : " without folder"); }
+void PrintTo(const LookupCase &c, std::ostream *out)
+{
+    *out << (*c.name ? c.name : "(empty)") << (c.withProgramFolder ? "" : " without folder");
+}
 
 // A program folder and two PATH folders, with PATH set to "first::second".
 class ProgramLookup : public testing::TestWithParam<LookupCase> {
@@ -53,13 +56,11 @@ TEST_P(ProgramLookup, FindsTheProgramFolderFirstThenPath)
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, ProgramLookup,
-                         testing::Values(LookupCase{"tool", true, "app/tool"},
-                                         LookupCase{"tool", false, "first/tool"},
+                         testing::Values(LookupCase{"tool", true, "app/tool"}, LookupCase{"tool", false, "first/tool"},
                                          LookupCase{"other", true, "first/other"},
                                          LookupCase{"last", true, "second/last"},
                                          LookupCase{"plain", true, "second/plain"},   // not executable before
                                          LookupCase{"folder", true, "second/folder"}, // a folder is no program
-                                         LookupCase{"missing", true, ""},
-                                         LookupCase{"", true, ""},
+                                         LookupCase{"missing", true, ""}, LookupCase{"", true, ""},
                                          LookupCase{"/opt/x/tool", true, "/opt/x/tool"},
                                          LookupCase{"./tool", true, "./tool"}));

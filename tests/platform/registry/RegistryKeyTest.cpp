@@ -68,8 +68,8 @@ TEST(RegistryKey, DamagedKeyFileIsNeitherOpenedNorOverwritten)
 TEST(RegistryKey, KeyPathsThatCouldLeaveTheStoreAreRefused)
 {
     TempConfigHome home;
-    for (const char *path : {"", "\\Software", "Software\\", "Software\\\\Pivrel", "Software\\..\\..\\x", "..",
-                             ".", "Soft/ware", "Software\\.."})
+    for (const char *path : {"", "\\Software", "Software\\", "Software\\\\Pivrel", "Software\\..\\..\\x", "..", ".",
+                             "Soft/ware", "Software\\.."})
         EXPECT_FALSE(TRegistryKey::Open(path, true)) << path;
 }
 

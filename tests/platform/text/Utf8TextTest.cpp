@@ -16,8 +16,8 @@ TEST(Utf8Text, PrefixWithinNeverSplitsACharacter)
         std::size_t maxBytes;
         std::string expected;
     };
-    const std::string euro = "\xE2\x82\xAC";        // 3 bytes
-    const std::string emoji = "\xF0\x9F\x98\x80";   // 4 bytes
+    const std::string euro = "\xE2\x82\xAC";      // 3 bytes
+    const std::string emoji = "\xF0\x9F\x98\x80"; // 4 bytes
     const Case cases[] = {
         {"abc", 5, "abc"},
         {"abc", 3, "abc"},
@@ -44,11 +44,11 @@ TEST(Utf8Text, LossyDecodeKeepsWellFormedTextAndReplacesEachBrokenPart)
         {"plain", "plain"},
         {"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"},
         {"\xFF", fffd},
-        {"\xC0\x80", fffd + fffd},           // overlong NUL
-        {"\xED\xA0\x80", fffd + fffd + fffd}, // surrogate
+        {"\xC0\x80", fffd + fffd},                       // overlong NUL
+        {"\xED\xA0\x80", fffd + fffd + fffd},            // surrogate
         {"\xF4\x90\x80\x80", fffd + fffd + fffd + fffd}, // above U+10FFFF
-        {"a\xE2\x82", "a" + fffd},           // cut short at the end
-        {"\xE2\x82z", fffd + "z"},           // cut short in the middle
+        {"a\xE2\x82", "a" + fffd},                       // cut short at the end
+        {"\xE2\x82z", fffd + "z"},                       // cut short in the middle
         {"\x80z", fffd + "z"},
     };
     for (const Case &c : cases) {

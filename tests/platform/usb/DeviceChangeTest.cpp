@@ -50,7 +50,8 @@ TEST(UsbMonitor, IsEitherWorkingOrAbsentAndNeverSendsUnasked)
     char *argv[] = {name, nullptr};
     QCoreApplication app(argc, argv);
     int sent = 0;
-    std::unique_ptr<TUsbMonitor> monitor = TUsbMonitor::Create([&](std::uintptr_t, const TDevBroadcastHeader *) { ++sent; });
+    std::unique_ptr<TUsbMonitor> monitor =
+        TUsbMonitor::Create([&](std::uintptr_t, const TDevBroadcastHeader *) { ++sent; });
     QCoreApplication::processEvents();
     monitor.reset();
     EXPECT_EQ(sent, 0);

@@ -43,8 +43,8 @@ bool PhoneGot(const TSessionHarness &h, const std::vector<std::string> &messages
 struct ClickCase {
     const char *name;
     bool navigationBar;
-    QPoint at;       // in the image control
-    int x, y;        // the phone point it shows
+    QPoint at; // in the image control
+    int x, y;  // the phone point it shows
 };
 
 void PrintTo(const ClickCase &c, std::ostream *os) { *os << c.name; }
@@ -72,8 +72,8 @@ TEST_P(ClickToPhoneTest, ArrivesAsATouchAtTheDevicePoint)
     QTest::mousePress(canvas, Qt::LeftButton, Qt::NoModifier, c.at);
     QTest::mouseRelease(canvas, Qt::LeftButton, Qt::NoModifier, c.at);
     using namespace expect;
-    EXPECT_TRUE(PhoneGot(h, {Touch(kDown, kMouse, c.x, c.y, 100, 200, true, 1),
-                             Touch(kUp, kMouse, c.x, c.y, 100, 200, false, 1)}));
+    EXPECT_TRUE(PhoneGot(
+        h, {Touch(kDown, kMouse, c.x, c.y, 100, 200, true, 1), Touch(kUp, kMouse, c.x, c.y, 100, 200, false, 1)}));
 }
 
 const ClickCase kClickCases[] = {

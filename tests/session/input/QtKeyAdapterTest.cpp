@@ -76,20 +76,29 @@ const AdapterCase kAdapterCases[] = {
     {"GermanShiftSevenIsSlashWithoutShift", Press, Qt::Key_Slash, Shift, u"/", false, {{true, 191, U'/', 0}}},
     {"GermanShiftZeroIsEqualsWithoutShift", Press, Qt::Key_Equal, Shift, u"=", false, {{true, 187, U'=', 0}}},
     {"AzertyShiftedDigitWithoutShift", Press, Qt::Key_1, Shift, u"1", false, {{true, 49, U'1', 0}}},
-    {"CtrlKeptWhenShiftIsDropped", Press, Qt::Key_Slash, Shift | Qt::ControlModifier, u"", false,
+    {"CtrlKeptWhenShiftIsDropped",
+     Press,
+     Qt::Key_Slash,
+     Shift | Qt::ControlModifier,
+     u"",
+     false,
      {{true, 191, 0, ssCtrl}}},
     {"ShiftKeptForNavigation", Press, Qt::Key_Left, Shift, u"", false, {{true, 37, 0, ssShift}}},
     {"UnshiftedSymbolOfAnotherLayoutIsItsCharacter", Press, Qt::Key_Less, None, u"<", false, {{true, 0, U'<', 0}}},
     {"AltGrSymbolIsItsCharacter", Press, Qt::Key_At, Qt::GroupSwitchModifier, u"@", false, {{true, 0, U'@', 0}}},
     {"ShiftPressHoldsShiftAfterwards", Press, Qt::Key_Shift, None, u"", false, {{true, 16, 0, ssShift}}},
     {"ShiftReleaseHoldsNothingAfterwards", Release, Qt::Key_Shift, Shift, u"", false, {{false, 16, 0, 0}}},
-    {"CtrlReleaseKeepsShift", Release, Qt::Key_Control, Shift | Qt::ControlModifier, u"", false,
+    {"CtrlReleaseKeepsShift",
+     Release,
+     Qt::Key_Control,
+     Shift | Qt::ControlModifier,
+     u"",
+     false,
      {{false, 17, 0, ssShift}}},
     {"AltPress", Press, Qt::Key_Alt, None, u"", false, {{true, 18, 0, ssAlt}}},
     {"WindowsKeys", Press, Qt::Key_Super_R, None, u"", false, {{true, 92, 0, 0}}},
     {"AccentedCharacter", Release, Qt::Key_Eacute, None, u"\u00E9", false, {{false, 0, U'\u00E9', 0}}},
-    {"CharacterBeyondSixteenBits", Press, Qt::Key_unknown, None, u"\U0001F600", false,
-     {{true, 0, U'\U0001F600', 0}}},
+    {"CharacterBeyondSixteenBits", Press, Qt::Key_unknown, None, u"\U0001F600", false, {{true, 0, U'\U0001F600', 0}}},
     {"SeveralCharacters", Press, Qt::Key_unknown, None, u"ab", false, {{true, 0, U'a', 0}, {true, 0, U'b', 0}}},
     {"AutoRepeatPressIsAPress", Press, Qt::Key_A, None, u"a", true, {{true, 65, U'a', 0}}},
     {"AutoRepeatReleaseIsDropped", Release, Qt::Key_A, None, u"a", true, {}},
@@ -103,8 +112,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, QtKeyAdapterTest, ::testing::ValuesIn(kAdapterCa
 TEST(QtKeyAdapterCommittedText, PressesAndReleasesEachCharacter)
 {
     const std::vector<TKeyStroke> strokes = KeyStrokesOfCommittedText(QStringLiteral("x\u00E9"), Qt::ShiftModifier);
-    const std::vector<Stroke> expected = {
-        {true, 0, U'x', ssShift}, {false, 0, U'x', ssShift}, {true, 0, U'\u00E9', ssShift}, {false, 0, U'\u00E9', ssShift}};
+    const std::vector<Stroke> expected = {{true, 0, U'x', ssShift},
+                                          {false, 0, U'x', ssShift},
+                                          {true, 0, U'\u00E9', ssShift},
+                                          {false, 0, U'\u00E9', ssShift}};
     ASSERT_EQ(strokes.size(), expected.size());
     for (std::size_t i = 0; i < strokes.size(); ++i)
         EXPECT_TRUE(expected[i] == strokes[i]) << "stroke " << i;

@@ -127,8 +127,8 @@ TEST_F(RemoteKeyTest, InputMethodTextArrivesAsCharacters)
     QInputMethodEvent event;
     event.setCommitString(QStringLiteral("a\u00E9\U0001F600"));
     QCoreApplication::sendEvent(&window, &event);
-    EXPECT_THAT(Sent(), ElementsAre(Key(kDown, kA, 0), Key(kUp, kA, 0), "01 00 00 00 02 C3 A9",
-                                    "01 00 00 00 04 F0 9F 98 80"));
+    EXPECT_THAT(Sent(),
+                ElementsAre(Key(kDown, kA, 0), Key(kUp, kA, 0), "01 00 00 00 02 C3 A9", "01 00 00 00 04 F0 9F 98 80"));
 }
 
 TEST_F(RemoteKeyTest, KeysOutsideTheTableAndWindowsKeysSendNothing)

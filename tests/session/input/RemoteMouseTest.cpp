@@ -31,7 +31,8 @@ protected:
 TEST_F(RemoteMouseTest, LeftDragOnTheFrameSendsPressMovesAndRelease)
 {
     QTest::mousePress(Canvas(), Qt::LeftButton, Qt::NoModifier, At(100, 200));
-    EXPECT_THAT(Sent(), ElementsAre("02 00 FF FF FF FF FF FF FF FF 00 00 00 64 00 00 00 C8 04 38 09 24 FF FF 00 00 00 01"));
+    EXPECT_THAT(Sent(),
+                ElementsAre("02 00 FF FF FF FF FF FF FF FF 00 00 00 64 00 00 00 C8 04 38 09 24 FF FF 00 00 00 01"));
     QTest::mouseMove(Canvas(), At(140, 240));
     EXPECT_THAT(Sent(), ElementsAre(Touch(kMove, kMouse, 140, 240, kFrameW, kFrameH, true, 1)));
     QTest::mouseRelease(Canvas(), Qt::LeftButton, Qt::NoModifier, At(140, 240));
@@ -100,8 +101,8 @@ TEST_F(RemoteMouseTest, RightPressIsBackEvenOverABandAndMiddlePressIsHome)
     EXPECT_THAT(Sent(), ElementsAre("04"));
     QTest::mouseRelease(Canvas(), Qt::RightButton, Qt::NoModifier, QPoint(20, 300));
     QTest::mousePress(Canvas(), Qt::MiddleButton, Qt::NoModifier, At(100, 200));
-    EXPECT_THAT(Sent(), ElementsAre("00 00 00 00 00 03 00 00 00 00 00 00 00 00",
-                                    "00 01 00 00 00 03 00 00 00 00 00 00 00 00"));
+    EXPECT_THAT(Sent(),
+                ElementsAre("00 00 00 00 00 03 00 00 00 00 00 00 00 00", "00 01 00 00 00 03 00 00 00 00 00 00 00 00"));
     EXPECT_EQ(Canvas()->contextMenuPolicy(), Qt::PreventContextMenu);
 }
 
@@ -158,8 +159,7 @@ TEST_F(RemoteMouseTest, WheelNotchesBecomeScrollStepsAtTheCursor)
         Wheel(at, delta);
     EXPECT_TRUE(lastWheelAccepted);
     EXPECT_THAT(Sent(), ElementsAre(Scroll(540, 1168, kFrameW, kFrameH, 1), Scroll(540, 1168, kFrameW, kFrameH, 0),
-                                    Scroll(540, 1168, kFrameW, kFrameH, 2),
-                                    Scroll(540, 1168, kFrameW, kFrameH, -2)));
+                                    Scroll(540, 1168, kFrameW, kFrameH, 2), Scroll(540, 1168, kFrameW, kFrameH, -2)));
 }
 
 TEST_F(RemoteMouseTest, WheelOverABandIsTakenButSendsNothing)

@@ -41,9 +41,7 @@ const WheelCase kWheelCases[] = {
     {"RunOfNotches", {120, 120, -120, 360}, {1, 1, -1, 3}},
     {"EdgeCaseSeriesInOneSession", {120, 60, 180, -240}, {1, 0, 2, -2}},
     // Touchpad fractions add up: fifteen eighths of a notch make one step.
-    {"FineScrollAddsUp",
-     {8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8},
-     {0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0}},
+    {"FineScrollAddsUp", {8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8}, {0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0}},
     {"FineScrollBackAndForth", {40, 40, -40, -40, 40, 40}, {0, 1, -1, 0, 0, 1}},
 };
 

@@ -6,10 +6,7 @@ using namespace pivrel;
 
 namespace {
 
-Tcontrol_msg Key(std::uint32_t tag)
-{
-    return Tcontrol_msg::InjectKeycode(AKEY_EVENT_ACTION_DOWN, AKEYCODE_A, tag);
-}
+Tcontrol_msg Key(std::uint32_t tag) { return Tcontrol_msg::InjectKeycode(AKEY_EVENT_ACTION_DOWN, AKEYCODE_A, tag); }
 
 class ControlMsgQueue : public ::testing::Test {
 protected:

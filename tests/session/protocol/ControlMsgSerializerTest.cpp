@@ -22,10 +22,7 @@ std::vector<std::uint8_t> FromHex(const std::string &hex)
     return bytes;
 }
 
-constexpr TMsgposition kFramePoint(std::int32_t x, std::int32_t y)
-{
-    return {{1080, 2340}, {x, y}};
-}
+constexpr TMsgposition kFramePoint(std::int32_t x, std::int32_t y) { return {{1080, 2340}, {x, y}}; }
 
 struct WireCase {
     const char *name;
@@ -57,8 +54,9 @@ const WireCase kWireCases[] = {
     {"KeyHomeUp", [] { return Tcontrol_msg::InjectKeycode(AKEY_EVENT_ACTION_UP, AKEYCODE_HOME, 0); },
      "00 01 00 00 00 03 00 00 00 00 00 00 00 00"},
     {"KeyCopyWithCtrlMeta",
-     [] { return Tcontrol_msg::InjectKeycode(AKEY_EVENT_ACTION_DOWN, AKEYCODE_COPY,
-                                             AMETA_CTRL_ON | AMETA_CTRL_LEFT_ON); },
+     [] {
+         return Tcontrol_msg::InjectKeycode(AKEY_EVENT_ACTION_DOWN, AKEYCODE_COPY, AMETA_CTRL_ON | AMETA_CTRL_LEFT_ON);
+     },
      "00 00 00 00 01 16 00 00 00 00 00 00 30 00"},
     {"KeyPowerDown", [] { return Tcontrol_msg::InjectKeycode(AKEY_EVENT_ACTION_DOWN, AKEYCODE_POWER, 0); },
      "00 00 00 00 00 1A 00 00 00 00 00 00 00 00"},
@@ -66,12 +64,16 @@ const WireCase kWireCases[] = {
     {"TextEmpty", [] { return Tcontrol_msg::InjectText(""); }, "01 00 00 00 00"},
     {"TextEndsAtNul", [] { return Tcontrol_msg::InjectText(std::string("ab\0cd", 5)); }, "01 00 00 00 02 61 62"},
     {"MousePress",
-     [] { return Tcontrol_msg::InjectTouchEvent(AMOTION_EVENT_ACTION_DOWN, MOUSE_POINTER_ID, kFramePoint(100, 200),
-                                                1.0f, AMOTION_EVENT_BUTTON_PRIMARY); },
+     [] {
+         return Tcontrol_msg::InjectTouchEvent(AMOTION_EVENT_ACTION_DOWN, MOUSE_POINTER_ID, kFramePoint(100, 200), 1.0f,
+                                               AMOTION_EVENT_BUTTON_PRIMARY);
+     },
      "02 00 FF FF FF FF FF FF FF FF 00 00 00 64 00 00 00 C8 04 38 09 24 FF FF 00 00 00 01"},
     {"FingerMoveNegativePoint",
-     [] { return Tcontrol_msg::InjectTouchEvent(AMOTION_EVENT_ACTION_MOVE, 7, kFramePoint(-1, 2341), 0.5f,
-                                                AMOTION_EVENT_BUTTON_NONE); },
+     [] {
+         return Tcontrol_msg::InjectTouchEvent(AMOTION_EVENT_ACTION_MOVE, 7, kFramePoint(-1, 2341), 0.5f,
+                                               AMOTION_EVENT_BUTTON_NONE);
+     },
      "02 02 00 00 00 00 00 00 00 07 FF FF FF FF 00 00 09 25 04 38 09 24 80 00 00 00 00 00"},
     {"WheelOneNotchUp", [] { return Tcontrol_msg::InjectScrollEvent(kFramePoint(10, 20), 0, 1); },
      "03 00 00 00 0A 00 00 00 14 04 38 09 24 00 00 00 00 00 00 00 01"},

@@ -140,8 +140,12 @@ TEST(DeviceMsg, TextIsCutAtNulAndIllFormedUtf8IsReplaced)
     Tdevice_msg msg;
     ASSERT_GT(DeserializeDeviceMsg(Clipboard(std::string("ab\0cd", 5)), msg), 0);
     EXPECT_EQ(msg.text, "ab");
-    ASSERT_GT(DeserializeDeviceMsg(Clipboard("a\xFF" "b"), msg), 0);
-    EXPECT_EQ(msg.text, "a\xEF\xBF\xBD" "b");
+    ASSERT_GT(DeserializeDeviceMsg(Clipboard("a\xFF"
+                                             "b"),
+                                   msg),
+              0);
+    EXPECT_EQ(msg.text, "a\xEF\xBF\xBD"
+                        "b");
 }
 
 TEST(DeviceMsg, TheLargestMessageFitsAndLeavesNoFreeSpaceUntilTaken)

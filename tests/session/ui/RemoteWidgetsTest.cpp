@@ -34,12 +34,11 @@ TEST_P(CanvasFitTest, PictureIsFittedCentredWithItsAspectKept)
     EXPECT_EQ(canvas.PictureRect(), c.picture);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, CanvasFitTest,
-    ::testing::Values(FitCase{"portraitInWide", {540, 585}, {1080, 2340}, {135, 0, 270, 585}},
-                      FitCase{"landscapeInTall", {400, 700}, {200, 100}, {0, 250, 400, 200}},
-                      FitCase{"enlarged", {300, 300}, {10, 10}, {0, 0, 300, 300}}),
-    [](const auto &p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, CanvasFitTest,
+                         ::testing::Values(FitCase{"portraitInWide", {540, 585}, {1080, 2340}, {135, 0, 270, 585}},
+                                           FitCase{"landscapeInTall", {400, 700}, {200, 100}, {0, 250, 400, 200}},
+                                           FitCase{"enlarged", {300, 300}, {10, 10}, {0, 0, 300, 300}}),
+                         [](const auto &p) { return std::string(p.param.name); });
 
 TEST(RemoteCanvas, HandsMouseEventsToItsHooksInLocalCoordinates)
 {
@@ -48,9 +47,9 @@ TEST(RemoteCanvas, HandsMouseEventsToItsHooksInLocalCoordinates)
     canvas.show();
     std::vector<std::string> seen;
     canvas.OnMouseDown = [&](TMouseButton button, TShiftState shift, float x, float y) {
-        seen.push_back("down " + std::to_string(static_cast<int>(button)) + (shift.Contains(ssDouble) ? " double" : "") +
-                       (shift.Contains(ssCtrl) ? " ctrl" : "") + " " + std::to_string(static_cast<int>(x)) + "," +
-                       std::to_string(static_cast<int>(y)));
+        seen.push_back("down " + std::to_string(static_cast<int>(button)) +
+                       (shift.Contains(ssDouble) ? " double" : "") + (shift.Contains(ssCtrl) ? " ctrl" : "") + " " +
+                       std::to_string(static_cast<int>(x)) + "," + std::to_string(static_cast<int>(y)));
     };
     canvas.OnMouseUp = [&](TMouseButton button, TShiftState, float, float) {
         seen.push_back("up " + std::to_string(static_cast<int>(button)));
@@ -111,7 +110,7 @@ TEST(NavigationButtonGroup, LengthFollowsTheButtonSizeAndOrderFollowsTheOrientat
     for (QToolButton *button : buttons)
         button->click();
     EXPECT_EQ(clicked, (std::vector<TNavigationButton>{TNavigationButton::AppSwitch, TNavigationButton::Home,
-                                                        TNavigationButton::Back}));
+                                                       TNavigationButton::Back}));
     EXPECT_LT(vertical.findChild<QToolButton *>(QStringLiteral("appswitch"))->y(),
               vertical.findChild<QToolButton *>(QStringLiteral("back"))->y());
 }

@@ -35,8 +35,8 @@ protected:
         packet->pts = pts;
         packet->flags = flags;
         const bool ok = PushJoinedPacket(*packet, *pending, hasPending, [this](AVPacket &p) {
-            parsed.push_back({std::string(reinterpret_cast<char *>(p.data), static_cast<std::size_t>(p.size)),
-                              p.pts, p.flags});
+            parsed.push_back(
+                {std::string(reinterpret_cast<char *>(p.data), static_cast<std::size_t>(p.size)), p.pts, p.flags});
             return parseResult;
         });
         av_packet_unref(packet);

@@ -30,21 +30,20 @@ TEST_P(FitPictureSizeTest, FitsKeepsTheAspectAndAnEvenScaledWidth)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, FitPictureSizeTest,
-    ::testing::Values(
-        // 1080 x 2340 into a 960-pixel-tall window: 443.07 wide, taken down to 442.
-        FitCase{"TallWindow", {1080, 2340}, {1200, 960}, {442, 958}},
-        FitCase{"WideWindowLimitsByWidth", {1080, 2340}, {300, 2000}, {300, 650}},
-        FitCase{"LandscapeFrame", {2340, 1080}, {1000, 1000}, {1000, 462}},
-        // Never larger than the frame: a bigger window draws the frame scaled up.
-        FitCase{"RoomForMore", {100, 200}, {400, 700}, {100, 200}},
-        FitCase{"ExactRoom", {720, 1600}, {720, 1600}, {720, 1600}},
-        // An odd frame width is kept only unscaled.
-        FitCase{"OddFrameWidthUnscaled", {101, 200}, {500, 500}, {101, 200}},
-        FitCase{"NoRoom", {1080, 2340}, {0, 0}, {1080, 2340}},
-        FitCase{"TinyRoom", {1080, 2340}, {1, 1}, {2, 4}}),
-    [](const auto &p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, FitPictureSizeTest,
+                         ::testing::Values(
+                             // 1080 x 2340 into a 960-pixel-tall window: 443.07 wide, taken down to 442.
+                             FitCase{"TallWindow", {1080, 2340}, {1200, 960}, {442, 958}},
+                             FitCase{"WideWindowLimitsByWidth", {1080, 2340}, {300, 2000}, {300, 650}},
+                             FitCase{"LandscapeFrame", {2340, 1080}, {1000, 1000}, {1000, 462}},
+                             // Never larger than the frame: a bigger window draws the frame scaled up.
+                             FitCase{"RoomForMore", {100, 200}, {400, 700}, {100, 200}},
+                             FitCase{"ExactRoom", {720, 1600}, {720, 1600}, {720, 1600}},
+                             // An odd frame width is kept only unscaled.
+                             FitCase{"OddFrameWidthUnscaled", {101, 200}, {500, 500}, {101, 200}},
+                             FitCase{"NoRoom", {1080, 2340}, {0, 0}, {1080, 2340}},
+                             FitCase{"TinyRoom", {1080, 2340}, {1, 1}, {2, 4}}),
+                         [](const auto &p) { return std::string(p.param.name); });
 
 } // namespace
 } // namespace pivrel

@@ -1,8 +1,8 @@
 // The video pipeline without sockets: H.264 packets in from a session-task
 // thread, pictures out on the canvas, drops counted.
+#include "session/video/VideoPipeline.h"
 #include "platform/ui/UiThread.h"
 #include "session/ui/RemoteCanvas.h"
-#include "session/video/VideoPipeline.h"
 #include "tests/session/SessionTestSupport.h"
 #include "tools/simphone/H264Encoder.h"
 #include "tools/simphone/SyntheticScreen.h"
@@ -42,9 +42,9 @@ TStream Encode(int count)
     for (int i = 0; i < count; ++i) {
         AVFrame *picture = encoder.frame();
         EXPECT_EQ(av_frame_make_writable(picture), 0);
-        const simphone::Yuv c = simphone::toYuv({static_cast<std::uint8_t>(LevelOf(i)),
-                                                  static_cast<std::uint8_t>(LevelOf(i)),
-                                                  static_cast<std::uint8_t>(LevelOf(i))});
+        const simphone::Yuv c =
+            simphone::toYuv({static_cast<std::uint8_t>(LevelOf(i)), static_cast<std::uint8_t>(LevelOf(i)),
+                             static_cast<std::uint8_t>(LevelOf(i))});
         for (int y = 0; y < kHeight; ++y)
             std::fill_n(picture->data[0] + y * picture->linesize[0], kWidth, c.y);
         for (int y = 0; y < kHeight / 2; ++y) {
@@ -155,8 +155,7 @@ TEST_F(VideoPipelineTest, AFloodIsDroppedNotQueuedAndTheNewestFrameEndsOnScreen)
     // No event is processed meanwhile: the first painting step cannot finish.
     for (int i = 0; i < kFrames; ++i)
         ASSERT_TRUE(Push(stream.frames[i], false));
-    ASSERT_TRUE(test::WaitUntil([&] { return Near(ShownLevel(), LevelOf(kFrames - 1)); }))
-        << "shows " << ShownLevel();
+    ASSERT_TRUE(test::WaitUntil([&] { return Near(ShownLevel(), LevelOf(kFrames - 1)); })) << "shows " << ShownLevel();
     const TVideoCounts counts = pipeline.Counts();
     EXPECT_EQ(counts.Decoded, static_cast<unsigned>(kFrames));
     EXPECT_EQ(counts.HandedOver + counts.DroppedAtHandOver, counts.Decoded);

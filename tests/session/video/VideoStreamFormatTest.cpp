@@ -104,17 +104,15 @@ TEST_P(DeviceInfoSizeTest, AcceptsOnlySizesAPhoneCanHave)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, DeviceInfoSizeTest,
-                         ::testing::Values(InfoSizeCase{"Phone", 1080, 2340, true},
-                                           InfoSizeCase{"OnePixel", 1, 1, true},
-                                           InfoSizeCase{"LargestSide", kMaxFrameSide, kMaxFrameSide, true},
-                                           InfoSizeCase{"EightK", 7680, 4320, true},
-                                           InfoSizeCase{"LargestClaim", 65535, 65535, false},
-                                           InfoSizeCase{"OneSideTooWide", kMaxFrameSide + 1, 2340, false},
-                                           InfoSizeCase{"OneSideTooTall", 1080, kMaxFrameSide + 1, false},
-                                           InfoSizeCase{"ZeroWidth", 0, 2340, false},
-                                           InfoSizeCase{"ZeroHeight", 1080, 0, false}),
-                         [](const auto &p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Table, DeviceInfoSizeTest,
+    ::testing::Values(InfoSizeCase{"Phone", 1080, 2340, true}, InfoSizeCase{"OnePixel", 1, 1, true},
+                      InfoSizeCase{"LargestSide", kMaxFrameSide, kMaxFrameSide, true},
+                      InfoSizeCase{"EightK", 7680, 4320, true}, InfoSizeCase{"LargestClaim", 65535, 65535, false},
+                      InfoSizeCase{"OneSideTooWide", kMaxFrameSide + 1, 2340, false},
+                      InfoSizeCase{"OneSideTooTall", 1080, kMaxFrameSide + 1, false},
+                      InfoSizeCase{"ZeroWidth", 0, 2340, false}, InfoSizeCase{"ZeroHeight", 1080, 0, false}),
+    [](const auto &p) { return std::string(p.param.name); });
 
 struct HeaderCase {
     const char *name;
@@ -139,16 +137,17 @@ TEST_P(PacketHeaderTest, AcceptsOnlyWellFormedHeaders)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, PacketHeaderTest,
-    ::testing::Values(HeaderCase{"data", 123456, 1000, true}, HeaderCase{"config", kConfigPts, 20, true},
-                      HeaderCase{"largestPts", 0x7FFFFFFFFFFFFFFFull, 1, true},
-                      HeaderCase{"bit63Set", 0x8000000000000000ull, 10, false},
-                      HeaderCase{"almostConfig", 0xFFFFFFFFFFFFFFFEull, 10, false},
-                      HeaderCase{"zeroLength", 5, 0, false}, HeaderCase{"atBound", 5, kMaxPacketLength, true},
-                      HeaderCase{"pastBound", 5, kMaxPacketLength + 1, false},
-                      HeaderCase{"hugeLength", 5, 0xFFFFFFFFu, false}),
-    [](const auto &p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, PacketHeaderTest,
+                         ::testing::Values(HeaderCase{"data", 123456, 1000, true},
+                                           HeaderCase{"config", kConfigPts, 20, true},
+                                           HeaderCase{"largestPts", 0x7FFFFFFFFFFFFFFFull, 1, true},
+                                           HeaderCase{"bit63Set", 0x8000000000000000ull, 10, false},
+                                           HeaderCase{"almostConfig", 0xFFFFFFFFFFFFFFFEull, 10, false},
+                                           HeaderCase{"zeroLength", 5, 0, false},
+                                           HeaderCase{"atBound", 5, kMaxPacketLength, true},
+                                           HeaderCase{"pastBound", 5, kMaxPacketLength + 1, false},
+                                           HeaderCase{"hugeLength", 5, 0xFFFFFFFFu, false}),
+                         [](const auto &p) { return std::string(p.param.name); });
 
 TEST(ReadVideoPacket, FillsPayloadFromPiecesAndMapsConfigTimeStamp)
 {

@@ -39,10 +39,7 @@ public:
     void SetTopMost(bool isMax) override { Log("SetTopMost", isMax); }
     bool ShowFloatingIconSwitch() const override { return showFloatingIcon; }
     void SetShowFloatingIconSwitch(bool on) override { showFloatingIcon = on, Log("ShowFloatingIconSwitch", on); }
-    void SetFirstTimePanelVisible(bool visible) override
-    {
-        firstTimeVisible = visible, Log("FirstTimePanel", visible);
-    }
+    void SetFirstTimePanelVisible(bool visible) override { firstTimeVisible = visible, Log("FirstTimePanel", visible); }
     void ShowDialog() override { dialogShown = true, Log("ShowDialog"); }
     void HideDialog() override { dialogShown = false, Log("HideDialog"); }
     TDisplayBounds MainWindowDisplay() const override { return display; }

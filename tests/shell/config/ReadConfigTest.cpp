@@ -9,11 +9,11 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <regex>
 #include <set>
 #include <sstream>
-#include <thread>
-#include <regex>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace pivrel;
@@ -27,11 +27,11 @@ TEST_F(ReadConfigTest, FirstStartMakesTheFolderAppliesDefaultsAndShowsTheFirstRu
     ReadConfig(controls, Unpackaged());
 
     EXPECT_TRUE(fs::is_directory(home.SettingsFolder()));
-    EXPECT_EQ(controls.log, (std::vector<std::string>{
-                                "AutoStartSwitch off", "TurnOffSwitch on", "UsbQualityTrackBar 4",
-                                "WiFiQualityTrackBar 2", "ShowNavigationSwitch on", "ShowNavigationBar on",
-                                "StayOnTopSwitch off", "SetTopMost off", "ShowFloatingIconSwitch on",
-                                "FirstTimePanel on", "ShowDialog", "MoveFloatForm 1832,862"}));
+    EXPECT_EQ(controls.log,
+              (std::vector<std::string>{"AutoStartSwitch off", "TurnOffSwitch on", "UsbQualityTrackBar 4",
+                                        "WiFiQualityTrackBar 2", "ShowNavigationSwitch on", "ShowNavigationBar on",
+                                        "StayOnTopSwitch off", "SetTopMost off", "ShowFloatingIconSwitch on",
+                                        "FirstTimePanel on", "ShowDialog", "MoveFloatForm 1832,862"}));
     EXPECT_FALSE(IsPackaged);
     EXPECT_TRUE(controls.checkUpdateVisible);
     EXPECT_EQ(ChannelTag, kBuiltInChannelTag);
@@ -40,7 +40,8 @@ TEST_F(ReadConfigTest, FirstStartMakesTheFolderAppliesDefaultsAndShowsTheFirstRu
     EXPECT_TRUE(controls.rows.empty());
     EXPECT_TRUE(controls.brands.empty());
     EXPECT_EQ(controls.selectedBrand, -1);
-    EXPECT_TRUE(std::regex_match(InstallUuid, std::regex(R"(\{[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}\})")))
+    EXPECT_TRUE(std::regex_match(
+        InstallUuid, std::regex(R"(\{[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}\})")))
         << InstallUuid;
 }
 
@@ -83,25 +84,27 @@ TEST_P(SettingsFileTest, FileReadsIntoTheControls)
     EXPECT_EQ(controls.floatPosition.Y, c.y);
 }
 
-const std::string kSaved = R"({"connection":{"turnoff":false,"usbquality":8,"wifiquality":0},"floatform":{"x":812,"y":450},"firstrun":false})";
+const std::string kSaved =
+    R"({"connection":{"turnoff":false,"usbquality":8,"wifiquality":0},"floatform":{"x":812,"y":450},"firstrun":false})";
 
 INSTANTIATE_TEST_SUITE_P(
     Files, SettingsFileTest,
-    testing::Values(FileCase{"with_byte_order_mark", "\xEF\xBB\xBF" + kSaved, false, 8, 0, false, 812, 450},
-                    FileCase{"without_byte_order_mark", kSaved, false, 8, 0, false, 812, 450},
-                    FileCase{"empty_file", "", true, 4, 2, true, 1832, 862},
-                    FileCase{"byte_order_mark_only", "\xEF\xBB\xBF", true, 4, 2, true, 1832, 862},
-                    FileCase{"not_json", "\x89PNG\r\n\x1A\n", true, 4, 2, true, 1832, 862},
-                    FileCase{"truncated_mid_object", R"({"connection":{"turnoff":false,"usbquality":6,"wifiqual)", false,
-                             6, 2, true, 1832, 862},
-                    FileCase{"wrong_types", R"({"connection":{"turnoff":1,"usbquality":"8","wifiquality":true},"firstrun":"false"})",
-                             true, 4, 2, true, 1832, 862},
-                    FileCase{"out_of_range_qualities", R"({"connection":{"usbquality":9,"wifiquality":-1},"firstrun":false})",
-                             true, 4, 2, false, 1832, 862},
-                    FileCase{"edge_qualities", R"({"connection":{"usbquality":0,"wifiquality":8}})", true, 0, 8, true,
-                             1832, 862},
-                    FileCase{"icon_off_the_display", R"({"floatform":{"x":1883,"y":450}})", true, 4, 2, true, 1832, 862},
-                    FileCase{"icon_half_unset", R"({"floatform":{"x":-1,"y":450}})", true, 4, 2, true, 1832, 862}),
+    testing::Values(
+        FileCase{"with_byte_order_mark", "\xEF\xBB\xBF" + kSaved, false, 8, 0, false, 812, 450},
+        FileCase{"without_byte_order_mark", kSaved, false, 8, 0, false, 812, 450},
+        FileCase{"empty_file", "", true, 4, 2, true, 1832, 862},
+        FileCase{"byte_order_mark_only", "\xEF\xBB\xBF", true, 4, 2, true, 1832, 862},
+        FileCase{"not_json", "\x89PNG\r\n\x1A\n", true, 4, 2, true, 1832, 862},
+        FileCase{"truncated_mid_object", R"({"connection":{"turnoff":false,"usbquality":6,"wifiqual)", false, 6, 2,
+                 true, 1832, 862},
+        FileCase{"wrong_types",
+                 R"({"connection":{"turnoff":1,"usbquality":"8","wifiquality":true},"firstrun":"false"})", true, 4, 2,
+                 true, 1832, 862},
+        FileCase{"out_of_range_qualities", R"({"connection":{"usbquality":9,"wifiquality":-1},"firstrun":false})", true,
+                 4, 2, false, 1832, 862},
+        FileCase{"edge_qualities", R"({"connection":{"usbquality":0,"wifiquality":8}})", true, 0, 8, true, 1832, 862},
+        FileCase{"icon_off_the_display", R"({"floatform":{"x":1883,"y":450}})", true, 4, 2, true, 1832, 862},
+        FileCase{"icon_half_unset", R"({"floatform":{"x":-1,"y":450}})", true, 4, 2, true, 1832, 862}),
     [](const testing::TestParamInfo<FileCase> &testInfo) { return std::string(testInfo.param.name); });
 
 TEST_F(ReadConfigTest, UnreadableSettingsGiveDefaults)
@@ -134,8 +137,8 @@ TEST_F(ReadConfigTest, RememberedDevicesBecomeOfflineRowsInFileOrder)
     TempConfigHome::Write(home.SettingsFolder() + "devices.cfg",
                           "\xEF\xBB\xBF{\"192.168.1.7\":\"Pixel 7\",\"10.0.0.2\":\"Caf\xC3\xA9\",\"10.0.0.3\":5}");
     ReadConfig(controls, Unpackaged());
-    EXPECT_EQ(controls.rows, (std::vector<std::string>{"192.168.1.7|offline|Pixel 7",
-                                                        "10.0.0.2|offline|Caf\xC3\xA9", "10.0.0.3|offline|5"}));
+    EXPECT_EQ(controls.rows, (std::vector<std::string>{"192.168.1.7|offline|Pixel 7", "10.0.0.2|offline|Caf\xC3\xA9",
+                                                       "10.0.0.3|offline|5"}));
     EXPECT_EQ(DevicesJson.size(), 3u);
     EXPECT_TRUE(DevicesJson.contains("192.168.1.7"));
 }
@@ -299,9 +302,9 @@ TEST_P(PackagedReadTest, PackagedClientUsesItsStartupTaskAndStoreTag)
     EXPECT_EQ(InstallUuid.size(), 38u);
     EXPECT_EQ(package.calls, (std::vector<std::string>{"RegisterRestart update 11", "LookUp Pivrel"}));
     EXPECT_EQ(controls.autoStart, GetParam().switchOn);
-    const bool switchTouched = std::find(controls.log.begin(), controls.log.end(),
-                                         GetParam().switchOn ? "AutoStartSwitch on" : "AutoStartSwitch off") !=
-                               controls.log.end();
+    const bool switchTouched =
+        std::find(controls.log.begin(), controls.log.end(),
+                  GetParam().switchOn ? "AutoStartSwitch on" : "AutoStartSwitch off") != controls.log.end();
     EXPECT_EQ(switchTouched, GetParam().state.has_value());
 }
 

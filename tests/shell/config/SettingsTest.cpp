@@ -1,5 +1,5 @@
-#include "shell/config/FloatPlacement.h"
 #include "shell/config/Settings.h"
+#include "shell/config/FloatPlacement.h"
 #include "shell/json/LenientJson.h"
 
 #include <gtest/gtest.h>
@@ -46,23 +46,21 @@ TEST_P(SettingsReadTest, EachKeyTakesItsValueOrItsDefault)
 INSTANTIATE_TEST_SUITE_P(
     Documents, SettingsReadTest,
     testing::Values(
-        ReadCase{"empty", "{}", TSettings{}},
-        ReadCase{"not_json", "settings", TSettings{}},
+        ReadCase{"empty", "{}", TSettings{}}, ReadCase{"not_json", "settings", TSettings{}},
         ReadCase{"array_at_top", "[true,4,2]", TSettings{}},
         ReadCase{"all_set",
                  R"({"connection":{"turnoff":false,"usbquality":0,"wifiquality":8},"control":{"navigationbar":false},)"
                  R"("general":{"stayontop":true,"showfloatingicon":false},"floatform":{"x":10,"y":20},)"
                  R"("skipversion":"1.6.0","firstrun":false})",
-                 With([](TSettings &s) {
-                     s = {false, 0, 8, false, true, false, 10, 20, "1.6.0", false};
-                 })},
+                 With([](TSettings &s) { s = {false, 0, 8, false, true, false, 10, 20, "1.6.0", false}; })},
         ReadCase{"qualities_above_range", R"({"connection":{"usbquality":9,"wifiquality":9}})", TSettings{}},
         ReadCase{"qualities_below_range", R"({"connection":{"usbquality":-1,"wifiquality":-100}})", TSettings{}},
         ReadCase{"quality_beyond_64_bits", R"({"connection":{"usbquality":18446744073709551615}})", TSettings{}},
-        ReadCase{"wrong_types",
-                 R"({"connection":{"turnoff":"false","usbquality":"5","wifiquality":5.0},"control":{"navigationbar":0},)"
-                 R"("general":{"stayontop":null,"showfloatingicon":[]},"floatform":{"x":"12","y":3.5},"firstrun":"no"})",
-                 TSettings{}},
+        ReadCase{
+            "wrong_types",
+            R"({"connection":{"turnoff":"false","usbquality":"5","wifiquality":5.0},"control":{"navigationbar":0},)"
+            R"("general":{"stayontop":null,"showfloatingicon":[]},"floatform":{"x":"12","y":3.5},"firstrun":"no"})",
+            TSettings{}},
         ReadCase{"object_where_nested_expected", R"({"connection":5,"general":"x","floatform":[1,2]})", TSettings{}},
         ReadCase{"dotted_name_is_not_a_path", R"({"connection.turnoff":false})", TSettings{}},
         ReadCase{"skipversion_of_another_type", R"({"skipversion":160})",
@@ -86,10 +84,11 @@ TEST(SettingsWrite, DefaultsWithTheIconAt812And450GiveTheKnownFile)
     TSettings s;
     s.FloatX = 812;
     s.FloatY = 450;
-    EXPECT_EQ(SettingsFileText(s),
-              "\xEF\xBB\xBF"
-              R"({"connection":{"turnoff":true,"usbquality":4,"wifiquality":2},"control":{"navigationbar":true},)"
-              R"("general":{"stayontop":false,"showfloatingicon":true},"floatform":{"x":812,"y":450},"firstrun":false})");
+    EXPECT_EQ(
+        SettingsFileText(s),
+        "\xEF\xBB\xBF"
+        R"({"connection":{"turnoff":true,"usbquality":4,"wifiquality":2},"control":{"navigationbar":true},)"
+        R"("general":{"stayontop":false,"showfloatingicon":true},"floatform":{"x":812,"y":450},"firstrun":false})");
 }
 
 TEST(SettingsWrite, SkipVersionStandsBetweenTheIconAndFirstRunAndKeepsItsCharacters)

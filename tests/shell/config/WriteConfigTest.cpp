@@ -203,7 +203,7 @@ TEST_F(AutoStartSwitchTest, PackagedSwitchDrivesTheStartupTask)
     AutoStartSwitchClick(controls, Packaged());
     package.taskState.reset(); // a lookup that fails changes nothing
     AutoStartSwitchClick(controls, Packaged());
-    EXPECT_EQ(package.calls,
-              (std::vector<std::string>{"LookUp Pivrel", "Enable Pivrel", "LookUp Pivrel", "Disable Pivrel", "LookUp Pivrel"}));
+    EXPECT_EQ(package.calls, (std::vector<std::string>{"LookUp Pivrel", "Enable Pivrel", "LookUp Pivrel",
+                                                       "Disable Pivrel", "LookUp Pivrel"}));
     EXPECT_FALSE(AutostartEntryExists());
 }

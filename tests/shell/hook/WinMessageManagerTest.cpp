@@ -208,8 +208,8 @@ TEST(HookTest, ATouchRefusedAtItsStartStillOffersItsMovesAndLift)
     QTest::touchEvent(&window, device.get()).move(3, QPoint(60, 40));
     QTest::touchEvent(&window, device.get()).move(3, QPoint(90, 40));
     QTest::touchEvent(&window, device.get()).release(3, QPoint(90, 40));
-    EXPECT_EQ(phases, (std::vector<TTouchPhase>{TTouchPhase::Down, TTouchPhase::Move, TTouchPhase::Move,
-                                                TTouchPhase::Up}));
+    EXPECT_EQ(phases,
+              (std::vector<TTouchPhase>{TTouchPhase::Down, TTouchPhase::Move, TTouchPhase::Move, TTouchPhase::Up}));
     // Its refused start still became a mouse press, as an unhandled touch does.
     EXPECT_EQ(window.mousePresses, 1);
 }

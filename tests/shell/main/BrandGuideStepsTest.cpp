@@ -45,16 +45,11 @@ TEST(GuideMoveTest, NextAndPreviousWalkTheSteps)
         long long newIndex;
         std::string caption;
     } cases[] = {
-        {true, 0, 3, GuideLeave::Stay, 1, "Step 2/3"},
-        {true, 1, 3, GuideLeave::Stay, 2, "Step 3/3"},
-        {true, 2, 3, GuideLeave::ToWaiting, 2, ""},
-        {true, 0, 1, GuideLeave::ToWaiting, 0, ""},
-        {true, 0, 0, GuideLeave::ToWaiting, 0, ""},
-        {true, 4, 0, GuideLeave::ToWaiting, 4, ""},
-        {false, 2, 3, GuideLeave::Stay, 1, "Step 2/3"},
-        {false, 1, 3, GuideLeave::Stay, 0, "Step 1/3"},
-        {false, 0, 3, GuideLeave::ToBrandChoice, 0, ""},
-        {false, 0, 0, GuideLeave::ToBrandChoice, 0, ""},
+        {true, 0, 3, GuideLeave::Stay, 1, "Step 2/3"},   {true, 1, 3, GuideLeave::Stay, 2, "Step 3/3"},
+        {true, 2, 3, GuideLeave::ToWaiting, 2, ""},      {true, 0, 1, GuideLeave::ToWaiting, 0, ""},
+        {true, 0, 0, GuideLeave::ToWaiting, 0, ""},      {true, 4, 0, GuideLeave::ToWaiting, 4, ""},
+        {false, 2, 3, GuideLeave::Stay, 1, "Step 2/3"},  {false, 1, 3, GuideLeave::Stay, 0, "Step 1/3"},
+        {false, 0, 3, GuideLeave::ToBrandChoice, 0, ""}, {false, 0, 0, GuideLeave::ToBrandChoice, 0, ""},
     };
     for (const auto &c : cases) {
         const GuideMove move = c.next ? GuideNext(c.index, c.count) : GuidePrevious(c.index, c.count);

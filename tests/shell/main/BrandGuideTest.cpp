@@ -71,7 +71,8 @@ protected:
             "NoSteps": [],
             "Pictures": [{"txt": "missing", "img": "none.png"}, {"txt": "broken", "img": "broken.png"},
                          {"txt": "escaping", "img": "../secret.png"},
-                         {"txt": "absolute", "img": ")" + AppFolder() + R"(secret.png"},
+                         {"txt": "absolute", "img": ")" +
+              AppFolder() + R"(secret.png"},
                          {"img": "s2.png"}, {"txt": "no picture"}],
             "a.b/c[0]": [{"txt": "odd name", "img": "s3.png"}],
             "Folders": [{"txt": "sub-folder", "img": "brandx/s4.png"}, {"txt": "link inside", "img": "brandx/in.png"},
@@ -82,9 +83,9 @@ protected:
     std::string Shown() const
     {
         std::string shown;
-        for (const auto &[name, panel] : {std::pair{"waiting", form_.WaitPrimaryPanel},
-                                          std::pair{"brand", form_.WaitBrandPanel},
-                                          std::pair{"guide", form_.WaitWizardPanel}})
+        for (const auto &[name, panel] :
+             {std::pair{"waiting", form_.WaitPrimaryPanel}, std::pair{"brand", form_.WaitBrandPanel},
+              std::pair{"guide", form_.WaitWizardPanel}})
             if (!panel->isHidden())
                 shown += shown.empty() ? name : std::string(" ") + name;
         return shown;

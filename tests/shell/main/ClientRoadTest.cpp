@@ -45,13 +45,15 @@ json SessionRules(const std::string &folder, bool startServer, const std::string
     json push = FakeAdb::Reply("");
     push["sleep"] = 0.3; // keeps the connecting page up long enough to be seen
     return {{"rules", json::array({
-        FakeAdb::Rule({"devices", "-l"}, json::array({FakeAdb::Reply(deviceList)})),
-        FakeAdb::Rule({"-s", "*", "push", "..."}, json::array({push})),
-        FakeAdb::Rule({"-s", "*", "shell", "ip", "route"},
-                      json::array({FakeAdb::Reply("192.168.1.0/24 dev wlan0 proto kernel scope link src 192.168.1.23\n")})),
-        FakeAdb::Rule({"-s", "*", "shell", "getprop", "ro.product.manufacturer"}, json::array({FakeAdb::Reply("OPPO\r\n")})),
-        FakeAdb::Rule({"-s", "*", "shell", "CLASSPATH=*", "..."}, json::array({launch})),
-    })}};
+                          FakeAdb::Rule({"devices", "-l"}, json::array({FakeAdb::Reply(deviceList)})),
+                          FakeAdb::Rule({"-s", "*", "push", "..."}, json::array({push})),
+                          FakeAdb::Rule({"-s", "*", "shell", "ip", "route"},
+                                        json::array({FakeAdb::Reply(
+                                            "192.168.1.0/24 dev wlan0 proto kernel scope link src 192.168.1.23\n")})),
+                          FakeAdb::Rule({"-s", "*", "shell", "getprop", "ro.product.manufacturer"},
+                                        json::array({FakeAdb::Reply("OPPO\r\n")})),
+                          FakeAdb::Rule({"-s", "*", "shell", "CLASSPATH=*", "..."}, json::array({launch})),
+                      })}};
 }
 
 std::vector<std::string> ServerMessagesHex(const std::string &log)
@@ -70,8 +72,8 @@ std::vector<std::string> ServerMessagesHex(const std::string &log)
 std::size_t CountCalls(const FakeAdb &adb, const std::string &text)
 {
     const auto lines = adb.CallLines();
-    return static_cast<std::size_t>(
-        std::count_if(lines.begin(), lines.end(), [&](const std::string &l) { return l.find(text) != std::string::npos; }));
+    return static_cast<std::size_t>(std::count_if(
+        lines.begin(), lines.end(), [&](const std::string &l) { return l.find(text) != std::string::npos; }));
 }
 
 // A key event message: type 0, action, key code, no repeat, meta state.
@@ -173,9 +175,9 @@ TEST_F(ClientRoadTest, ButtonsAndKeysReachThePhone)
         unsigned code;
     };
     const Case cases[] = {
-        {form.HBackBtn, 4},        {form.VBackBtn, 4},          {form.HHomeBtn, 3},         {form.VHomeBtn, 3},
-        {form.HSwitchBtn, 187},    {form.VSwitchBtn, 187},      {form.VolumePlusBtn, 24},   {form.VolumeMinusBtn, 25},
-        {form.VolumeMuteBtn, 164},
+        {form.HBackBtn, 4},       {form.VBackBtn, 4},        {form.HHomeBtn, 3},
+        {form.VHomeBtn, 3},       {form.HSwitchBtn, 187},    {form.VSwitchBtn, 187},
+        {form.VolumePlusBtn, 24}, {form.VolumeMinusBtn, 25}, {form.VolumeMuteBtn, 164},
     };
     const std::string log = adb.Folder() + "server.log";
     for (const Case &c : cases) {
@@ -226,8 +228,9 @@ TEST(ConfigAndConnect, QualityFollowsTheTrackBarOfTheKindOfConnection)
         const bool launched = f.adb.WaitForCall("app_process");
         const auto lines = f.adb.CallLines();
         ASSERT_TRUE(launched) << c.serial << ": " << testing::PrintToString(lines);
-        const auto launch = std::find_if(lines.begin(), lines.end(),
-                                         [](const std::string &l) { return l.find("app_process") != std::string::npos; });
+        const auto launch = std::find_if(lines.begin(), lines.end(), [](const std::string &l) {
+            return l.find("app_process") != std::string::npos;
+        });
         EXPECT_NE(launch->find(c.bitRate), std::string::npos) << *launch;
     }
 }

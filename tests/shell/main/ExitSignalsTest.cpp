@@ -2,10 +2,10 @@
 // a logout (SIGTERM), Ctrl+C (SIGINT) or a closed terminal (SIGHUP) ends it
 // by its own exit path. The session is stopped, the tunnel removed, the
 // device-side launch ended and the settings saved, and the exit code is 0.
+#include "platform/net/TcpConnection.h"
 #include "tests/fakes/FakeAdb.h"
 #include "tests/platform/TempConfigHome.h"
 #include "tests/platform/instance/TempRuntimeDir.h"
-#include "platform/net/TcpConnection.h"
 
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -85,21 +85,24 @@ protected:
         std::filesystem::copy_file(FakeAdb::Program(), folder_ + "adb");
         serverLog_ = adb_.Folder() + "server.jsonl";
         const json standIn = {PIVREL_SIMSERVER, "--forward-stand-in", "--", "{args}"};
-        const json server = {PIVREL_SIMSERVER, "--port", "{port}", "--via-forward-stand-in", "--size", "100x200",
-                             "--fps", "15", "--log", serverLog_, "--", "{args}"};
+        const json server = {PIVREL_SIMSERVER, "--port",   "{port}", "--via-forward-stand-in",
+                             "--size",         "100x200",  "--fps",  "15",
+                             "--log",          serverLog_, "--",     "{args}"};
         json forward = FakeAdb::Reply("");
         forward["exec"] = standIn;
         json launch = FakeAdb::Reply("");
         launch["exec"] = server;
-        adb_.SetScenario({{"rules", json::array({
-            FakeAdb::Rule({"devices", "-l"}, FakeAdb::Reply("List of devices attached\nSIM123         device usb:1-1 "
-                                                            "product:sim model:Sim_Phone device:sim transport_id:1\n")),
-            FakeAdb::Rule({"-s", "*", "push", "..."}, FakeAdb::Reply("")),
-            FakeAdb::Rule({"-s", "*", "reverse", "..."}, FakeAdb::Reply("", 1)),
-            FakeAdb::Rule({"-s", "*", "forward", "..."}, forward),
-            FakeAdb::Rule({"-s", "*", "shell", "ip", "route"}, FakeAdb::Reply("")),
-            FakeAdb::Rule({"-s", "*", "shell", "CLASSPATH=*", "..."}, launch),
-        })}});
+        adb_.SetScenario(
+            {{"rules", json::array({
+                           FakeAdb::Rule({"devices", "-l"},
+                                         FakeAdb::Reply("List of devices attached\nSIM123         device usb:1-1 "
+                                                        "product:sim model:Sim_Phone device:sim transport_id:1\n")),
+                           FakeAdb::Rule({"-s", "*", "push", "..."}, FakeAdb::Reply("")),
+                           FakeAdb::Rule({"-s", "*", "reverse", "..."}, FakeAdb::Reply("", 1)),
+                           FakeAdb::Rule({"-s", "*", "forward", "..."}, forward),
+                           FakeAdb::Rule({"-s", "*", "shell", "ip", "route"}, FakeAdb::Reply("")),
+                           FakeAdb::Rule({"-s", "*", "shell", "CLASSPATH=*", "..."}, launch),
+                       })}});
     }
     ~ExitSignals() override
     {
@@ -118,8 +121,8 @@ protected:
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString(runtime_.Folder()));
         env.insert(QStringLiteral("PATH"), QString::fromStdString(folder_));
         env.insert(QStringLiteral("PIVREL_SERVICE_URL"), QStringLiteral("http://127.0.0.1:9"));
-        for (const char *name : {"FAKE_ADB_SCENARIO", "FAKE_ADB_LOG", "ASAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS",
-                                 "LSAN_OPTIONS"})
+        for (const char *name :
+             {"FAKE_ADB_SCENARIO", "FAKE_ADB_LOG", "ASAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS", "LSAN_OPTIONS"})
             if (const char *value = std::getenv(name))
                 env.insert(QString::fromUtf8(name), QString::fromUtf8(value));
         client_.setProcessEnvironment(env);

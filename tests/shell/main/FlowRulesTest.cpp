@@ -15,7 +15,7 @@ TEST(FlowRules, QualityFollowsTheTrackBar)
         std::int32_t quality;
     };
     // The bars step by 1 from 0 to 8; halves go to the even neighbour.
-    const Case cases[] = {{0, 2},  {1, 4},  {2, 8},  {3, 12},  {4, 16},  {5, 20},   {6, 24},
+    const Case cases[] = {{0, 2},  {1, 4},  {2, 8},   {3, 12},  {4, 16},  {5, 20},   {6, 24},
                           {7, 28}, {8, 32}, {0.5, 2}, {1.5, 8}, {2.5, 8}, {0.49, 2}, {-1, 2}};
     for (const Case &c : cases)
         EXPECT_EQ(SessionQuality(c.bar), c.quality) << "bar " << c.bar;
@@ -39,8 +39,8 @@ TEST(FlowRules, OppoIsTheWholeManufacturerNameInAnyCase)
         bool oppo;
     };
     const Case cases[] = {
-        {"OPPO\n", true},   {"oppo", true},       {" \tOppo\r\n", true}, {"oppox\n", false},
-        {"oppo phone", false}, {"samsung\n", false}, {"", false},        {"\n\n", false},
+        {"OPPO\n", true},      {"oppo", true},       {" \tOppo\r\n", true}, {"oppox\n", false},
+        {"oppo phone", false}, {"samsung\n", false}, {"", false},           {"\n\n", false},
     };
     for (const Case &c : cases)
         EXPECT_EQ(IsOppoManufacturer(c.output), c.oppo) << "output \"" << c.output << "\"";

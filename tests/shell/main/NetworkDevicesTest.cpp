@@ -186,7 +186,7 @@ TEST_F(NetworkDevicesTest, RowStatesFollowEachListingAndTheSessionsSerial)
     form.AddListItem("127.0.0.6", true, "Six");
     struct Pass {
         const char *listing;
-        const char *serial; // the session's
+        const char *serial;                      // the session's
         std::vector<std::pair<int, int>> states; // picture and tag per row
     };
     const Pass passes[] = {
@@ -229,12 +229,12 @@ TEST_F(NetworkDevicesTest, SwitchingToTheNetworkRemembersThePhoneRunsTcpipAndCon
     form.AddListItem("127.0.0.5", false, "Old name");
     DevicesJson["127.0.0.9"] = "Other";
     DevicesJson["127.0.0.5"] = "Old name";
-    adb.SetScenario({{"rules", json::array({
-                                   FakeAdb::Rule({"-s", "USB123", "tcpip", "5555"},
-                                                 FakeAdb::Reply("restarting in TCP mode port: 5555\n")),
-                                   FakeAdb::Rule({"connect", "*"},
-                                                 Slow(FakeAdb::Reply("connected to 127.0.0.5:5555\n"), 0.3)),
-                               })}});
+    adb.SetScenario(
+        {{"rules",
+          json::array({
+              FakeAdb::Rule({"-s", "USB123", "tcpip", "5555"}, FakeAdb::Reply("restarting in TCP mode port: 5555\n")),
+              FakeAdb::Rule({"connect", "*"}, Slow(FakeAdb::Reply("connected to 127.0.0.5:5555\n"), 0.3)),
+          })}});
     ConnectUsbSession("127.0.0.5");
     ASSERT_TRUE(OwnVisible(form.EnableWiFiBtn));
     OpenPanel();
@@ -357,8 +357,9 @@ TEST_F(NetworkDevicesTest, AResultArrivingAfterTheUserLeftThePanelIsDropped)
         [](TMainWindow &f) { f.DeviceManagerBtn->click(); },
         [](TMainWindow &f) { f.WiFiDevicesPanel->OnClick(); },
     };
-    adb.SetScenario({{"rules", json::array({FakeAdb::Rule(
-                                   {"connect", "*"}, Slow(FakeAdb::Reply("connected to 127.0.0.7:5555\n"), 0.3))})}});
+    adb.SetScenario(
+        {{"rules",
+          json::array({FakeAdb::Rule({"connect", "*"}, Slow(FakeAdb::Reply("connected to 127.0.0.7:5555\n"), 0.3))})}});
     form.AddListItem("127.0.0.7", false, "Seven");
     for (const auto &leave : leaves) {
         OpenPanel();
@@ -372,15 +373,15 @@ TEST_F(NetworkDevicesTest, AResultArrivingAfterTheUserLeftThePanelIsDropped)
         ASSERT_TRUE(WaitForCallAfter(adb, before, "connect 127.0.0.7", "devices -l"));
         QCoreApplication::processEvents();
         EXPECT_EQ(form.SwitchingSeq(), seq);
-        adb.SetScenario({{"rules", json::array({FakeAdb::Rule({"connect", "*"},
-                                                              Slow(FakeAdb::Reply("connected\n"), 0.3))})}});
+        adb.SetScenario(
+            {{"rules", json::array({FakeAdb::Rule({"connect", "*"}, Slow(FakeAdb::Reply("connected\n"), 0.3))})}});
     }
 }
 
 TEST_F(NetworkDevicesTest, ClosingOrCancellingWhileSwitchingKeepsTheViews)
 {
-    adb.SetScenario({{"rules", json::array({FakeAdb::Rule({"connect", "*"},
-                                                          Slow(FakeAdb::Reply("connected\n"), 0.2))})}});
+    adb.SetScenario(
+        {{"rules", json::array({FakeAdb::Rule({"connect", "*"}, Slow(FakeAdb::Reply("connected\n"), 0.2))})}});
     ConnectUsbSession("127.0.0.5");
     OpenPanel();
     form.EnableWiFiBtn->click();
@@ -403,7 +404,8 @@ TEST_F(NetworkDevicesTest, ForgettingARowDisconnectsItsAddressAndRewritesTheFile
     OpenPanel();
     const std::int32_t seq = form.SwitchingSeq();
     const auto removeButton = [&](int index) {
-        return form.WiFiDevicesListBox->RowWidget(index)->findChild<QPushButton *>(QStringLiteral("WiFiDevicesRemoveBtn"));
+        return form.WiFiDevicesListBox->RowWidget(index)->findChild<QPushButton *>(
+            QStringLiteral("WiFiDevicesRemoveBtn"));
     };
 
     // A name that is no address is forgotten without reaching adb; a click on it does nothing.
@@ -467,10 +469,11 @@ TEST(NetworkDevicesClient, RowsComeFromTheFileAndTheirStatesFromAdb)
     test::FakeAdb adb;
     test::TempConfigHome::Write(home.SettingsFolder() + "devices.cfg",
                                 "\xEF\xBB\xBF{\"127.0.0.2\":\"Two\",\"127.0.0.3\":\"Three\"}");
-    adb.SetScenario({{"rules", json::array({FakeAdb::Rule(
-                                   {"devices", "-l"},
-                                   FakeAdb::Reply("List of devices attached\n"
-                                                  "127.0.0.3:5555         unauthorized transport_id:1\n\n"))})}});
+    adb.SetScenario(
+        {{"rules",
+          json::array({FakeAdb::Rule({"devices", "-l"},
+                                     FakeAdb::Reply("List of devices attached\n"
+                                                    "127.0.0.3:5555         unauthorized transport_id:1\n\n"))})}});
     TClientStart start;
     start.ProgramFile = adb.Folder() + "Pivrel";
     start.PassPause = std::chrono::milliseconds(20);
@@ -479,8 +482,7 @@ TEST(NetworkDevicesClient, RowsComeFromTheFileAndTheirStatesFromAdb)
     EXPECT_EQ(RowsOf(form)[0], (RowState{"Two", "127.0.0.2", 3, 0}));
     client->Devices().RefreshWiFi();
     EXPECT_TRUE(WaitUntil([&] {
-        return RowsOf(form) ==
-               std::vector<RowState>{{"Two", "127.0.0.2", 3, 0}, {"Three", "127.0.0.3", 4, 0}};
+        return RowsOf(form) == std::vector<RowState>{{"Two", "127.0.0.2", 3, 0}, {"Three", "127.0.0.3", 4, 0}};
     }));
     client->Devices().SetHasConnection(true); // no further detection pass
     EXPECT_TRUE(WaitUntil([&] { return !client->Devices().Scanning(); }));

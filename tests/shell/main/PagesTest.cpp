@@ -13,17 +13,23 @@
 namespace pivrel {
 namespace {
 
+using nlohmann::json;
 using test::MainWindowFixture;
 using test::RunAsTrackerJob;
-using nlohmann::json;
 
 // The panels a page shows, by their own visibility flags.
 std::set<std::string> ShownPanels(const TMainWindow &f)
 {
     const std::pair<const char *, const QWidget *> panels[] = {
-        {"Wait", f.WaitPanel},       {"WaitPrimary", f.WaitPrimaryPanel}, {"WaitBrand", f.WaitBrandPanel},
-        {"Connect", f.ConnectPanel}, {"Auth", f.AuthPanel},               {"Select", f.SelectPanel},
-        {"Remote", f.RemotePanel},   {"BtnGroup", f.BtnGroup},            {"ActionBtnGroup", f.ActionBtnGroup},
+        {"Wait", f.WaitPanel},
+        {"WaitPrimary", f.WaitPrimaryPanel},
+        {"WaitBrand", f.WaitBrandPanel},
+        {"Connect", f.ConnectPanel},
+        {"Auth", f.AuthPanel},
+        {"Select", f.SelectPanel},
+        {"Remote", f.RemotePanel},
+        {"BtnGroup", f.BtnGroup},
+        {"ActionBtnGroup", f.ActionBtnGroup},
     };
     std::set<std::string> shown;
     for (const auto &[name, panel] : panels)
@@ -71,21 +77,33 @@ TEST_P(SwitchTabTest, ShowsOnePageAndPausesOnAllButTheMirroringPage)
 
 INSTANTIATE_TEST_SUITE_P(
     Pages, SwitchTabTest,
-    testing::Values(
-        SwitchCase{"waiting", {}, Setup::None, "waiting", kWaiting, true},
-        SwitchCase{"connecting", {"waiting"}, Setup::None, "connecting", {"WaitPrimary", "Connect"}, true},
-        SwitchCase{"authoring", {"waiting"}, Setup::None, "authoring", {"WaitPrimary", "Auth"}, true},
-        SwitchCase{"select", {"waiting"}, Setup::None, "select", {"WaitPrimary", "Select"}, true},
-        SwitchCase{"empty_is_mirroring", {"waiting"}, Setup::None, "", kMirroring, false},
-        SwitchCase{"other_case_is_mirroring", {"waiting"}, Setup::None, "Waiting", kMirroring, false},
-        SwitchCase{"mirroring_again_releases_the_pause", {"", "select", ""}, Setup::None, "", kMirroring, false},
-        SwitchCase{"mirroring_with_the_screen_button_up_only_pauses",
-                   {"select"}, Setup::RemoteBtnUp, "", {"WaitPrimary", "Select"}, true},
-        SwitchCase{"repeated_waiting_keeps_the_brand_guide",
-                   {"waiting"}, Setup::BrandGuideOpen, "waiting", {"Wait", "WaitBrand"}, true},
-        SwitchCase{"mirroring_leaves_the_guide_where_it_was",
-                   {"waiting"}, Setup::BrandGuideOpen, "", {"WaitBrand", "Remote", "BtnGroup", "ActionBtnGroup"}, false},
-        SwitchCase{"waiting_from_mirroring", {""}, Setup::None, "waiting", kWaiting, true}),
+    testing::Values(SwitchCase{"waiting", {}, Setup::None, "waiting", kWaiting, true},
+                    SwitchCase{"connecting", {"waiting"}, Setup::None, "connecting", {"WaitPrimary", "Connect"}, true},
+                    SwitchCase{"authoring", {"waiting"}, Setup::None, "authoring", {"WaitPrimary", "Auth"}, true},
+                    SwitchCase{"select", {"waiting"}, Setup::None, "select", {"WaitPrimary", "Select"}, true},
+                    SwitchCase{"empty_is_mirroring", {"waiting"}, Setup::None, "", kMirroring, false},
+                    SwitchCase{"other_case_is_mirroring", {"waiting"}, Setup::None, "Waiting", kMirroring, false},
+                    SwitchCase{
+                        "mirroring_again_releases_the_pause", {"", "select", ""}, Setup::None, "", kMirroring, false},
+                    SwitchCase{"mirroring_with_the_screen_button_up_only_pauses",
+                               {"select"},
+                               Setup::RemoteBtnUp,
+                               "",
+                               {"WaitPrimary", "Select"},
+                               true},
+                    SwitchCase{"repeated_waiting_keeps_the_brand_guide",
+                               {"waiting"},
+                               Setup::BrandGuideOpen,
+                               "waiting",
+                               {"Wait", "WaitBrand"},
+                               true},
+                    SwitchCase{"mirroring_leaves_the_guide_where_it_was",
+                               {"waiting"},
+                               Setup::BrandGuideOpen,
+                               "",
+                               {"WaitBrand", "Remote", "BtnGroup", "ActionBtnGroup"},
+                               false},
+                    SwitchCase{"waiting_from_mirroring", {""}, Setup::None, "waiting", kWaiting, true}),
     [](const testing::TestParamInfo<SwitchCase> &row) { return std::string(row.param.name); });
 
 class TrackerReportsTest : public testing::Test, public MainWindowFixture {};

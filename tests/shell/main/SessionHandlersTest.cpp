@@ -20,8 +20,9 @@ protected:
     void ScriptManufacturer(const std::string &manufacturer)
     {
         remote.SetSerial("SIM123");
-        adb.SetScenario({{"rules", json::array({FakeAdb::Rule({"-s", "*", "shell", "getprop", "ro.product.manufacturer"},
-                                                             json::array({FakeAdb::Reply(manufacturer)}))})}});
+        adb.SetScenario(
+            {{"rules", json::array({FakeAdb::Rule({"-s", "*", "shell", "getprop", "ro.product.manufacturer"},
+                                                  json::array({FakeAdb::Reply(manufacturer)}))})}});
     }
 };
 
@@ -79,7 +80,8 @@ TEST_F(SessionHandlersTest, KeepAliveRunsOnlyForAnOppoPhoneThatTakesInput)
         const std::size_t before = adb.CallLines().size();
         form.KeepAliveJob(); // runs its command to the end before it returns
         const auto lines = adb.CallLines();
-        const bool ran = lines.size() > before && lines.back().find("shell getprop ro.product.locale") != std::string::npos;
+        const bool ran =
+            lines.size() > before && lines.back().find("shell getprop ro.product.locale") != std::string::npos;
         EXPECT_EQ(ran, step.runs) << "page \"" << step.page << "\", session up " << step.sessionUp;
     }
 }

@@ -1,7 +1,7 @@
 // What the start-up says to others: a later client's message reaching the
 // window, and the notification of an autostart.
-#include "shell/hook/WinMessage.h"
 #include "shell/main/StartupMessages.h"
+#include "shell/hook/WinMessage.h"
 
 #include <QObject>
 #include <QVariant>
@@ -37,8 +37,8 @@ TEST(InstanceMessageHandler, OnlyTheShowAndQuitMessagesReachTheWindow)
         bool passed;
     };
     const Case cases[] = {
-        {WM_SHOW_CLIENT, true}, {WM_QUIT_CLIENT, true}, {WM_TRAY_CALLBACK, false}, {0, false},
-        {WM_SYSCOMMAND, false}, {WM_TOUCH, false},      {0x404, false},            {0xFFFFFFFF, false},
+        {WM_SHOW_CLIENT, true}, {WM_QUIT_CLIENT, true}, {WM_TRAY_CALLBACK, false}, {0, false}, {WM_SYSCOMMAND, false},
+        {WM_TOUCH, false},      {0x404, false},         {0xFFFFFFFF, false},
     };
     for (const Case &c : cases) {
         RecordingWindow window;

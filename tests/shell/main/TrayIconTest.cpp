@@ -1,6 +1,6 @@
 // The tray icon's record and how its mouse reaches the main window.
-#include "shell/hook/WinMessage.h"
 #include "shell/main/TrayIcon.h"
+#include "shell/hook/WinMessage.h"
 
 #include <QWidget>
 
@@ -52,7 +52,8 @@ TEST(TrayIconTest, ActivationsReachTheWindowAsTrayCallbacks)
                                                          QSystemTrayIcon::Unknown};
     for (QSystemTrayIcon::ActivationReason reason : reasons)
         tray.Activate(reason);
-    EXPECT_EQ(window.mouse, (std::vector<std::intptr_t>{WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_RBUTTONUP, WM_MBUTTONUP, 0}));
+    EXPECT_EQ(window.mouse,
+              (std::vector<std::intptr_t>{WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_RBUTTONUP, WM_MBUTTONUP, 0}));
     tray.Remove();
     EXPECT_FALSE(tray.IsAdded());
 }

@@ -140,8 +140,9 @@ TEST_F(TwoClientsTest, AnAutostartedClientSaysItIsReadyToConnect)
     if (daemon.isEmpty())
         GTEST_SKIP() << "no dbus-daemon for a private session bus";
     QProcess busProcess;
-    busProcess.start(daemon, {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1"),
-                              QStringLiteral("--address=unix:path=") + QString::fromStdString(runtime_.Folder() + "bus")});
+    busProcess.start(daemon,
+                     {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1"),
+                      QStringLiteral("--address=unix:path=") + QString::fromStdString(runtime_.Folder() + "bus")});
     ASSERT_TRUE(busProcess.waitForReadyRead(10000));
     const QString address = QString::fromUtf8(busProcess.readLine()).trimmed();
     FakeNotifications service;

@@ -1,8 +1,8 @@
 // The main window as a desktop window: its messages, closing, the tray menu,
 // the settings panel and its switches, and the exits.
 #include "shell/hook/WinMessage.h"
-#include "tests/session/support/RemoteTestAccess.h"
 #include "shell/main/TrayIcon.h"
+#include "tests/session/support/RemoteTestAccess.h"
 #include "tests/shell/main/MainWindowFixture.h"
 #include "tests/shell/main/RecordingProcessActions.h"
 
@@ -62,12 +62,26 @@ TEST_F(WindowBehaviourTest, MessageTable)
         {"maximise with stay-on-top leaves the top layer", WM_SYSCOMMAND, SC_MAXIMIZE, 0, true, false, false, false,
          mainOff},
         {"maximise with the low bits set", WM_SYSCOMMAND, SC_MAXIMIZE | 2, 0, true, false, false, false, mainOff},
-        {"restore with stay-on-top goes on top", WM_SYSCOMMAND, SC_RESTORE, 0, true, false, false, false,
+        {"restore with stay-on-top goes on top",
+         WM_SYSCOMMAND,
+         SC_RESTORE,
+         0,
+         true,
+         false,
+         false,
+         false,
          {{"MainForm", true}}},
         {"restore without stay-on-top", WM_SYSCOMMAND, SC_RESTORE, 0, false, false, false, false, mainOff},
         {"other system command", WM_SYSCOMMAND, kMinimize, 0, true, false, false, false, {}},
         {"tray double click shows the window", WM_TRAY_CALLBACK, 0, WM_LBUTTONDBLCLK, false, false, true, false, {}},
-        {"tray right click opens the menu", WM_TRAY_CALLBACK, 0, WM_RBUTTONUP, false, false, false, true,
+        {"tray right click opens the menu",
+         WM_TRAY_CALLBACK,
+         0,
+         WM_RBUTTONUP,
+         false,
+         false,
+         false,
+         true,
          {{"FloatForm", false}}},
         {"tray left release closes nothing open", WM_TRAY_CALLBACK, 0, WM_LBUTTONUP, false, false, false, false, {}},
         {"tray middle release", WM_TRAY_CALLBACK, 0, WM_MBUTTONUP, false, false, false, false, {}},

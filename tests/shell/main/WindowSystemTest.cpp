@@ -79,8 +79,8 @@ protected:
         for (const XDesktop::Window &w : Windows()) {
             if (w.geometry.size() == kFloatSize || w.id == except)
                 continue;
-            if (!largest || w.geometry.width() * w.geometry.height() >
-                                largest->geometry.width() * largest->geometry.height())
+            if (!largest ||
+                w.geometry.width() * w.geometry.height() > largest->geometry.width() * largest->geometry.height())
                 largest = w;
         }
         return largest;
@@ -104,7 +104,10 @@ protected:
         main = *Largest();
         icon = *FloatingIcon();
     }
-    bool Wm(const QStringList &arguments) const { return desktop_.Run(QStringLiteral("wmctrl"), arguments).has_value(); }
+    bool Wm(const QStringList &arguments) const
+    {
+        return desktop_.Run(QStringLiteral("wmctrl"), arguments).has_value();
+    }
     bool Xdotool(const QStringList &arguments) const
     {
         return desktop_.Run(QStringLiteral("xdotool"), arguments).has_value();
@@ -240,8 +243,12 @@ TEST_P(BootArgumentTest, OnlyAFirstOwnArgumentBootKeepsTheWindowHidden)
 INSTANTIATE_TEST_SUITE_P(
     Table, BootArgumentTest,
     testing::Values(BootCase{"Boot", {QStringLiteral("boot")}, false},
-                    BootCase{"BootAfterQtsOptions", {QStringLiteral("-platform"), QStringLiteral("xcb"), QStringLiteral("boot")}, true},
-                    BootCase{"QtsOptionsAfterBoot", {QStringLiteral("boot"), QStringLiteral("-platform"), QStringLiteral("xcb")}, false}),
+                    BootCase{"BootAfterQtsOptions",
+                             {QStringLiteral("-platform"), QStringLiteral("xcb"), QStringLiteral("boot")},
+                             true},
+                    BootCase{"QtsOptionsAfterBoot",
+                             {QStringLiteral("boot"), QStringLiteral("-platform"), QStringLiteral("xcb")},
+                             false}),
     [](const testing::TestParamInfo<BootCase> &param) { return std::string(param.param.name); });
 
 } // namespace

@@ -37,8 +37,9 @@ XDesktop::XDesktop()
     server_.setProcessChannelMode(QProcess::SeparateChannels);
     server_.setStandardErrorFile(QProcess::nullDevice());
     if (!StartProcess(server_, QStringLiteral("Xvfb"),
-                      {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
-                       QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")})) {
+                      {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                       QStringLiteral("0"), QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
+                       QStringLiteral("tcp")})) {
         missing_ = "Xvfb did not start";
         return;
     }
@@ -107,9 +108,8 @@ std::optional<std::string> XDesktop::Run(const QString &program, const QStringLi
 std::vector<XDesktop::Window> XDesktop::VisibleWindows(qint64 pid) const
 {
     std::vector<Window> windows;
-    const auto ids = Run(QStringLiteral("xdotool"),
-                         {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
-                          QString::number(pid)});
+    const auto ids = Run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                     QStringLiteral("--pid"), QString::number(pid)});
     if (!ids)
         return windows;
     std::istringstream list(*ids);
@@ -144,8 +144,8 @@ std::vector<XDesktop::Window> XDesktop::VisibleWindows(qint64 pid) const
 std::vector<std::string> XDesktop::States(unsigned long id) const
 {
     std::vector<std::string> states;
-    const auto text = Run(QStringLiteral("xprop"),
-                          {QStringLiteral("-id"), QString::number(id), QStringLiteral("_NET_WM_STATE")});
+    const auto text =
+        Run(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(id), QStringLiteral("_NET_WM_STATE")});
     if (!text)
         return states;
     const auto equals = text->find('=');

@@ -143,8 +143,9 @@ void LocalHttpServer::Serve(int fd)
     if (ReadRequest(fd, request)) {
         ++requests_;
         const TestResponse response = handler_(request);
-        std::string head = "HTTP/1.1 " + std::to_string(response.status) + " Status\r\nContent-Length: " +
-                           std::to_string(response.body.size()) + "\r\nConnection: close\r\n";
+        std::string head = "HTTP/1.1 " + std::to_string(response.status) +
+                           " Status\r\nContent-Length: " + std::to_string(response.body.size()) +
+                           "\r\nConnection: close\r\n";
         for (const auto &[name, value] : response.headers)
             head += name + ": " + value + "\r\n";
         if (response.drip.count() == 0) {

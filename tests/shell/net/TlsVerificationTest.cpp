@@ -59,8 +59,9 @@ TEST(HttpRequests, SelfSignedServerIsRefused)
         GTEST_SKIP() << "no openssl program";
     TempConfigHome home;
     const std::string key = home.Root() + "/key.pem", cert = home.Root() + "/cert.pem";
-    const pid_t maker = Spawn({openssl, "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1", "-subj",
-                               "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1", "-keyout", key, "-out", cert});
+    const pid_t maker =
+        Spawn({openssl, "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1", "-subj", "/CN=127.0.0.1",
+               "-addext", "subjectAltName=IP:127.0.0.1", "-keyout", key, "-out", cert});
     ASSERT_GT(maker, 0);
     int status = 0;
     ::waitpid(maker, &status, 0);

@@ -1,5 +1,5 @@
-#include "LocalHttpServer.h"
 #include "shell/net/Utils.h"
+#include "LocalHttpServer.h"
 #include "tests/platform/TempConfigHome.h"
 
 #include <gtest/gtest.h>
@@ -60,7 +60,8 @@ TEST(RestJson, CompressedReplyIsDecoded)
     std::string acceptEncoding;
     LocalHttpServer server([&](const TestRequest &request) {
         acceptEncoding = request.headers.at("accept-encoding");
-        return TestResponse{200, Gzip(R"({"version":"1.6.0","detail":")" + std::string(5000, 'x') + "\"}"),
+        return TestResponse{200,
+                            Gzip(R"({"version":"1.6.0","detail":")" + std::string(5000, 'x') + "\"}"),
                             {{"Content-Encoding", "gzip"}}};
     });
     Json reply;
@@ -92,16 +93,17 @@ TEST_P(RestJsonReplyTest, StatusAndDocumentFollowTheReply)
     EXPECT_EQ(reply.dump(), c.kept);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Replies, RestJsonReplyTest,
-    testing::Values(ReplyCase{"json", 200, R"({"a":1})", 200, R"({"a":1})"},
-                    ReplyCase{"html_page", 200, "<html>busy</html>", 0, "null"},
-                    ReplyCase{"empty_body", 200, "", 0, "null"},
-                    ReplyCase{"broken_part_way", 200, R"({"version":"1.6.0","url":"https://exa)", 0,
-                              R"({"version":"1.6.0"})"},
-                    ReplyCase{"not_found", 404, R"({"error":"no"})", 404, "null"},
-                    ReplyCase{"server_error", 500, "oops", 500, "null"}),
-    [](const testing::TestParamInfo<ReplyCase> &testInfo) { return std::string(testInfo.param.name); });
+INSTANTIATE_TEST_SUITE_P(Replies, RestJsonReplyTest,
+                         testing::Values(ReplyCase{"json", 200, R"({"a":1})", 200, R"({"a":1})"},
+                                         ReplyCase{"html_page", 200, "<html>busy</html>", 0, "null"},
+                                         ReplyCase{"empty_body", 200, "", 0, "null"},
+                                         ReplyCase{"broken_part_way", 200, R"({"version":"1.6.0","url":"https://exa)",
+                                                   0, R"({"version":"1.6.0"})"},
+                                         ReplyCase{"not_found", 404, R"({"error":"no"})", 404, "null"},
+                                         ReplyCase{"server_error", 500, "oops", 500, "null"}),
+                         [](const testing::TestParamInfo<ReplyCase> &testInfo) {
+                             return std::string(testInfo.param.name);
+                         });
 
 TEST(RestJson, NoServerGivesZeroAndLeavesTheDocumentEmpty)
 {
@@ -170,7 +172,8 @@ TEST(HttpRequests, ReplyThatNeverComesEndsAtTheLimit)
     StalledServer stalled;
     THttpRequests requests(4, 1s);
     const auto started = std::chrono::steady_clock::now();
-    const THttpReply reply = requests.Perform({"GET", stalled.server.Url("/"), {}, {}}, [](std::string_view) { return true; });
+    const THttpReply reply =
+        requests.Perform({"GET", stalled.server.Url("/"), {}, {}}, [](std::string_view) { return true; });
     EXPECT_FALSE(reply.Completed);
     EXPECT_EQ(reply.Status, 0);
     EXPECT_FALSE(reply.Error.empty());
@@ -225,7 +228,9 @@ protected:
 
 TEST_F(DownloadToFileTest, BodyIsWrittenWhateverTheStatus)
 {
-    const std::string installer("\x7F" "ELF\0\0\x01\x02 binary", 16);
+    const std::string installer("\x7F"
+                                "ELF\0\0\x01\x02 binary",
+                                16);
     for (const int status : {200, 404}) {
         LocalHttpServer server([&](const TestRequest &request) {
             EXPECT_EQ(request.method, "GET");
@@ -242,7 +247,9 @@ TEST_F(DownloadToFileTest, BodyIsWrittenWhateverTheStatus)
 TEST_F(DownloadToFileTest, CompressedBodyIsStoredDecoded)
 {
     const std::string content(20000, 'z');
-    LocalHttpServer server([&](const TestRequest &) { return TestResponse{200, Gzip(content), {{"Content-Encoding", "gzip"}}}; });
+    LocalHttpServer server([&](const TestRequest &) {
+        return TestResponse{200, Gzip(content), {{"Content-Encoding", "gzip"}}};
+    });
     EXPECT_EQ(DownloadToFile(server.Url("/"), target, kAnySize).Status, 200);
     EXPECT_EQ(TempConfigHome::Read(target), content);
 }
@@ -260,7 +267,8 @@ TEST_F(DownloadToFileTest, FailedRequestLeavesAnEmptyFileAndGivesZero)
 TEST_F(DownloadToFileTest, MissingFolderIsReportedBeforeAnyRequest)
 {
     LocalHttpServer server([](const TestRequest &) { return TestResponse{200, "data"}; });
-    const TDownloadResult result = DownloadToFile(server.Url("/"), home.Root() + "/no/such/folder/NewSetup.tmp", kAnySize);
+    const TDownloadResult result =
+        DownloadToFile(server.Url("/"), home.Root() + "/no/such/folder/NewSetup.tmp", kAnySize);
     EXPECT_FALSE(result.FileCreated);
     EXPECT_EQ(result.Status, 0);
     EXPECT_EQ(server.RequestCount(), 0);

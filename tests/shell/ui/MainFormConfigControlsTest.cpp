@@ -3,8 +3,8 @@
 #include "shell/config/Config.h"
 #include "shell/ui/FloatForm.h"
 #include "shell/ui/MainForm.h"
-#include "tests/shell/ui/RecordingZOrder.h"
 #include "tests/platform/TempConfigHome.h"
+#include "tests/shell/ui/RecordingZOrder.h"
 
 #include <gtest/gtest.h>
 

@@ -11,11 +11,11 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
-#include <QScreen>
 #include <QLabel>
 #include <QPlainTextEdit>
-#include <QScrollArea>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QSlider>
 #include <QTimer>
 

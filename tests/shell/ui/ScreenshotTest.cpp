@@ -3,8 +3,8 @@
 // (docs/screenshots/take-screenshots.sh does so under Xvfb); otherwise they go
 // to a temporary folder and only their soundness is checked.
 #include "shell/ui/FloatForm.h"
-#include "shell/ui/PictureBox.h"
 #include "shell/ui/MainForm.h"
+#include "shell/ui/PictureBox.h"
 #include "tests/shell/ui/RecordingZOrder.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
-#include "shell/web/Digest.h"
 #include "shell/web/StatRequest.h"
+#include "shell/web/Digest.h"
 #include "tests/platform/files/FifoTrap.h"
 
-#include <QCryptographicHash>
 #include <QByteArray>
+#include <QCryptographicHash>
 
 #include <gtest/gtest.h>
 
@@ -29,19 +29,26 @@ struct RequestCase {
 };
 
 const RequestCase kRequests[] = {
-    {"start", {"", "linux", "{0A1B2C3D-0000-1111-2222-333344445555}", "1.5.1", std::nullopt, 1610366400},
+    {"start",
+     {"", "linux", "{0A1B2C3D-0000-1111-2222-333344445555}", "1.5.1", std::nullopt, 1610366400},
      R"({"lang":"","fl":"linux","uuid":"{0A1B2C3D-0000-1111-2222-333344445555}","version":"1.5.1","ts":1610366400)",
      "linux{0A1B2C3D-0000-1111-2222-333344445555}1.5.11610366400"},
-    {"first ping", {"", "linux", "{U}", "1.5.1", 0, 1610367000},
+    {"first ping",
+     {"", "linux", "{U}", "1.5.1", 0, 1610367000},
      R"({"lang":"","fl":"linux","uuid":"{U}","version":"1.5.1","t":0,"ts":1610367000)",
      "linux{U}1.5.101610367000"},
-    {"past 2038 the member wraps, the digest keeps the count", {"", "WinStore", "{U}", "1.5.1", 7, 2147483648LL},
+    {"past 2038 the member wraps, the digest keeps the count",
+     {"", "WinStore", "{U}", "1.5.1", 7, 2147483648LL},
      R"({"lang":"","fl":"WinStore","uuid":"{U}","version":"1.5.1","t":7,"ts":-2147483648)",
      "WinStore{U}1.5.172147483648"},
-    {"before 1970", {"", "linux", "{U}", "1.5.1", std::nullopt, -5},
-     R"({"lang":"","fl":"linux","uuid":"{U}","version":"1.5.1","ts":-5)", "linux{U}1.5.1-5"},
-    {"non-ASCII text is hashed as UTF-8", {"", "kan\xC3\xA4l", "{U}", "1.5.1", std::nullopt, 1},
-     R"({"lang":"","fl":"kan\u00e4l","uuid":"{U}","version":"1.5.1","ts":1)", "kan\xC3\xA4l{U}1.5.11"},
+    {"before 1970",
+     {"", "linux", "{U}", "1.5.1", std::nullopt, -5},
+     R"({"lang":"","fl":"linux","uuid":"{U}","version":"1.5.1","ts":-5)",
+     "linux{U}1.5.1-5"},
+    {"non-ASCII text is hashed as UTF-8",
+     {"", "kan\xC3\xA4l", "{U}", "1.5.1", std::nullopt, 1},
+     R"({"lang":"","fl":"kan\u00e4l","uuid":"{U}","version":"1.5.1","ts":1)",
+     "kan\xC3\xA4l{U}1.5.11"},
 };
 } // namespace
 
@@ -53,9 +60,9 @@ TEST(StatRequest, MembersInOrderAndTheDigestOverTheValuesAndSalt)
         const std::string expectedHash = QtSha1(std::string(c.hashedBytes) + salt);
         EXPECT_EQ(StatHash(c.fields, salt), expectedHash);
         const std::string body = StatRequest(c.fields, salt).dump(-1, ' ', false);
-        const std::string expectedBody = nlohmann::ordered_json::parse(std::string(c.body) + R"(,"hash":")" +
-                                                                       expectedHash + "\"}")
-                                             .dump(-1, ' ', false);
+        const std::string expectedBody =
+            nlohmann::ordered_json::parse(std::string(c.body) + R"(,"hash":")" + expectedHash + "\"}")
+                .dump(-1, ' ', false);
         EXPECT_EQ(body, expectedBody);
     }
 }

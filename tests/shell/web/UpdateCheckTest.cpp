@@ -1,6 +1,6 @@
+#include "shell/main/UpdateCheck.h"
 #include "platform/threading/WorkerPool.h"
 #include "shell/config/ConfigGlobals.h"
-#include "shell/main/UpdateCheck.h"
 #include "shell/main/WebPageButtons.h"
 #include "shell/ui/MainForm.h"
 #include "shell/web/WebService.h"
@@ -58,7 +58,8 @@ protected:
         ChannelTag = "linux";
         NewSetupPath = folder_ + "/NewSetup";
         SkipVersion.clear();
-        check_ = new TUpdateCheck(form_, *pool_, [this] { ++settingsClosed_; }, [this] { ++saves_; });
+        check_ = new TUpdateCheck(
+            form_, *pool_, [this] { ++settingsClosed_; }, [this] { ++saves_; });
         check_->OpenUrl = [this](const QUrl &url) { opened_.push_back(url); };
     }
     ~UpdateCheckTest() override
@@ -127,8 +128,8 @@ TEST_F(UpdateCheckTest, StartCheckPostsTheStatisticsRequest)
     EXPECT_EQ(keys, (std::vector<std::string>{"lang", "fl", "uuid", "version", "ts", "hash"}));
     EXPECT_EQ(body["uuid"], InstallUuid);
     EXPECT_EQ(body["version"], "1.5.1");
-    const std::string hashed =
-        std::string("linux") + InstallUuid + "1.5.1" + std::to_string(body["ts"].get<std::int64_t>()) + WebService().Salt;
+    const std::string hashed = std::string("linux") + InstallUuid + "1.5.1" +
+                               std::to_string(body["ts"].get<std::int64_t>()) + WebService().Salt;
     EXPECT_EQ(body["hash"], QtSha1(hashed));
     EXPECT_EQ(seen[0].body, body.dump()); // compact
     EXPECT_FALSE(PanelShown());

@@ -13,7 +13,8 @@ TEST(UpdateReply, MembersAsTheClientReadsThem)
         Json reply;
         TUpdateReply expected;
     } cases[] = {
-        {"full offer", Json::parse(R"({"url":"https://h/x.exe","hash":"AB","update":1,"version":"1.6","detail":"d","z":1})"),
+        {"full offer",
+         Json::parse(R"({"url":"https://h/x.exe","hash":"AB","update":1,"version":"1.6","detail":"d","z":1})"),
          {"https://h/x.exe", "AB", 1, "1.6", "d"}},
         {"missing members", Json::object(), {}},
         {"not an object", Json::array({1, 2}), {}},
@@ -22,7 +23,8 @@ TEST(UpdateReply, MembersAsTheClientReadsThem)
         {"update not an integer", Json::parse(R"({"update":"2x"})"), {}},
         {"update a fraction", Json::parse(R"({"update":1.5})"), {}},
         {"update too large", Json::parse(R"({"update":18446744073709551615})"), {}},
-        {"other types in their JSON text", Json::parse(R"({"version":16,"detail":{"a":true},"url":null})"),
+        {"other types in their JSON text",
+         Json::parse(R"({"version":16,"detail":{"a":true},"url":null})"),
          {"", "", 0, "16", R"({"a":true})"}},
     };
     for (const auto &c : cases) {

@@ -18,7 +18,7 @@ using namespace std::chrono_literals;
 namespace {
 
 // Binds host:port to see whether it is free; the bound port, or 0.
-uint16_t probe(const std::string& host, uint16_t port)
+uint16_t probe(const std::string &host, uint16_t port)
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
@@ -29,8 +29,8 @@ uint16_t probe(const std::string& host, uint16_t port)
     inet_pton(AF_INET, host.c_str(), &addr.sin_addr);
     uint16_t result = 0;
     socklen_t len = sizeof addr;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
+    if (::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr *>(&addr), &len) == 0)
         result = ntohs(addr.sin_port);
     ::close(fd);
     return result;
@@ -44,7 +44,7 @@ AdbLab::AdbLab() = default;
 
 AdbLab::~AdbLab()
 {
-    for (auto& phone : phones_)
+    for (auto &phone : phones_)
         phone->process.terminate();
     server_.terminate();
 }
@@ -77,7 +77,7 @@ bool AdbLab::start()
     return false;
 }
 
-SimPhone* AdbLab::addPhone(const std::vector<std::string>& options)
+SimPhone *AdbLab::addPhone(const std::vector<std::string> &options)
 {
     std::mt19937 random{std::random_device{}()};
     std::string address;
@@ -93,15 +93,15 @@ SimPhone* AdbLab::addPhone(const std::vector<std::string>& options)
     const std::string tag = std::to_string(phones_.size());
     phone->log = dir_.file("phone" + tag + ".jsonl");
     phone->commands = dir_.file("phone" + tag + ".commands");
-    std::vector<std::string> argv = {PIVREL_SIMPHONE_PROGRAM, "--address", address, "--log", phone->log,
-                                     "--commands", phone->commands, "--fps", "15"};
+    std::vector<std::string> argv = {PIVREL_SIMPHONE_PROGRAM, "--address", address, "--log", phone->log, "--commands",
+                                     phone->commands,         "--fps",     "15"};
     argv.insert(argv.end(), options.begin(), options.end());
     if (!phone->process.start(argv))
         return nullptr;
     const std::string prefix = "listening " + address + ":";
     if (!phone->process.waitForOutput("\n", 10s))
         return nullptr;
-    const std::string& out = phone->process.output();
+    const std::string &out = phone->process.output();
     const auto at = out.find(prefix);
     if (at == std::string::npos)
         return nullptr;
@@ -110,21 +110,21 @@ SimPhone* AdbLab::addPhone(const std::vector<std::string>& options)
     return phones_.back().get();
 }
 
-CommandResult AdbLab::adb(const std::vector<std::string>& args, std::chrono::milliseconds timeout)
+CommandResult AdbLab::adb(const std::vector<std::string> &args, std::chrono::milliseconds timeout)
 {
     std::vector<std::string> argv = {"adb"};
     argv.insert(argv.end(), args.begin(), args.end());
     return runCommand(argv, env_, timeout);
 }
 
-bool AdbLab::startAdb(ChildProcess& child, const std::vector<std::string>& args)
+bool AdbLab::startAdb(ChildProcess &child, const std::vector<std::string> &args)
 {
     std::vector<std::string> argv = {"adb"};
     argv.insert(argv.end(), args.begin(), args.end());
     return child.start(argv, env_);
 }
 
-bool AdbLab::command(const SimPhone& phone, const std::string& line)
+bool AdbLab::command(const SimPhone &phone, const std::string &line)
 {
     const auto until = std::chrono::steady_clock::now() + 5s;
     int fd = -1;
@@ -143,7 +143,7 @@ bool AdbLab::command(const SimPhone& phone, const std::string& line)
 
 std::string AdbLab::logTails(size_t lines) const
 {
-    auto tail = [lines](const std::string& path) {
+    auto tail = [lines](const std::string &path) {
         std::ifstream in(path);
         std::deque<std::string> last;
         for (std::string line; std::getline(in, line);) {
@@ -152,17 +152,17 @@ std::string AdbLab::logTails(size_t lines) const
                 last.pop_front();
         }
         std::string out = "--- " + path + "\n";
-        for (const auto& line : last)
+        for (const auto &line : last)
             out += line + "\n";
         return out;
     };
     std::string out;
-    for (const auto& phone : phones_)
+    for (const auto &phone : phones_)
         out += tail(phone->log);
     return out + tail(dir_.file("adb.log"));
 }
 
-bool AdbLab::waitForState(const std::string& serial, const std::string& state, std::chrono::milliseconds timeout)
+bool AdbLab::waitForState(const std::string &serial, const std::string &state, std::chrono::milliseconds timeout)
 {
     const auto until = std::chrono::steady_clock::now() + timeout;
     for (;;) {

@@ -30,21 +30,22 @@ public:
     // False when adb is missing or its server does not come up.
     bool start();
     // Starts a phone on a free loopback address (whose port 5555 is free too); nullptr on failure.
-    SimPhone* addPhone(const std::vector<std::string>& options = {});
-    CommandResult adb(const std::vector<std::string>& args, std::chrono::milliseconds timeout = std::chrono::seconds(20));
+    SimPhone *addPhone(const std::vector<std::string> &options = {});
+    CommandResult adb(const std::vector<std::string> &args,
+                      std::chrono::milliseconds timeout = std::chrono::seconds(20));
     // Starts a long-running adb client (e.g. the server launch).
-    bool startAdb(ChildProcess& child, const std::vector<std::string>& args);
+    bool startAdb(ChildProcess &child, const std::vector<std::string> &args);
     // Writes one JSON-line command to a phone.
-    bool command(const SimPhone& phone, const std::string& line);
+    bool command(const SimPhone &phone, const std::string &line);
     // Waits, bounded, until "adb devices -l" lists `serial` in `state`.
-    bool waitForState(const std::string& serial, const std::string& state, std::chrono::milliseconds timeout);
+    bool waitForState(const std::string &serial, const std::string &state, std::chrono::milliseconds timeout);
 
     // The last lines of every phone's log and of the adb server's log, for a failing test.
     std::string logTails(size_t lines = 40) const;
 
-    const std::map<std::string, std::string>& environment() const { return env_; }
+    const std::map<std::string, std::string> &environment() const { return env_; }
     uint16_t serverPort() const { return serverPort_; }
-    const TempDir& dir() const { return dir_; }
+    const TempDir &dir() const { return dir_; }
 
 private:
     TempDir dir_;

@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
-extern char** environ;
+extern char **environ;
 
 namespace pivrel::testing {
 
@@ -28,11 +28,11 @@ ChildProcess::~ChildProcess()
 namespace {
 
 // The program a name stands for: as given when it holds a "/", else the first on PATH.
-std::string resolveProgram(const std::string& name)
+std::string resolveProgram(const std::string &name)
 {
     if (name.empty() || name.find('/') != std::string::npos)
         return name;
-    const char* path = std::getenv("PATH");
+    const char *path = std::getenv("PATH");
     std::string dirs = path ? path : "/usr/bin:/bin";
     size_t start = 0;
     while (start <= dirs.size()) {
@@ -47,28 +47,28 @@ std::string resolveProgram(const std::string& name)
 
 } // namespace
 
-bool ChildProcess::start(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env)
+bool ChildProcess::start(const std::vector<std::string> &argv, const std::map<std::string, std::string> &env)
 {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) < 0)
         return false;
     std::map<std::string, std::string> all;
-    for (char** e = environ; *e; ++e) {
-        const char* eq = std::strchr(*e, '=');
+    for (char **e = environ; *e; ++e) {
+        const char *eq = std::strchr(*e, '=');
         if (eq)
             all[std::string(*e, static_cast<size_t>(eq - *e))] = eq + 1;
     }
-    for (const auto& [k, v] : env)
+    for (const auto &[k, v] : env)
         all[k] = v;
     std::vector<std::string> envText;
-    for (const auto& [k, v] : all)
+    for (const auto &[k, v] : all)
         envText.push_back(k + "=" + v);
-    std::vector<char*> envp, args;
-    for (auto& s : envText)
+    std::vector<char *> envp, args;
+    for (auto &s : envText)
         envp.push_back(s.data());
     envp.push_back(nullptr);
     std::vector<std::string> argCopy = argv;
-    for (auto& s : argCopy)
+    for (auto &s : argCopy)
         args.push_back(s.data());
     args.push_back(nullptr);
 
@@ -157,7 +157,7 @@ void ChildProcess::drain(int timeoutMs)
     }
 }
 
-bool ChildProcess::waitForOutput(const std::string& needle, std::chrono::milliseconds timeout)
+bool ChildProcess::waitForOutput(const std::string &needle, std::chrono::milliseconds timeout)
 {
     const auto until = Clock::now() + timeout;
     while (output_.find(needle) == std::string::npos) {
@@ -175,13 +175,13 @@ void ChildProcess::readToEnd(std::chrono::milliseconds timeout)
         drain(10);
 }
 
-const std::string& ChildProcess::output()
+const std::string &ChildProcess::output()
 {
     drain(0);
     return output_;
 }
 
-CommandResult runCommand(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
+CommandResult runCommand(const std::vector<std::string> &argv, const std::map<std::string, std::string> &env,
                          std::chrono::milliseconds timeout)
 {
     ChildProcess child;

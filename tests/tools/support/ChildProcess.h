@@ -16,11 +16,11 @@ class ChildProcess {
 public:
     ChildProcess() = default;
     ~ChildProcess();
-    ChildProcess(const ChildProcess&) = delete;
-    ChildProcess& operator=(const ChildProcess&) = delete;
+    ChildProcess(const ChildProcess &) = delete;
+    ChildProcess &operator=(const ChildProcess &) = delete;
 
     // `env` entries are set (or replace) in the inherited environment.
-    bool start(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env = {});
+    bool start(const std::vector<std::string> &argv, const std::map<std::string, std::string> &env = {});
     pid_t pid() const { return pid_; }
     bool running();
     // Waits for the end; the exit code, or nullopt after `timeout` (the child keeps running).
@@ -29,11 +29,11 @@ public:
     void terminate(std::chrono::milliseconds grace = std::chrono::milliseconds(2000));
     void kill();
     // Reads output until `needle` appears or `timeout` passes; the output so far.
-    bool waitForOutput(const std::string& needle, std::chrono::milliseconds timeout);
+    bool waitForOutput(const std::string &needle, std::chrono::milliseconds timeout);
     // Reads until the output pipe ends (every writer closed it) or `timeout` passes.
     void readToEnd(std::chrono::milliseconds timeout);
     // Output read so far (plus whatever is ready now).
-    const std::string& output();
+    const std::string &output();
 
 private:
     void drain(int timeoutMs);
@@ -50,7 +50,7 @@ struct CommandResult {
 };
 
 // Runs a command to its end (bounded by `timeout`), with stdout and stderr captured together.
-CommandResult runCommand(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env = {},
+CommandResult runCommand(const std::vector<std::string> &argv, const std::map<std::string, std::string> &env = {},
                          std::chrono::milliseconds timeout = std::chrono::milliseconds(20000));
 
 } // namespace pivrel::testing

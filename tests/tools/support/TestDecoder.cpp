@@ -14,9 +14,9 @@ namespace pivrel::testing {
 using Clock = std::chrono::steady_clock;
 
 struct TestDecoder::Impl {
-    AVCodecContext* ctx = nullptr;
-    AVFrame* frame = nullptr;
-    AVPacket* packet = nullptr;
+    AVCodecContext *ctx = nullptr;
+    AVFrame *frame = nullptr;
+    AVPacket *packet = nullptr;
     ~Impl()
     {
         avcodec_free_context(&ctx);
@@ -27,7 +27,7 @@ struct TestDecoder::Impl {
 
 TestDecoder::TestDecoder(int videoFd) : impl_(std::make_unique<Impl>()), fd_(videoFd)
 {
-    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_H264);
+    const AVCodec *codec = avcodec_find_decoder(AV_CODEC_ID_H264);
     impl_->ctx = avcodec_alloc_context3(codec);
     avcodec_open2(impl_->ctx, codec, nullptr);
     impl_->frame = av_frame_alloc();
@@ -36,7 +36,7 @@ TestDecoder::TestDecoder(int videoFd) : impl_(std::make_unique<Impl>()), fd_(vid
 
 TestDecoder::~TestDecoder() = default;
 
-bool TestDecoder::readExactWithin(uint8_t* data, size_t size, Clock::time_point until)
+bool TestDecoder::readExactWithin(uint8_t *data, size_t size, Clock::time_point until)
 {
     while (size > 0) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
@@ -52,19 +52,19 @@ bool TestDecoder::readExactWithin(uint8_t* data, size_t size, Clock::time_point 
     return true;
 }
 
-bool TestDecoder::readDeviceInfo(DeviceInfo& info, std::chrono::milliseconds timeout)
+bool TestDecoder::readDeviceInfo(DeviceInfo &info, std::chrono::milliseconds timeout)
 {
     uint8_t bytes[68];
     if (!readExactWithin(bytes, sizeof bytes, Clock::now() + timeout))
         return false;
     bytes[63] = 0;
-    info.name = reinterpret_cast<const char*>(bytes);
+    info.name = reinterpret_cast<const char *>(bytes);
     info.width = bytes[64] << 8 | bytes[65];
     info.height = bytes[66] << 8 | bytes[67];
     return true;
 }
 
-bool TestDecoder::readUntil(const std::function<bool(const DecodedFrame&)>& done, std::chrono::milliseconds timeout)
+bool TestDecoder::readUntil(const std::function<bool(const DecodedFrame &)> &done, std::chrono::milliseconds timeout)
 {
     const auto until = Clock::now() + timeout;
     for (;;) {
@@ -97,10 +97,10 @@ bool TestDecoder::readUntil(const std::function<bool(const DecodedFrame&)>& done
     }
 }
 
-bool TestDecoder::decode(const std::vector<uint8_t>& payload, const std::function<bool(const DecodedFrame&)>& done,
-                         bool& finished)
+bool TestDecoder::decode(const std::vector<uint8_t> &payload, const std::function<bool(const DecodedFrame &)> &done,
+                         bool &finished)
 {
-    AVPacket* packet = impl_->packet;
+    AVPacket *packet = impl_->packet;
     if (av_new_packet(packet, static_cast<int>(payload.size())) < 0)
         return false;
     std::memcpy(packet->data, payload.data(), payload.size());
@@ -114,11 +114,11 @@ bool TestDecoder::decode(const std::vector<uint8_t>& payload, const std::functio
             return true;
         if (r < 0)
             return false;
-        const AVFrame* f = impl_->frame;
+        const AVFrame *f = impl_->frame;
         DecodedFrame out;
         out.width = f->width;
         out.height = f->height;
-        auto copyPlane = [](std::vector<uint8_t>& dst, const uint8_t* src, int stride, int w, int h) {
+        auto copyPlane = [](std::vector<uint8_t> &dst, const uint8_t *src, int stride, int w, int h) {
             dst.resize(static_cast<size_t>(w) * h);
             for (int row = 0; row < h; ++row)
                 std::memcpy(dst.data() + static_cast<size_t>(row) * w, src + static_cast<ptrdiff_t>(row) * stride,

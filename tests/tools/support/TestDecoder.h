@@ -31,20 +31,20 @@ class TestDecoder {
 public:
     explicit TestDecoder(int videoFd);
     ~TestDecoder();
-    TestDecoder(const TestDecoder&) = delete;
-    TestDecoder& operator=(const TestDecoder&) = delete;
+    TestDecoder(const TestDecoder &) = delete;
+    TestDecoder &operator=(const TestDecoder &) = delete;
 
-    bool readDeviceInfo(DeviceInfo& info, std::chrono::milliseconds timeout);
+    bool readDeviceInfo(DeviceInfo &info, std::chrono::milliseconds timeout);
     // Reads and decodes packets until a frame satisfies `done`; false on time-out, end of stream,
     // a malformed header or a decoder error.
-    bool readUntil(const std::function<bool(const DecodedFrame&)>& done, std::chrono::milliseconds timeout);
+    bool readUntil(const std::function<bool(const DecodedFrame &)> &done, std::chrono::milliseconds timeout);
     int configPackets() const { return configPackets_; }
     int dataPackets() const { return dataPackets_; }
 
 private:
-    bool readExactWithin(uint8_t* data, size_t size, std::chrono::steady_clock::time_point until);
-    bool decode(const std::vector<uint8_t>& payload, const std::function<bool(const DecodedFrame&)>& done,
-                bool& finished);
+    bool readExactWithin(uint8_t *data, size_t size, std::chrono::steady_clock::time_point until);
+    bool decode(const std::vector<uint8_t> &payload, const std::function<bool(const DecodedFrame &)> &done,
+                bool &finished);
 
     struct Impl;
     std::unique_ptr<Impl> impl_;
