@@ -180,6 +180,8 @@ TEST_F(ClientRoadTest, ButtonsAndKeysReachThePhone)
         {form.VolumePlusBtn, 24}, {form.VolumeMinusBtn, 25}, {form.VolumeMuteBtn, 164},
     };
     const std::string log = adb.Folder() + "server.log";
+    // The screen-off message the session sends as it connects goes before any button's.
+    ASSERT_TRUE(ServerLogged("0900"));
     for (const Case &c : cases) {
         const std::size_t before = ServerMessagesHex(log).size();
         c.button->click();

@@ -150,9 +150,9 @@ protected:
 TEST_P(ExitSignals, EndTheClientByItsOwnExitPathLeavingNothingBehind)
 {
     Start();
-    // The session mirrors once the routes are asked for, after the device information.
-    ASSERT_TRUE(adb_.WaitForCall("shell ip route", 60s));
-    ASSERT_TRUE(ProcessWithArgument(serverLog_));
+    // The client asks for the manufacturer once the session has connected.
+    ASSERT_TRUE(adb_.WaitForCall("shell getprop ro.product.manufacturer", 60s));
+    ASSERT_TRUE(WaitUntil([&] { return ProcessWithArgument(serverLog_); }, 30s));
     const std::size_t removalsBefore = CallsWith("forward --remove tcp:27183");
 
     ASSERT_EQ(kill(static_cast<pid_t>(client_.processId()), GetParam().signal), 0);
