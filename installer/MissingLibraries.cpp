@@ -26,6 +26,7 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 16> kPackage
     {"libstdc++.so.6", "libstdc++6"},
     {"libgcc_s.so.1", "libgcc-s1"},
     {"libGL.so.1", "libgl1"},
+    {"libxcb.so.1", "libxcb1"},
 }};
 
 } // namespace
