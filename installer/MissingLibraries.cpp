@@ -9,7 +9,7 @@ namespace pivrel {
 namespace {
 
 // The Debian 12 packages of the libraries the client links to.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 16> kPackages = {{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 17> kPackages = {{
     {"libQt6Widgets.so.6", "libqt6widgets6"},
     {"libQt6Gui.so.6", "libqt6gui6"},
     {"libQt6Core.so.6", "libqt6core6"},

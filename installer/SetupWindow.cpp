@@ -153,29 +153,30 @@ void TSetupWindow::TimerTimer()
 
 bool TSetupWindow::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched != MainPanel)
+    const QEvent::Type type = event->type();
+    const bool mouse =
+        type == QEvent::MouseButtonPress || type == QEvent::MouseMove || type == QEvent::MouseButtonRelease;
+    if (watched != MainPanel || !mouse)
         return QWidget::eventFilter(watched, event);
-    auto *mouse = static_cast<QMouseEvent *>(event);
-    switch (event->type()) {
+    const auto *mouseEvent = static_cast<QMouseEvent *>(event);
+    switch (type) {
     case QEvent::MouseButtonPress:
         // A press a control passed on (another button than it takes) stays with it.
-        if (MainPanel->childAt(mouse->position().toPoint()) != nullptr)
+        if (MainPanel->childAt(mouseEvent->position().toPoint()) != nullptr)
             return false;
         // The window manager moves the window; without one the card follows the mouse.
         if (windowHandle() && windowHandle()->startSystemMove())
             return true;
         dragging_ = true;
-        dragOffset_ = mouse->globalPosition().toPoint() - pos();
+        dragOffset_ = mouseEvent->globalPosition().toPoint() - pos();
         return true;
     case QEvent::MouseMove:
         if (dragging_)
-            move(mouse->globalPosition().toPoint() - dragOffset_);
+            move(mouseEvent->globalPosition().toPoint() - dragOffset_);
         return dragging_;
-    case QEvent::MouseButtonRelease:
+    default:
         dragging_ = false;
         return true;
-    default:
-        return QWidget::eventFilter(watched, event);
     }
 }
 

@@ -38,6 +38,9 @@ TPhoneScript Forward(int forwardCode)
     return script;
 }
 
+// Walking every port runs adb 35 times or more: a slow or sanitized build needs far longer than one session.
+constexpr std::chrono::seconds kPortWalkBound{120};
+
 TEST(RemoteTunnel, ForwardAttemptsArePacedWhenTheFarSideCloses)
 {
     // A far side that takes every connection and closes it without the ready byte.
@@ -168,7 +171,7 @@ TEST(RemoteTunnel, ForwardFailingOnEveryPortWrapsToTheFirst)
     TSessionHarness h;
     h.Script(Forward(1));
     h.Open();
-    ASSERT_TRUE(h.WaitDisconnected());
+    ASSERT_TRUE(h.WaitDisconnected(1, kPortWalkBound));
     EXPECT_EQ(h.LastReason(), TDisconnectType::E_Port);
     EXPECT_EQ(h.AdbCallsWith(" forward tcp:").size(), 17u);
     EXPECT_EQ(h.AdbCallsWith("forward tcp:27199 localabstract:pivrel").size(), 1u);
@@ -185,7 +188,7 @@ TEST(RemoteTunnel, ListenFailingOnEveryPortEndsWithPortAndTheNextSessionStartsAt
     TSessionHarness h;
     h.Script({});
     h.Open();
-    ASSERT_TRUE(h.WaitDisconnected());
+    ASSERT_TRUE(h.WaitDisconnected(1, kPortWalkBound));
     EXPECT_EQ(h.LastReason(), TDisconnectType::E_Port);
     // One removal per failed listen, one in the teardown.
     EXPECT_EQ(h.AdbCallsWith("reverse --remove").size(), 18u);

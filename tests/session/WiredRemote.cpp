@@ -40,9 +40,9 @@ bool TWiredRemote::WaitConnected(std::size_t count)
     return WaitUntil([&] { return std::count(events.begin(), events.end(), "connected") >= static_cast<long>(count); });
 }
 
-bool TWiredRemote::WaitDisconnected(std::size_t count)
+bool TWiredRemote::WaitDisconnected(std::size_t count, std::chrono::milliseconds bound)
 {
-    return WaitUntil([&] { return reasons.size() >= count; });
+    return WaitUntil([&] { return reasons.size() >= count; }, bound);
 }
 
 bool TWiredRemote::WaitPainted(int width, int height)

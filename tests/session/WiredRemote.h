@@ -5,6 +5,7 @@
 
 #include <QWidget>
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,7 +25,7 @@ public:
 
     // Wait for the n-th OnConnected / OnDisconnected.
     bool WaitConnected(std::size_t count = 1);
-    bool WaitDisconnected(std::size_t count = 1);
+    bool WaitDisconnected(std::size_t count = 1, std::chrono::milliseconds bound = std::chrono::seconds(15));
     // Waits until a frame of the given size was painted (a picture that is not all black).
     bool WaitPainted(int width, int height);
     // The painted picture's pixel that shows the phone's pixel (x, y): the
