@@ -33,6 +33,28 @@ bool WindowInNormalState(const QWidget *form)
 
 } // namespace
 
+void TRemote::SetRemoteCanvas(TRemoteCanvas *value)
+{
+    FRemoteCanvas = value;
+    Video.SetCanvas(value);
+    if (!value)
+        return;
+    value->SetBitmapSize(1, 1);
+    // The right button is the phone's back key, never a context menu.
+    value->setContextMenuPolicy(Qt::PreventContextMenu);
+    value->OnMouseWheel = [this](TShiftState shift, int delta, bool &handled) {
+        RemoteCanvasMouseWheel(shift, delta, handled);
+    };
+    value->OnMouseDown = [this](TMouseButton button, TShiftState shift, float x, float y) {
+        RemoteCanvasMouseDown(button, shift, x, y);
+    };
+    value->OnMouseUp = [this](TMouseButton button, TShiftState shift, float x, float y) {
+        RemoteCanvasMouseUp(button, shift, x, y);
+    };
+    value->OnMouseMove = [this](TShiftState shift, float x, float y) { RemoteCanvasMouseMove(shift, x, y); };
+    value->OnMouseLeave = [this] { RemoteCanvasMouseLeave(); };
+}
+
 bool TRemote::MapToFrame(float x, float y, TDevicePoint &DevicePoint, TFrameSize &FrameSize)
 {
     if (!FRemoteCanvas)

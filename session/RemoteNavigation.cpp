@@ -1,5 +1,5 @@
 // Navigation bar of a session: back, home and app switch against the
-// picture's edge, and the window and image control it works on.
+// picture's edge, and the window it works on.
 // User-interface thread only.
 #include "RemoteScreen.h"
 
@@ -41,28 +41,6 @@ void TRemote::SetForm(QWidget *value)
 {
     FForm = value;
     FHwnd = value ? static_cast<std::uintptr_t>(value->winId()) : 0;
-}
-
-void TRemote::SetRemoteCanvas(TRemoteCanvas *value)
-{
-    FRemoteCanvas = value;
-    Video.SetCanvas(value);
-    if (!value)
-        return;
-    value->SetBitmapSize(1, 1);
-    // The right button is the phone's back key, never a context menu.
-    value->setContextMenuPolicy(Qt::PreventContextMenu);
-    value->OnMouseWheel = [this](TShiftState shift, int delta, bool &handled) {
-        RemoteCanvasMouseWheel(shift, delta, handled);
-    };
-    value->OnMouseDown = [this](TMouseButton button, TShiftState shift, float x, float y) {
-        RemoteCanvasMouseDown(button, shift, x, y);
-    };
-    value->OnMouseUp = [this](TMouseButton button, TShiftState shift, float x, float y) {
-        RemoteCanvasMouseUp(button, shift, x, y);
-    };
-    value->OnMouseMove = [this](TShiftState shift, float x, float y) { RemoteCanvasMouseMove(shift, x, y); };
-    value->OnMouseLeave = [this] { RemoteCanvasMouseLeave(); };
 }
 
 void TRemote::ResizeNavigationBar()

@@ -10,6 +10,7 @@
 #include "shell/config/ConfigGlobals.h"
 #include "shell/main/BrandGuide.h"
 #include "shell/main/MainWindow.h"
+#include "shell/main/NetworkDevicePanel.h"
 #include "shell/main/ShellAdb.h"
 #include "shell/main/StartupMessages.h"
 #include "shell/main/UpdateCheck.h"
@@ -74,8 +75,8 @@ void TClient::FormCreate()
     devices.SetOnWaitDevice([&form] { form.WaitDevice(); });
     devices.SetOnConnectDevice(
         [&form](const std::string &serial, const std::string &name) { form.ConnectDevice(serial, name); });
-    devices.SetOnWiFiDeviceChanged([&form](const TPhoneList &phones) { form.WiFiDeviceChanged(phones); });
-    form.BindNetworkDevicePanel();
+    devices.SetOnWiFiDeviceChanged(
+        [&panel = form.NetworkDevicePanel()](const TPhoneList &phones) { panel.WiFiDeviceChanged(phones); });
 
     TRemote &remote = *remote_;
     BindRemotePanel(remote, form, *form.RemotePanel);

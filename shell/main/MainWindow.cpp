@@ -4,6 +4,7 @@
 #include "session/input/QtKeyAdapter.h"
 #include "shell/hook/WinMessageManager.h"
 #include "shell/main/KeyRouting.h"
+#include "shell/main/NetworkDevicePanel.h"
 #include "shell/main/ProcessActions.h"
 #include "shell/main/TrayIcon.h"
 
@@ -30,6 +31,20 @@ TMainWindow::TMainWindow(ZOrder &zorder, TDevices &devices, TRemote &remote, TWo
     RemoteCanvas->setFocusPolicy(Qt::ClickFocus);
     BindButtons();
     BindWindowBehaviour();
+    FNetworkDevicePanel = new TNetworkDevicePanel({.MultiView = MultiView,
+                                                   .DeviceManagerBtn = DeviceManagerBtn,
+                                                   .WiFiDevicesPanel = WiFiDevicesPanel,
+                                                   .WiFiDevicesSubPanel = WiFiDevicesSubPanel,
+                                                   .WiFiDevicesBackBtn = WiFiDevicesBackBtn,
+                                                   .ReconnectBtn = ReconnectBtn,
+                                                   .EnableWiFiBtn = EnableWiFiBtn,
+                                                   .DisableWiFiBtn = DisableWiFiBtn,
+                                                   .WiFiDevicesListBox = WiFiDevicesListBox,
+                                                   .WiFiDevicesWaitPanel = WiFiDevicesWaitPanel,
+                                                   .WiFiDevicesWaitCancelBtn = WiFiDevicesWaitCancelBtn,
+                                                   .WiFiDevicesErrorPanel = WiFiDevicesErrorPanel,
+                                                   .WiFiDevicesCloseBtn = WiFiDevicesCloseBtn},
+                                                  FPhoneName, FPhoneIP, Devices, Remote, Workers, this);
 }
 
 // The tray menu's open and close reach this window's members; none may arrive

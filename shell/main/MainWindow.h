@@ -18,6 +18,7 @@
 namespace pivrel {
 
 class TDevices;
+class TNetworkDevicePanel;
 class TProcessActions;
 class TRemote;
 class TTrayIcon;
@@ -102,21 +103,8 @@ public:
     // Every 5 minutes on a network worker: keeps an "oppo" phone's connection busy.
     void KeepAliveJob();
 
-    // Network-device panel. WiFiDeviceChanged is the tracker's
-    // OnWiFiDeviceChanged (worker thread); the rest run on the user-interface thread.
-    void WiFiDeviceChanged(const TPhoneList &Phones);
-    void BindNetworkDevicePanel();
-    void DeviceManagerBtnClick();
-    void WiFiDevicesBackBtnClick();
-    void WiFiDevicesPanelClick();
-    void ReconnectBtnClick();
-    void EnableWiFiBtnClick();
-    void DisableWiFiBtnClick();
-    void WiFiDevicesListBoxClickItem(int index);
-    void WiFiDevicesRemoveBtnClick(const std::string &IP);
-    void WiFiDevicesWaitCancelBtnClick();
-    void WiFiDevicesCloseBtnClick();
-    std::int32_t SwitchingSeq() const { return FSwitchingSeq.load(); }
+    // The network-device panel, a child of this window.
+    TNetworkDevicePanel &NetworkDevicePanel() { return *FNetworkDevicePanel; }
 
     const std::string &PhoneName() const { return FPhoneName; }
     const std::string &PhoneIP() const { return FPhoneIP; }
@@ -138,10 +126,6 @@ private:
     void QuitClient();
     // True when the session object is busy with a session, so tracker reports are dropped.
     bool SessionBusy() const;
-    void EnableWiFiJob(std::int32_t localSeq, const std::string &IP);
-    void WiFiItemJob(std::int32_t localSeq, const std::string &action, const std::string &IP);
-    // Leaves the waiting view and ends the session, whose end starts detection again.
-    void SwitchDone();
 
     TDevices &Devices;
     TRemote &Remote;
@@ -149,6 +133,8 @@ private:
     ZOrder &FZOrder;
     QPointer<TFloatForm> FFloatForm; // set once at start-up
     TTrayIcon *FTrayIcon = nullptr;  // child of this window
+    // Child of this window, made with it.
+    TNetworkDevicePanel *FNetworkDevicePanel = nullptr;
     TProcessActions *Actions = nullptr;
     THeldKeys FHeldKeys; // user-interface thread
 
@@ -156,9 +142,6 @@ private:
     std::string FPhoneIP;   // user-interface thread
     // Written by the manufacturer check and Disconnected, read by the keep-alive job.
     std::atomic<bool> FIsOppoDevice{false};
-    // Bumped on the user-interface thread whenever the user leaves or changes
-    // the network-device panel; a job whose start value differs drops its result.
-    std::atomic<std::int32_t> FSwitchingSeq{0};
 };
 
 } // namespace pivrel

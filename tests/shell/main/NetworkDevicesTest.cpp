@@ -4,6 +4,7 @@
 // and the switch both ways with the real adb and the simulated phone.
 #include "shell/config/ConfigGlobals.h"
 #include "shell/main/Client.h"
+#include "shell/main/NetworkDevicePanel.h"
 #include "tests/platform/TempConfigHome.h"
 #include "tests/shell/main/MainWindowFixture.h"
 #include "tests/tools/support/AdbLab.h"
@@ -90,10 +91,9 @@ protected:
         devices.SetOnWiFiDeviceChanged([this](const TPhoneList &phones) {
             ++listingsInFlight;
             if (!closing.load())
-                form.WiFiDeviceChanged(phones);
+                form.NetworkDevicePanel().WiFiDeviceChanged(phones);
             --listingsInFlight;
         });
-        form.BindNetworkDevicePanel();
         form.show();
     }
     // A listing may wait for this thread in a synchronize; no new one may
@@ -164,17 +164,17 @@ TEST_F(NetworkDevicesTest, EachWayInOrOutOfTheOverlayCountsAndLeavesItsViewsAlon
         {"reopen", [&] { form.DeviceManagerBtn->click(); }, true},
         {"reconnect", [&] { form.ReconnectBtn->click(); }, false},
     };
-    std::int32_t seq = form.SwitchingSeq();
+    std::int32_t seq = form.NetworkDevicePanel().SwitchingSeq();
     for (const Step &step : steps) {
         step.act();
         EXPECT_EQ(OwnVisible(form.WiFiDevicesPanel), step.overlay) << step.what;
-        EXPECT_EQ(form.SwitchingSeq(), ++seq) << step.what;
+        EXPECT_EQ(form.NetworkDevicePanel().SwitchingSeq(), ++seq) << step.what;
         EXPECT_FALSE(form.MultiView->IsShowed()) << step.what;
         EXPECT_TRUE(ViewsAre(true, false, true)) << step.what;
     }
     form.WiFiDevicesCloseBtn->click();
     EXPECT_TRUE(ViewsAre(true, false, false));
-    EXPECT_EQ(form.SwitchingSeq(), seq);
+    EXPECT_EQ(form.NetworkDevicePanel().SwitchingSeq(), seq);
 }
 
 TEST_F(NetworkDevicesTest, RowStatesFollowEachListingAndTheSessionsSerial)
@@ -238,7 +238,7 @@ TEST_F(NetworkDevicesTest, SwitchingToTheNetworkRemembersThePhoneRunsTcpipAndCon
     ConnectUsbSession("127.0.0.5");
     ASSERT_TRUE(OwnVisible(form.EnableWiFiBtn));
     OpenPanel();
-    const std::int32_t seq = form.SwitchingSeq();
+    const std::int32_t seq = form.NetworkDevicePanel().SwitchingSeq();
 
     form.EnableWiFiBtn->click();
     EXPECT_TRUE(ViewsAre(false, true, false));
@@ -249,7 +249,7 @@ TEST_F(NetworkDevicesTest, SwitchingToTheNetworkRemembersThePhoneRunsTcpipAndCon
     // Done: back to the content, the overlay closed, the session stopped.
     ASSERT_TRUE(WaitUntil([&] { return !OwnVisible(form.WiFiDevicesPanel); }));
     EXPECT_TRUE(ViewsAre(true, false, false));
-    EXPECT_EQ(form.SwitchingSeq(), seq + 1);
+    EXPECT_EQ(form.NetworkDevicePanel().SwitchingSeq(), seq + 1);
     EXPECT_EQ(PanelCalls(adb), (Calls{{"-s", "USB123", "tcpip", "5555"}, {"connect", "127.0.0.5"}}));
 }
 
@@ -296,11 +296,11 @@ TEST_F(NetworkDevicesTest, SwitchingBackToUsbForgetsThePhoneAndRunsUsbWithoutSto
     remote.SetSerial("127.0.0.5:5555");
     form.Connected("Phone One", "127.0.0.5");
     OpenPanel();
-    const std::int32_t seq = form.SwitchingSeq();
+    const std::int32_t seq = form.NetworkDevicePanel().SwitchingSeq();
 
     form.DisableWiFiBtn->click();
     EXPECT_FALSE(OwnVisible(form.WiFiDevicesPanel));
-    EXPECT_EQ(form.SwitchingSeq(), seq + 1);
+    EXPECT_EQ(form.NetworkDevicePanel().SwitchingSeq(), seq + 1);
     EXPECT_EQ(RowsOf(form), (std::vector<RowState>{{"Other", "127.0.0.9", 3, 0}}));
     EXPECT_EQ(DevicesFile(), (ordered_json{{"127.0.0.9", "Other"}}));
     ASSERT_TRUE(adb.WaitForCall("usb"));
@@ -331,7 +331,7 @@ TEST_F(NetworkDevicesTest, ClickingARowConnectsOrDisconnectsAndOnSuccessEndsTheS
         const std::size_t panelBefore = PanelCalls(adb).size();
         form.AddListItem("127.0.0.7", c.online, "");
         OpenPanel();
-        const std::int32_t seq = form.SwitchingSeq();
+        const std::int32_t seq = form.NetworkDevicePanel().SwitchingSeq();
         ClickRow(0);
         // No session is open, so the job starts a detection after the command.
         ASSERT_TRUE(WaitForCallAfter(adb, before, c.call[0] + " 127.0.0.7", "devices -l")) << c.reply;
@@ -340,11 +340,11 @@ TEST_F(NetworkDevicesTest, ClickingARowConnectsOrDisconnectsAndOnSuccessEndsTheS
         EXPECT_EQ(calls.back(), c.call);
         if (c.done) {
             EXPECT_TRUE(WaitUntil([&] { return !OwnVisible(form.WiFiDevicesPanel); })) << c.reply;
-            EXPECT_EQ(form.SwitchingSeq(), seq + 1);
+            EXPECT_EQ(form.NetworkDevicePanel().SwitchingSeq(), seq + 1);
         } else {
             QCoreApplication::processEvents();
             EXPECT_TRUE(OwnVisible(form.WiFiDevicesPanel)) << c.reply;
-            EXPECT_EQ(form.SwitchingSeq(), seq);
+            EXPECT_EQ(form.NetworkDevicePanel().SwitchingSeq(), seq);
         }
         form.WiFiDevicesBackBtn->click();
     }
@@ -368,11 +368,11 @@ TEST_F(NetworkDevicesTest, AResultArrivingAfterTheUserLeftThePanelIsDropped)
         ASSERT_TRUE(WaitForCallAfter(adb, before, "", "connect 127.0.0.7"));
         leave(form);
         EXPECT_FALSE(OwnVisible(form.WiFiDevicesPanel));
-        const std::int32_t seq = form.SwitchingSeq();
+        const std::int32_t seq = form.NetworkDevicePanel().SwitchingSeq();
         // A detection follows the dropped result; a result that was not dropped would close and count again.
         ASSERT_TRUE(WaitForCallAfter(adb, before, "connect 127.0.0.7", "devices -l"));
         QCoreApplication::processEvents();
-        EXPECT_EQ(form.SwitchingSeq(), seq);
+        EXPECT_EQ(form.NetworkDevicePanel().SwitchingSeq(), seq);
         adb.SetScenario(
             {{"rules", json::array({FakeAdb::Rule({"connect", "*"}, Slow(FakeAdb::Reply("connected\n"), 0.3))})}});
     }
@@ -402,7 +402,7 @@ TEST_F(NetworkDevicesTest, ForgettingARowDisconnectsItsAddressAndRewritesTheFile
     form.AddListItem("127.0.0.1 kill-server", false, "Bad");
     form.AddListItem("127.0.0.8", false, "Eight");
     OpenPanel();
-    const std::int32_t seq = form.SwitchingSeq();
+    const std::int32_t seq = form.NetworkDevicePanel().SwitchingSeq();
     const auto removeButton = [&](int index) {
         return form.WiFiDevicesListBox->RowWidget(index)->findChild<QPushButton *>(
             QStringLiteral("WiFiDevicesRemoveBtn"));
@@ -420,7 +420,7 @@ TEST_F(NetworkDevicesTest, ForgettingARowDisconnectsItsAddressAndRewritesTheFile
     Calls calls = PanelCalls(adb);
     std::sort(calls.begin(), calls.end());
     EXPECT_EQ(calls, (Calls{{"disconnect", "127.0.0.7"}, {"disconnect", "127.0.0.8"}}));
-    EXPECT_EQ(form.SwitchingSeq(), seq);
+    EXPECT_EQ(form.NetworkDevicePanel().SwitchingSeq(), seq);
     EXPECT_TRUE(OwnVisible(form.WiFiDevicesPanel));
     EXPECT_TRUE(form.findChild<QWidget *>(QStringLiteral("WiFiDevicesEmptyPanel"))->isVisible());
 }

@@ -1,9 +1,4 @@
-// The network-device panel: phones switched to network debugging, remembered
-// in "devices.cfg" and shown with whether adb reaches them now; connecting and
-// disconnecting them, and switching the session's phone between USB and the
-// network. The adb jobs run on the general pool and hand their results to the
-// user-interface thread, which drops them once the user has left the panel.
-#include "shell/main/MainWindow.h"
+#include "shell/main/NetworkDevicePanel.h"
 
 #include "bridge/Devices.h"
 #include "platform/threading/WorkerPool.h"
@@ -13,8 +8,14 @@
 #include "shell/config/ConfigGlobals.h"
 #include "shell/main/NetworkDeviceRules.h"
 #include "shell/main/ShellAdb.h"
+#include "shell/ui/Clickable.h"
+#include "shell/ui/DeviceListBox.h"
+#include "shell/ui/MainForm.h"
+#include "shell/ui/SidePane.h"
 
+#include <QFrame>
 #include <QMouseEvent>
+#include <QPushButton>
 
 namespace pivrel {
 namespace {
@@ -70,73 +71,77 @@ private:
 
 } // namespace
 
-void TMainWindow::BindNetworkDevicePanel()
+TNetworkDevicePanel::TNetworkDevicePanel(const TNetworkDevicePanelControls &controls, const std::string &phoneName,
+                                         const std::string &phoneIP, TDevices &devices, TRemote &remote,
+                                         TWorkerPool &workers, QObject *parent)
+    : QObject(parent), ui_(controls), FPhoneName(phoneName), FPhoneIP(phoneIP), Devices(devices), Remote(remote),
+      Workers(workers)
 {
-    const auto onClick = [this](QAbstractButton *button, void (TMainWindow::*handler)()) {
-        connect(button, &QAbstractButton::clicked, this, [this, handler] { (this->*handler)(); });
+    const auto onClick = [this](QAbstractButton *button, void (TNetworkDevicePanel::*handler)()) {
+        connect(button, &QAbstractButton::clicked, this, handler);
     };
-    onClick(DeviceManagerBtn, &TMainWindow::DeviceManagerBtnClick);
-    onClick(WiFiDevicesBackBtn, &TMainWindow::WiFiDevicesBackBtnClick);
-    onClick(ReconnectBtn, &TMainWindow::ReconnectBtnClick);
-    onClick(EnableWiFiBtn, &TMainWindow::EnableWiFiBtnClick);
-    onClick(DisableWiFiBtn, &TMainWindow::DisableWiFiBtnClick);
-    onClick(WiFiDevicesWaitCancelBtn, &TMainWindow::WiFiDevicesWaitCancelBtnClick);
-    onClick(WiFiDevicesCloseBtn, &TMainWindow::WiFiDevicesCloseBtnClick);
-    WiFiDevicesPanel->OnClick = [this] { WiFiDevicesPanelClick(); };
-    connect(WiFiDevicesListBox, &DeviceListBox::RemoveClicked, this,
+    onClick(ui_.DeviceManagerBtn, &TNetworkDevicePanel::DeviceManagerBtnClick);
+    onClick(ui_.WiFiDevicesBackBtn, &TNetworkDevicePanel::WiFiDevicesBackBtnClick);
+    onClick(ui_.ReconnectBtn, &TNetworkDevicePanel::ReconnectBtnClick);
+    onClick(ui_.EnableWiFiBtn, &TNetworkDevicePanel::EnableWiFiBtnClick);
+    onClick(ui_.DisableWiFiBtn, &TNetworkDevicePanel::DisableWiFiBtnClick);
+    onClick(ui_.WiFiDevicesWaitCancelBtn, &TNetworkDevicePanel::WiFiDevicesWaitCancelBtnClick);
+    onClick(ui_.WiFiDevicesCloseBtn, &TNetworkDevicePanel::WiFiDevicesCloseBtnClick);
+    ui_.WiFiDevicesPanel->OnClick = [this] { WiFiDevicesPanelClick(); };
+    connect(ui_.WiFiDevicesListBox, &DeviceListBox::RemoveClicked, this,
             [this](const QString &ip) { WiFiDevicesRemoveBtnClick(ip.toStdString()); });
-    new RowClickFilter(*WiFiDevicesListBox, [this](int index) { WiFiDevicesListBoxClickItem(index); });
+    new RowClickFilter(*ui_.WiFiDevicesListBox, [this](int index) { WiFiDevicesListBoxClickItem(index); });
 }
 
-void TMainWindow::WiFiDeviceChanged(const TPhoneList &Phones)
+void TNetworkDevicePanel::WiFiDeviceChanged(const TPhoneList &Phones)
 {
     // The tracker frees its list when this returns; the body keeps to the copy.
     std::vector<std::string> PhoneIds;
     PhoneIds.reserve(Phones.size());
     for (const TPhone &phone : Phones)
         PhoneIds.push_back(phone.ID);
-    SynchronizeWithUi([this, &PhoneIds] { UpdateRowStates(PhoneIds, Remote.Serial()); });
+    SynchronizeWithUi([this, &PhoneIds] { ui_.WiFiDevicesListBox->ApplyPhoneIds(PhoneIds, Remote.Serial()); });
 }
 
-void TMainWindow::DeviceManagerBtnClick()
+void TNetworkDevicePanel::DeviceManagerBtnClick()
 {
-    MultiView->HideMaster();
+    ui_.MultiView->HideMaster();
     ++FSwitchingSeq;
-    WiFiDevicesPanel->setVisible(!OwnVisible(WiFiDevicesPanel));
+    ui_.WiFiDevicesPanel->setVisible(!OwnVisible(ui_.WiFiDevicesPanel));
 }
 
-void TMainWindow::WiFiDevicesBackBtnClick()
+void TNetworkDevicePanel::WiFiDevicesBackBtnClick()
 {
     ++FSwitchingSeq;
-    WiFiDevicesPanel->hide();
+    ui_.WiFiDevicesPanel->hide();
 }
 
-void TMainWindow::WiFiDevicesPanelClick() { WiFiDevicesBackBtnClick(); }
+void TNetworkDevicePanel::WiFiDevicesPanelClick() { WiFiDevicesBackBtnClick(); }
 
-void TMainWindow::ReconnectBtnClick()
+void TNetworkDevicePanel::ReconnectBtnClick()
 {
     ++FSwitchingSeq;
-    WiFiDevicesPanel->hide();
+    ui_.WiFiDevicesPanel->hide();
     Remote.Stop();
 }
 
-void TMainWindow::EnableWiFiBtnClick()
+void TNetworkDevicePanel::EnableWiFiBtnClick()
 {
     const std::string IP = FPhoneIP;
     // The address came from the phone; anything but a plain IPv4 address stays off the command line.
     if (!IsIPv4Address(IP))
         return;
     const std::int32_t localSeq = FSwitchingSeq.load();
-    WiFiDevicesWaitPanel->show();
-    WiFiDevicesSubPanel->hide();
-    AddListItem(IP, true, FPhoneName);
+    ui_.WiFiDevicesWaitPanel->show();
+    ui_.WiFiDevicesSubPanel->hide();
+    ui_.WiFiDevicesListBox->AddListItem(IP, true, FPhoneName);
     DevicesJson[IP] = FPhoneName;
     SaveDevices();
     Workers.Post([this, localSeq, IP] { EnableWiFiJob(localSeq, IP); });
 }
 
 // Worker thread.
-void TMainWindow::EnableWiFiJob(std::int32_t localSeq, const std::string &IP)
+void TNetworkDevicePanel::EnableWiFiJob(std::int32_t localSeq, const std::string &IP)
 {
     RunShellAdb({"-s", Remote.Serial(), "tcpip", kNetworkDebugPort});
     const TCommandResult connect = RunShellAdb({"connect", IP}, kAdbConnectLimit);
@@ -144,35 +149,35 @@ void TMainWindow::EnableWiFiJob(std::int32_t localSeq, const std::string &IP)
         return;
     if (ConnectFailed(connect)) {
         SynchronizeWithUi([this] {
-            WiFiDevicesWaitPanel->hide();
-            WiFiDevicesErrorPanel->show();
+            ui_.WiFiDevicesWaitPanel->hide();
+            ui_.WiFiDevicesErrorPanel->show();
         });
         return;
     }
     SynchronizeWithUi([this] { SwitchDone(); });
 }
 
-void TMainWindow::SwitchDone()
+void TNetworkDevicePanel::SwitchDone()
 {
-    WiFiDevicesWaitPanel->hide();
-    WiFiDevicesSubPanel->show();
+    ui_.WiFiDevicesWaitPanel->hide();
+    ui_.WiFiDevicesSubPanel->show();
     ReconnectBtnClick();
 }
 
-void TMainWindow::DisableWiFiBtnClick()
+void TNetworkDevicePanel::DisableWiFiBtnClick()
 {
     ++FSwitchingSeq;
-    WiFiDevicesPanel->hide();
+    ui_.WiFiDevicesPanel->hide();
     ForgetDevice(FPhoneIP);
-    RemoveListItem(FPhoneIP);
+    ui_.WiFiDevicesListBox->RemoveListItem(FPhoneIP);
     SaveDevices();
     // The session goes on until the phone's switch to USB ends it.
     Workers.Post([this] { RunShellAdb({"-s", Remote.Serial(), "usb"}); });
 }
 
-void TMainWindow::WiFiDevicesListBoxClickItem(int index)
+void TNetworkDevicePanel::WiFiDevicesListBoxClickItem(int index)
 {
-    const std::vector<DeviceRow> &rows = WiFiDevicesListBox->Model().Rows();
+    const std::vector<DeviceRow> &rows = ui_.WiFiDevicesListBox->Model().Rows();
     if (index < 0 || index >= static_cast<int>(rows.size()))
         return;
     const DeviceRow &row = rows[static_cast<std::size_t>(index)];
@@ -185,7 +190,7 @@ void TMainWindow::WiFiDevicesListBoxClickItem(int index)
 }
 
 // Worker thread.
-void TMainWindow::WiFiItemJob(std::int32_t localSeq, const std::string &action, const std::string &IP)
+void TNetworkDevicePanel::WiFiItemJob(std::int32_t localSeq, const std::string &action, const std::string &IP)
 {
     const TCommandResult result = RunShellAdb({action, IP}, kAdbConnectLimit);
     if (Remote.AlreadyOpen())
@@ -197,26 +202,26 @@ void TMainWindow::WiFiItemJob(std::int32_t localSeq, const std::string &action, 
     SynchronizeWithUi([this] { SwitchDone(); });
 }
 
-void TMainWindow::WiFiDevicesRemoveBtnClick(const std::string &IP)
+void TNetworkDevicePanel::WiFiDevicesRemoveBtnClick(const std::string &IP)
 {
-    RemoveListItem(IP);
+    ui_.WiFiDevicesListBox->RemoveListItem(IP);
     ForgetDevice(IP);
     SaveDevices();
     if (IsIPv4Address(IP))
         Workers.Post([IP] { RunShellAdb({"disconnect", IP}); });
 }
 
-void TMainWindow::WiFiDevicesWaitCancelBtnClick()
+void TNetworkDevicePanel::WiFiDevicesWaitCancelBtnClick()
 {
     ++FSwitchingSeq;
-    WiFiDevicesWaitPanel->hide();
-    WiFiDevicesSubPanel->show();
+    ui_.WiFiDevicesWaitPanel->hide();
+    ui_.WiFiDevicesSubPanel->show();
 }
 
-void TMainWindow::WiFiDevicesCloseBtnClick()
+void TNetworkDevicePanel::WiFiDevicesCloseBtnClick()
 {
-    WiFiDevicesErrorPanel->hide();
-    WiFiDevicesSubPanel->show();
+    ui_.WiFiDevicesErrorPanel->hide();
+    ui_.WiFiDevicesSubPanel->show();
 }
 
 } // namespace pivrel
