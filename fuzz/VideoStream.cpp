@@ -39,7 +39,7 @@ struct Decoder {
     {
         if (!bgra || frame->width != bgra->width || frame->height != bgra->height) {
             bgra = AllocBgraFrame(frame->width, frame->height);
-            scaler = CreateBgraScaler(frame->width, frame->height);
+            scaler = CreateBgraScaler(frame->width, frame->height, frame->width, frame->height);
         }
         return bgra && scaler && ConvertToBgra(*scaler, *frame, *bgra);
     }
@@ -75,10 +75,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         return 0;
     std::array<std::uint8_t, kDeviceInfoSize> block{};
     std::memcpy(block.data(), data, block.size());
-    const TDeviceInfo info = ParseDeviceInfo(block);
-    fuzz::Require(info.Name.size() <= 63 && info.Name.find('\0') == std::string::npos, "the name ends at byte 63");
-    fuzz::Require(info.Width >= 0 && info.Width <= 0xFFFF && info.Height >= 0 && info.Height <= 0xFFFF,
-                  "sizes are 16-bit");
+    const std::optional<TDeviceInfo> info = ParseDeviceInfo(block);
+    if (!info)
+        return 0;
+    fuzz::Require(info->Name.size() <= 63 && info->Name.find('\0') == std::string::npos, "the name ends at byte 63");
+    fuzz::Require(FrameSizeAllowed(info->Width, info->Height), "only sizes a phone can have are taken");
 
     // The connection hands out what it has in pieces of a few kilobytes.
     std::size_t offset = kDeviceInfoSize;
