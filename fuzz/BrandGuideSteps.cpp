@@ -11,6 +11,19 @@ namespace {
 constexpr std::size_t kMaxBrands = 32;
 constexpr long long kMaxSteps = 32;
 const std::string kWizardFolder = "/opt/Pivrel/wizard/";
+
+// True when a relative path has a ".." part.
+bool LeavesTheFolder(const std::string &relative)
+{
+    std::size_t start = 0;
+    while (start <= relative.size()) {
+        const std::size_t end = std::min(relative.find('/', start), relative.size());
+        if (relative.compare(start, end - start, "..") == 0)
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
@@ -29,8 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             if (const auto path = GuidePicturePath(kWizardFolder, step.Image)) {
                 const std::string name = path->substr(kWizardFolder.size());
                 fuzz::Require(path->rfind(kWizardFolder, 0) == 0 && name == step.Image, "a picture is in the folder");
-                fuzz::Require(name != "." && name != ".." &&
-                                  name.find_first_of(std::string("/\0", 2)) == std::string::npos,
+                fuzz::Require(!name.empty() && name.front() != '/' && name.find('\0') == std::string::npos &&
+                                  !LeavesTheFolder(name),
                               "and nowhere else");
             }
             if (index < 0 || static_cast<std::size_t>(index) >= count)
