@@ -156,6 +156,11 @@ TEST_F(VideoPipelineTest, AFloodIsDroppedNotQueuedAndTheNewestFrameEndsOnScreen)
     for (int i = 0; i < kFrames; ++i)
         ASSERT_TRUE(Push(stream.frames[i], false));
     ASSERT_TRUE(test::WaitUntil([&] { return Near(ShownLevel(), LevelOf(kFrames - 1)); })) << "shows " << ShownLevel();
+    // The last painting step is counted once its paint has ended, a moment after the picture shows.
+    test::WaitUntil([&] {
+        const TVideoCounts now = pipeline.Counts();
+        return now.Painted + now.DroppedAtHandOver + now.DroppedWaiting >= now.Decoded;
+    });
     const TVideoCounts counts = pipeline.Counts();
     EXPECT_EQ(counts.Decoded, static_cast<unsigned>(kFrames));
     EXPECT_EQ(counts.HandedOver + counts.DroppedAtHandOver, counts.Decoded);
