@@ -6,7 +6,8 @@
 // Making a decoder and parser costs some 15 ms under AddressSanitizer (their
 // zeroed state is fresh memory each time), a hundred times the rest of a run.
 // So both are made once and the decoder is flushed between inputs, as if the
-// inputs were one long stream with a cut before each.
+// inputs were one long stream with a cut before each. An input that fails only
+// after others is replayed with them, in one process: fuzz_VideoStream <inputs...>.
 #include "fuzz/FuzzCheck.h"
 #include "session/video/BgraConversion.h"
 #include "session/video/ConfigPacketJoin.h"
