@@ -13,7 +13,7 @@ namespace {
 // One reader for the run, reset for each input: making its buffer is most of the
 // cost of a run under AddressSanitizer. Bytes left in it by earlier inputs must
 // never be read, which the comparison below would show.
-TDeviceMsgReader g_reader;
+DeviceMsgReader g_reader;
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         ProcessDeviceMsgs(stream, [&whole](Tdevice_msg msg) { whole.push_back(std::move(msg.text)); });
     fuzz::Require(consumed <= static_cast<std::ptrdiff_t>(stream.size()), "never more than the bytes held");
 
-    TDeviceMsgReader &reader = g_reader;
+    DeviceMsgReader &reader = g_reader;
     reader.Reset();
     std::vector<std::string> pieced;
     bool broken = false;
@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         std::memcpy(space.data(), stream.data() + at, count);
         at += count;
         if (reader.Commit(count, [&pieced](Tdevice_msg msg) { pieced.push_back(std::move(msg.text)); }) ==
-            TDeviceMsgReader::TResult::Broken) {
+            DeviceMsgReader::ReadOutcome::Broken) {
             broken = true;
             break;
         }

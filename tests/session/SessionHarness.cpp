@@ -10,16 +10,16 @@
 
 namespace pivrel::test {
 
-TSessionHarness::TSessionHarness()
+SessionHarness::SessionHarness()
     : serverLog_(adb.Folder() + "server.log"), commandPipe_(adb.Folder() + "server.commands")
 {
     SetAppPath(adb.Folder());
 }
 
 // The teardown's adb commands still find the scripted adb.
-TSessionHarness::~TSessionHarness() { remote.Stop(); }
+SessionHarness::~SessionHarness() { remote.Stop(); }
 
-void TSessionHarness::Script(const TPhoneScript &script)
+void SessionHarness::Script(const PhoneScript &script)
 {
     using nlohmann::json;
     json server = json::array({PIVREL_SIMSERVER, "--port",
@@ -55,7 +55,7 @@ void TSessionHarness::Script(const TPhoneScript &script)
                    })}});
 }
 
-bool TSessionHarness::ServerCommand(const nlohmann::json &command)
+bool SessionHarness::ServerCommand(const nlohmann::json &command)
 {
     int fd = -1;
     // The pipe takes a writer only once the server reads it.
@@ -71,7 +71,7 @@ bool TSessionHarness::ServerCommand(const nlohmann::json &command)
     return ok;
 }
 
-std::vector<std::string> TSessionHarness::ServerMessagesHex() const
+std::vector<std::string> SessionHarness::ServerMessagesHex() const
 {
     std::vector<std::string> hex;
     std::ifstream in(serverLog_);
@@ -84,7 +84,7 @@ std::vector<std::string> TSessionHarness::ServerMessagesHex() const
     return hex;
 }
 
-std::vector<std::string> TSessionHarness::AdbCallsWith(const std::string &text) const
+std::vector<std::string> SessionHarness::AdbCallsWith(const std::string &text) const
 {
     std::vector<std::string> found;
     for (const std::string &line : adb.CallLines())
