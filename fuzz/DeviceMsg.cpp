@@ -9,6 +9,13 @@
 
 using namespace pivrel;
 
+namespace {
+// One reader for the run, reset for each input: making its buffer is most of the
+// cost of a run under AddressSanitizer. Bytes left in it by earlier inputs must
+// never be read, which the comparison below would show.
+DeviceMsgReader g_reader;
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     FuzzedDataProvider input(data, size);
@@ -23,7 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         ProcessDeviceMsgs(stream, [&whole](Tdevice_msg msg) { whole.push_back(std::move(msg.text)); });
     fuzz::Require(consumed <= static_cast<std::ptrdiff_t>(stream.size()), "never more than the bytes held");
 
-    DeviceMsgReader reader;
+    DeviceMsgReader &reader = g_reader;
+    reader.Reset();
     std::vector<std::string> pieced;
     bool broken = false;
     std::size_t at = 0;

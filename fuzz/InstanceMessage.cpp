@@ -54,7 +54,7 @@ std::string AnswerOf(int fd)
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         pollfd ready{fd, POLLIN, 0};
-        if (::poll(&ready, 1, 1) <= 0)
+        if (::poll(&ready, 1, 0) <= 0)
             continue;
         char buffer[16];
         const ssize_t got = ::recv(fd, buffer, sizeof(buffer), MSG_DONTWAIT);

@@ -16,11 +16,14 @@ void RemoveHome() { std::filesystem::remove_all(g_home); }
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-    char folder[] = "/tmp/pivrel-fuzz-registry-XXXXXX";
-    fuzz::Require(mkdtemp(folder) != nullptr, "a private folder for the store");
+    // In memory where the system has it: on a disk, writing the key file for
+    // every input costs a hundred times what reading it does.
+    const char *base = std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : "/tmp";
+    std::string folder = std::string(base) + "/pivrel-fuzz-registry-XXXXXX";
+    fuzz::Require(mkdtemp(folder.data()) != nullptr, "a private folder for the store");
     g_home = folder;
     std::filesystem::create_directories(g_home / "Pivrel/registry/Software");
-    setenv("XDG_CONFIG_HOME", folder, 1);
+    setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
     std::atexit(RemoveHome);
     return 0;
 }

@@ -2,6 +2,12 @@
 // information block, then packets, configuration packets joined to the next
 // frame, each through the H.264 parser and decoder (one thread, as the
 // session sets it up) and the conversion of every decoded frame to BGRA.
+//
+// Making a decoder and parser costs some 15 ms under AddressSanitizer (their
+// zeroed state is fresh memory each time), a hundred times the rest of a run.
+// So both are made once and the decoder is flushed between inputs, as if the
+// inputs were one long stream with a cut before each. An input that fails only
+// after others is replayed with them, in one process: fuzz_VideoStream <inputs...>.
 #include "fuzz/FuzzCheck.h"
 #include "session/video/BgraConversion.h"
 #include "session/video/ConfigPacketJoin.h"
@@ -61,6 +67,9 @@ struct Decoder {
     }
 };
 
+// Made for the first input that reaches a decoder.
+std::optional<Decoder> g_decoder;
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
@@ -90,18 +99,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         return static_cast<std::ptrdiff_t>(piece);
     };
 
-    // Made for the first whole packet only: a decoder is most of the cost of a run.
-    std::optional<Decoder> decoder;
+    bool flushed = false;
     PacketPtr packet(av_packet_alloc());
     PacketPtr pending(av_packet_alloc());
     bool hasPending = false;
     while (ReadVideoPacket(read, *packet)) {
         fuzz::Require(packet->size > 0 && static_cast<std::uint32_t>(packet->size) <= kMaxPacketLength,
                       "packets keep to the length limit");
-        const bool ok = PushJoinedPacket(*packet, *pending, hasPending, [&decoder](AVPacket &joined) {
-            if (!decoder)
-                decoder.emplace();
-            return decoder->Parse(joined);
+        const bool ok = PushJoinedPacket(*packet, *pending, hasPending, [&flushed](AVPacket &joined) {
+            if (!g_decoder)
+                g_decoder.emplace();
+            if (!flushed) // frames the last input left in the decoder
+                avcodec_flush_buffers(g_decoder->context.get());
+            flushed = true;
+            return g_decoder->Parse(joined);
         });
         av_packet_unref(packet.get());
         fuzz::Require(!hasPending || pending->size <= static_cast<int>(kMaxPacketLength),

@@ -58,6 +58,8 @@ public:
     ReadOutcome Commit(std::size_t count, const DeviceMsgHandler &onMessage);
     // Bytes held of a message not yet complete.
     std::size_t Held() const { return held_; }
+    // Starts over on a new stream, as a new reader would, keeping the buffer.
+    void Reset() { held_ = 0; }
 
 private:
     std::unique_ptr<std::uint8_t[]> buffer_;

@@ -336,7 +336,9 @@ TEST_F(SimPhoneAdbTest, UnauthorisedPhoneAcceptsOnCommand)
 
 TEST_F(SimPhoneAdbTest, PhoneAcceptsAfterTheUserTapsAllowLater)
 {
-    SimPhone *phone = lab.addPhone({"--auth", "delay:700"});
+    // The phone stays unauthorised long enough for an adb connect and a few adb devices
+    // to see it so on a busy machine, where each may take a second or more.
+    SimPhone *phone = lab.addPhone({"--auth", "delay:4000"});
     ASSERT_NE(phone, nullptr);
     lab.adb({"connect", phone->serial()});
     ASSERT_TRUE(lab.waitForState(phone->serial(), "unauthorized", kBound));

@@ -6,10 +6,6 @@
 
 #include <sys/socket.h>
 
-extern "C" {
-#include <libavutil/frame.h>
-}
-
 namespace pivrel::simphone {
 
 namespace {
@@ -281,14 +277,14 @@ void DeviceServer::streamPicture()
             log_.event("config-packet",
                        {{"width", size.width}, {"height", size.height}, {"bytes", encoder->configuration().size()}});
         }
-        AVFrame *frame = encoder->frame();
-        if (!frame)
+        YuvPicture *picture = encoder->picture();
+        if (!picture)
             continue;
         {
             std::lock_guard lock(stateMutex_);
             if (screen_.size() != encoded)
                 continue;
-            screen_.draw(frame->data, frame->linesize, frameIndex);
+            screen_.draw(picture->planes, picture->strides, frameIndex);
         }
         const auto pts = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count();
         std::vector<EncodedPacket> packets;

@@ -1,100 +1,97 @@
 #include "tools/simphone/H264Encoder.h"
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavutil/error.h>
-#include <libavutil/opt.h>
-}
+#include <cstdint>
+
+#include <x264.h>
 
 namespace pivrel::simphone {
 
-namespace {
+void H264Encoder::EncoderClose::operator()(x264_t *p) const { x264_encoder_close(p); }
 
-std::string avError(int code)
+void H264Encoder::PictureClean::operator()(x264_picture_t *p) const
 {
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
-    return text;
+    x264_picture_clean(p);
+    delete p;
 }
-
-} // namespace
-
-void H264Encoder::CodecContextFree::operator()(AVCodecContext *p) const { avcodec_free_context(&p); }
-void H264Encoder::FrameFree::operator()(AVFrame *p) const { av_frame_free(&p); }
-void H264Encoder::PacketFree::operator()(AVPacket *p) const { av_packet_free(&p); }
 
 H264Encoder::H264Encoder() = default;
 H264Encoder::~H264Encoder() = default;
 
 bool H264Encoder::open(FrameSize size, int64_t bitRate, int fps, std::string &error)
 {
-    const AVCodec *codec = avcodec_find_encoder_by_name("libx264");
-    if (!codec) {
-        error = "libavcodec has no libx264 encoder";
+    x264_param_t param;
+    if (x264_param_default_preset(&param, "ultrafast", "zerolatency") < 0) {
+        error = "libx264 has no ultrafast preset";
         return false;
     }
-    ctx_.reset(avcodec_alloc_context3(codec));
-    frame_.reset(av_frame_alloc());
-    packet_.reset(av_packet_alloc());
-    if (!ctx_ || !frame_ || !packet_) {
-        error = "out of memory";
+    param.i_log_level = X264_LOG_ERROR;
+    param.i_csp = X264_CSP_I420;
+    param.i_width = size.width;
+    param.i_height = size.height;
+    param.i_fps_num = static_cast<uint32_t>(fps);
+    param.i_fps_den = 1;
+    param.i_timebase_num = 1;
+    param.i_timebase_den = 1000000;
+    param.i_threads = 1;
+    param.i_bframe = 0;
+    param.i_keyint_max = fps * 10;
+    param.rc.i_rc_method = X264_RC_ABR;
+    param.rc.i_bitrate = static_cast<int>((bitRate > 0 ? bitRate : 8000000) / 1000); // kbit/s
+    param.b_repeat_headers = 0; // the parameter sets go out once, as the configuration
+    param.b_annexb = 1;
+    encoder_.reset(x264_encoder_open(&param));
+    if (!encoder_) {
+        error = "cannot open libx264";
         return false;
     }
-    ctx_->width = size.width;
-    ctx_->height = size.height;
-    ctx_->pix_fmt = AV_PIX_FMT_YUV420P;
-    ctx_->time_base = {1, 1000000};
-    ctx_->framerate = {fps, 1};
-    ctx_->bit_rate = bitRate > 0 ? bitRate : 8000000;
-    ctx_->gop_size = fps * 10;
-    ctx_->max_b_frames = 0;
-    ctx_->thread_count = 1;
-    ctx_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    av_opt_set(ctx_->priv_data, "preset", "ultrafast", 0);
-    av_opt_set(ctx_->priv_data, "tune", "zerolatency", 0);
-    int r = avcodec_open2(ctx_.get(), codec, nullptr);
-    if (r < 0) {
-        error = "cannot open libx264: " + avError(r);
-        return false;
-    }
-    config_.assign(ctx_->extradata, ctx_->extradata + ctx_->extradata_size);
 
-    frame_->format = AV_PIX_FMT_YUV420P;
-    frame_->width = size.width;
-    frame_->height = size.height;
-    r = av_frame_get_buffer(frame_.get(), 32);
-    if (r < 0) {
-        error = "cannot allocate a frame: " + avError(r);
+    x264_nal_t *nals = nullptr;
+    int count = 0;
+    if (x264_encoder_headers(encoder_.get(), &nals, &count) < 0) {
+        error = "libx264 gives no parameter sets";
         return false;
     }
+    config_.clear();
+    for (int i = 0; i < count; ++i) {
+        // The encoder's version notice is no parameter set.
+        if (nals[i].i_type == NAL_SPS || nals[i].i_type == NAL_PPS)
+            config_.insert(config_.end(), nals[i].p_payload, nals[i].p_payload + nals[i].i_payload);
+    }
+
+    auto picture = std::make_unique<x264_picture_t>();
+    if (x264_picture_alloc(picture.get(), X264_CSP_I420, size.width, size.height) < 0) {
+        error = "cannot allocate a picture";
+        return false;
+    }
+    input_.reset(picture.release());
+    for (int plane = 0; plane < 3; ++plane) {
+        view_.planes[plane] = input_->img.plane[plane];
+        view_.strides[plane] = input_->img.i_stride[plane];
+    }
+    view_.size = size;
     return true;
-}
-
-AVFrame *H264Encoder::frame()
-{
-    if (!frame_ || av_frame_make_writable(frame_.get()) < 0)
-        return nullptr;
-    return frame_.get();
 }
 
 bool H264Encoder::encode(int64_t ptsMicros, std::vector<EncodedPacket> &out)
 {
-    frame_->pts = ptsMicros;
-    if (avcodec_send_frame(ctx_.get(), frame_.get()) < 0)
+    if (!encoder_ || !input_)
         return false;
-    for (;;) {
-        int r = avcodec_receive_packet(ctx_.get(), packet_.get());
-        if (r == AVERROR(EAGAIN))
-            return true;
-        if (r < 0)
-            return false;
-        EncodedPacket p;
-        p.data.assign(packet_->data, packet_->data + packet_->size);
-        p.pts = packet_->pts;
-        p.key = (packet_->flags & AV_PKT_FLAG_KEY) != 0;
-        out.push_back(std::move(p));
-        av_packet_unref(packet_.get());
-    }
+    input_->i_pts = ptsMicros;
+    x264_nal_t *nals = nullptr;
+    int count = 0;
+    x264_picture_t output;
+    const int bytes = x264_encoder_encode(encoder_.get(), &nals, &count, input_.get(), &output);
+    if (bytes < 0)
+        return false;
+    if (bytes == 0)
+        return true; // nothing out yet
+    // The units of one frame lie one after the other in memory.
+    EncodedPacket p;
+    p.data.assign(nals[0].p_payload, nals[0].p_payload + bytes);
+    p.pts = output.i_pts;
+    p.key = output.b_keyframe != 0;
+    out.push_back(std::move(p));
+    return true;
 }
 
 } // namespace pivrel::simphone

@@ -1,6 +1,8 @@
 #pragma once
-// Live H.264 with libx264 through libavcodec: low latency (no B-frames, no look-ahead, one
-// thread so one slice per frame), parameter sets kept apart as the configuration bytes.
+// Live H.264 with libx264: low latency (no B-frames, no look-ahead, one thread so one slice per
+// frame), parameter sets kept apart as the configuration bytes. libx264 on its own, not through
+// libavcodec: the server starts for every session of the tests, and loading libavcodec's ninety
+// libraries cost each start some 0.3 s of processor time, seconds on a busy machine.
 
 #include "tools/simphone/ServerConfig.h"
 
@@ -9,9 +11,8 @@
 #include <string>
 #include <vector>
 
-struct AVCodecContext;
-struct AVFrame;
-struct AVPacket;
+typedef struct x264_t x264_t;
+typedef struct x264_picture_t x264_picture_t;
 
 namespace pivrel::simphone {
 
@@ -19,6 +20,13 @@ struct EncodedPacket {
     std::vector<uint8_t> data;
     int64_t pts = 0;
     bool key = false;
+};
+
+// YUV 4:2:0 planes of the encoder's frame size.
+struct YuvPicture {
+    uint8_t *planes[3] = {};
+    int strides[3] = {};
+    FrameSize size;
 };
 
 class H264Encoder {
@@ -31,25 +39,22 @@ public:
     bool open(FrameSize size, int64_t bitRate, int fps, std::string &error);
     // SPS and PPS in byte-stream form, to be sent ahead of the first frame.
     const std::vector<uint8_t> &configuration() const { return config_; }
-    // The frame to draw into before encode(); writable.
-    AVFrame *frame();
-    // Encodes the drawn frame with a time stamp in microseconds; appends what the encoder gives.
+    // The picture to draw into before encode(); null before a successful open().
+    YuvPicture *picture() { return input_ ? &view_ : nullptr; }
+    // Encodes the drawn picture with a time stamp in microseconds; appends what the encoder gives.
     bool encode(int64_t ptsMicros, std::vector<EncodedPacket> &out);
 
 private:
-    struct CodecContextFree {
-        void operator()(AVCodecContext *p) const;
+    struct EncoderClose {
+        void operator()(x264_t *p) const;
     };
-    struct FrameFree {
-        void operator()(AVFrame *p) const;
-    };
-    struct PacketFree {
-        void operator()(AVPacket *p) const;
+    struct PictureClean {
+        void operator()(x264_picture_t *p) const;
     };
 
-    std::unique_ptr<AVCodecContext, CodecContextFree> ctx_;
-    std::unique_ptr<AVFrame, FrameFree> frame_;
-    std::unique_ptr<AVPacket, PacketFree> packet_;
+    std::unique_ptr<x264_t, EncoderClose> encoder_;
+    std::unique_ptr<x264_picture_t, PictureClean> input_;
+    YuvPicture view_;
     std::vector<uint8_t> config_;
 };
 

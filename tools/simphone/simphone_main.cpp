@@ -7,16 +7,11 @@
 #include <csignal>
 #include <iostream>
 
-extern "C" {
-#include <libavutil/log.h>
-}
-
 using namespace pivrel::simphone;
 
 int main(int argc, char **argv)
 {
     std::signal(SIGPIPE, SIG_IGN);
-    av_log_set_level(AV_LOG_ERROR);
     PhoneConfig config;
     std::string error;
     if (!parsePhoneCommandLine(std::vector<std::string>(argv + 1, argv + argc), config, error)) {

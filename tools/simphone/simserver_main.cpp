@@ -11,16 +11,11 @@
 #include <csignal>
 #include <iostream>
 
-extern "C" {
-#include <libavutil/log.h>
-}
-
 using namespace pivrel::simphone;
 
 int main(int argc, char **argv)
 {
     std::signal(SIGPIPE, SIG_IGN);
-    av_log_set_level(AV_LOG_ERROR);
     const std::vector<std::string> args(argv + 1, argv + argc);
     if (!args.empty() && args[0] == "--forward-stand-in")
         return runForwardStandIn(std::vector<std::string>(args.begin() + 1, args.end()));

@@ -170,4 +170,24 @@ TEST(DeviceMsg, TheLargestMessageFitsAndLeavesNoFreeSpaceUntilTaken)
     EXPECT_EQ(reader.FreeSpace().size(), kDeviceMsgBufferSize);
 }
 
+TEST(DeviceMsg, AResetReaderDropsTheUnfinishedMessageAndReadsANewStream)
+{
+    DeviceMsgReader reader;
+    const Bytes unfinished = Clipboard("never finished");
+    std::memcpy(reader.FreeSpace().data(), unfinished.data(), unfinished.size() - 1);
+    std::vector<std::string> texts;
+    const auto onMessage = [&texts](Tdevice_msg msg) { texts.push_back(msg.text); };
+    ASSERT_EQ(reader.Commit(unfinished.size() - 1, onMessage), DeviceMsgReader::ReadOutcome::Ok);
+    ASSERT_EQ(reader.Held(), unfinished.size() - 1);
+
+    reader.Reset();
+    EXPECT_EQ(reader.Held(), 0u);
+    EXPECT_EQ(reader.FreeSpace().size(), kDeviceMsgBufferSize);
+    const Bytes next = Clipboard("next");
+    std::memcpy(reader.FreeSpace().data(), next.data(), next.size());
+    EXPECT_EQ(reader.Commit(next.size(), onMessage), DeviceMsgReader::ReadOutcome::Ok);
+    EXPECT_EQ(texts, std::vector<std::string>{"next"});
+    EXPECT_EQ(reader.Held(), 0u);
+}
+
 } // namespace

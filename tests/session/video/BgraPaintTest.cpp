@@ -22,14 +22,14 @@ constexpr int kHeight = 64;
 // Band of column x: five vertical bands with even edges, the same in every row.
 int BandOf(int x, int width) { return std::min(kBandCount - 1, (x / 2) * 2 * kBandCount / width); }
 
-void DrawBands(AVFrame &frame)
+void DrawBands(const simphone::YuvPicture &picture)
 {
-    for (int y = 0; y < frame.height; ++y) {
-        for (int x = 0; x < frame.width; ++x) {
-            const simphone::Yuv c = simphone::toYuv(kBands[BandOf(x, frame.width)]);
-            frame.data[0][y * frame.linesize[0] + x] = c.y;
-            frame.data[1][(y / 2) * frame.linesize[1] + x / 2] = c.u;
-            frame.data[2][(y / 2) * frame.linesize[2] + x / 2] = c.v;
+    for (int y = 0; y < picture.size.height; ++y) {
+        for (int x = 0; x < picture.size.width; ++x) {
+            const simphone::Yuv c = simphone::toYuv(kBands[BandOf(x, picture.size.width)]);
+            picture.planes[0][y * picture.strides[0] + x] = c.y;
+            picture.planes[1][(y / 2) * picture.strides[1] + x / 2] = c.u;
+            picture.planes[2][(y / 2) * picture.strides[2] + x / 2] = c.v;
         }
     }
 }
@@ -40,9 +40,10 @@ FramePtr EncodeAndDecode(int width)
     simphone::H264Encoder encoder;
     std::string error;
     EXPECT_TRUE(encoder.open({width, kHeight}, 8'000'000, 30, error)) << error;
-    AVFrame *picture = encoder.frame();
-    EXPECT_EQ(av_frame_make_writable(picture), 0);
-    DrawBands(*picture);
+    const simphone::YuvPicture *picture = encoder.picture();
+    EXPECT_NE(picture, nullptr);
+    if (picture)
+        DrawBands(*picture);
     std::vector<simphone::EncodedPacket> packets;
     EXPECT_TRUE(encoder.encode(0, packets));
     std::vector<std::uint8_t> stream = encoder.configuration();

@@ -40,16 +40,19 @@ Stream Encode(int count)
     Stream stream;
     stream.configuration = encoder.configuration();
     for (int i = 0; i < count; ++i) {
-        AVFrame *picture = encoder.frame();
-        EXPECT_EQ(av_frame_make_writable(picture), 0);
+        simphone::YuvPicture *picture = encoder.picture();
+        if (!picture) {
+            ADD_FAILURE() << "no picture to draw into";
+            return stream;
+        }
         const simphone::Yuv c =
             simphone::toYuv({static_cast<std::uint8_t>(LevelOf(i)), static_cast<std::uint8_t>(LevelOf(i)),
                              static_cast<std::uint8_t>(LevelOf(i))});
         for (int y = 0; y < kHeight; ++y)
-            std::fill_n(picture->data[0] + y * picture->linesize[0], kWidth, c.y);
+            std::fill_n(picture->planes[0] + y * picture->strides[0], kWidth, c.y);
         for (int y = 0; y < kHeight / 2; ++y) {
-            std::fill_n(picture->data[1] + y * picture->linesize[1], kWidth / 2, c.u);
-            std::fill_n(picture->data[2] + y * picture->linesize[2], kWidth / 2, c.v);
+            std::fill_n(picture->planes[1] + y * picture->strides[1], kWidth / 2, c.u);
+            std::fill_n(picture->planes[2] + y * picture->strides[2], kWidth / 2, c.v);
         }
         std::vector<simphone::EncodedPacket> packets;
         EXPECT_TRUE(encoder.encode(i * 16'667, packets));
