@@ -56,8 +56,10 @@ void TVideoPipeline::InitSession()
     codec_ctx.reset(avcodec_alloc_context3(codec));
     // One decoder thread (the default): frame threading would delay every frame.
     decoder_codec_ctx.reset(avcodec_alloc_context3(codec));
-    if (decoder_codec_ctx)
+    if (decoder_codec_ctx) {
+        pictures.Attach(*decoder_codec_ctx);
         avcodec_open2(decoder_codec_ctx.get(), codec, nullptr);
+    }
     parser.reset(av_parser_init(AV_CODEC_ID_H264));
     if (parser)
         parser->flags |= PARSER_FLAG_COMPLETE_FRAMES;
@@ -67,6 +69,7 @@ void TVideoPipeline::InitSession()
     scale_ctx = CreateBgraScaler(1, 1, 1, 1);
     scaler_source = scaler_target = {1, 1};
     converted_source = {};
+    FirstFrameSize.store({});
     frame_rgba = AllocBgraFrame(1, 1);
     reconvert = false;
     if (!pending)
@@ -109,6 +112,7 @@ void TVideoPipeline::ReleaseDecoder()
     parser.reset();
     decoder_codec_ctx.reset();
     codec_ctx.reset();
+    pictures.Release();
 }
 
 TVideoCounts TVideoPipeline::Counts() const
@@ -165,6 +169,9 @@ bool TVideoPipeline::DecodePacket(AVPacket &Packet)
         ++counts.HandedOver;
         PicObj.Pulse();
         PicObj.Leave();
+        // The frame swapped out is no longer wanted: its picture goes back to
+        // the decoder's pool now, not when the next frame overwrites it.
+        av_frame_unref(decoding_frame.get());
     } else {
         ++counts.DroppedAtHandOver;
     }
@@ -183,6 +190,7 @@ void TVideoPipeline::WakeRenderer()
 void TVideoPipeline::RenderLoop()
 {
     const std::int32_t generation = RenderGeneration.load();
+    PrepareFirstFrame();
     while (FRunning.load()) {
         PicObj.Enter();
         // Waits for a frame while the last painting step is done; a pulse sent
@@ -203,8 +211,10 @@ void TVideoPipeline::RenderLoop()
         rendering_frame_consumed.store(false);
         // Taken out of the hand-over: the decoder may hand the next frame over
         // while this one is converted.
-        if (rendering_frame_fresh)
+        if (rendering_frame_fresh) {
             converting_frame.swap(rendering_frame);
+            av_frame_unref(rendering_frame.get());
+        }
         rendering_frame_fresh = false;
         reconvert = false;
         PicObj.Leave();
@@ -251,7 +261,14 @@ bool TVideoPipeline::ConvertRenderingFrame()
 
 void TVideoPipeline::PrepareFrameSize(int width, int height)
 {
-    if (!FrameSizeAllowed(width, height) || !PrepareTarget({width, height}))
+    if (FrameSizeAllowed(width, height))
+        FirstFrameSize.store({width, height});
+}
+
+void TVideoPipeline::PrepareFirstFrame()
+{
+    const TPictureSize size = FirstFrameSize.exchange({});
+    if (size == TPictureSize{} || !PrepareTarget(size))
         return;
     // Both buffers the frames alternate in are touched now, so that the first
     // frames do not wait for their pages.

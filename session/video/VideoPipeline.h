@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/threading/Monitor.h"
+#include "session/video/DecoderPictures.h"
 #include "session/video/FfmpegHandles.h"
 #include "session/video/PictureSize.h"
 
@@ -49,6 +50,8 @@ struct TVideoCounts {
 // rendering_frame_consumed, the end of the painting step sets it again.
 //
 //   step               thread   condition                              effect
+//   (RenderLoop start) render   size of the device information         scaler and both BGRA buffers made for
+//                                                                      it while the first frame is decoded
 //   DecodePacket       session  Accepting and PicObj free (try-enter)  swap into rendering_frame (a waiting
 //                                                                      frame is replaced), mark fresh, pulse
 //                               otherwise                              frame dropped (next decode overwrites it)
@@ -64,6 +67,9 @@ struct TVideoCounts {
 //
 // At most one decoded frame waits in rendering_frame and one converted frame
 // waits for painting. A frame handed over during a paint is converted after it.
+// A frame swapped out of the hand-over is released at once, so that the
+// decoder needs no more than three pictures: its reference, the one it decodes
+// into and the one converted last.
 class TVideoPipeline {
 public:
     TVideoPipeline(const std::atomic<bool> &running, TVideoPipelineHost host);
@@ -79,8 +85,9 @@ public:
     // session (user-interface thread, before the session task starts); a
     // painting step of an earlier session still queued then does nothing.
     void InitSession();
-    // Session task, once the device information has arrived and before the
-    // first packet: the scaler and both picture buffers made for that size.
+    // Session task, once the device information has arrived: the render task
+    // makes the scaler and both picture buffers for that size when it starts,
+    // while the first frame is still being decoded.
     void PrepareFrameSize(int width, int height);
     // Session task: one packet of the stream, read by the caller, who keeps it.
     bool PushPacket(AVPacket &Packet);
@@ -102,6 +109,7 @@ private:
     bool DecodePacket(AVPacket &Packet);
     void SwapFrames();
     bool PrepareTarget(TPictureSize source);
+    void PrepareFirstFrame();
     bool ConvertRenderingFrame();
     void SetDisplayArea(int width, int height);
     void PaintFrame(std::int32_t generation, TPictureSize frameSize, bool change_size);
@@ -117,6 +125,7 @@ private:
     const AVCodec *codec = nullptr;
     CodecContextPtr codec_ctx;         // session task
     CodecContextPtr decoder_codec_ctx; // session task
+    DecoderPictures pictures;          // what decoder_codec_ctx decodes into; its own lock
     ParserPtr parser;                  // session task
     bool has_pending = false;          // session task
     PacketPtr pending;                 // session task; owns its data while has_pending
@@ -143,6 +152,8 @@ private:
     std::atomic<bool> rendering_frame_consumed{true};
     // Device pixels the canvas has for the picture; frames are converted to fit it.
     std::atomic<TPictureSize> DisplayArea{TPictureSize{}};
+    // Size from the device information, for the render task to prepare.
+    std::atomic<TPictureSize> FirstFrameSize{TPictureSize{}};
     std::mutex FrameRgbaLock;
     TMonitor PicObj; // frame hand-over between decoder and render task
 
