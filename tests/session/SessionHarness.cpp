@@ -36,6 +36,8 @@ void TSessionHarness::Script(const TPhoneScript &script)
     push["sleep"] = script.pushSleep;
     json remove = FakeAdb::Reply("");
     remove["sleep"] = script.removeSleep;
+    json routes = FakeAdb::Reply(script.routes);
+    routes["sleep"] = script.routesSleep;
     json start = FakeAdb::Reply("");
     if (script.startServer)
         start["exec"] = server;
@@ -50,7 +52,7 @@ void TSessionHarness::Script(const TPhoneScript &script)
                        FakeAdb::Rule({"-s", "*", "forward", "--remove", "..."}, json::array({remove})),
                        FakeAdb::Rule({"-s", "*", "forward", "tcp:*", "localabstract:pivrel"},
                                      json::array({FakeAdb::Reply("", script.forwardCode)})),
-                       FakeAdb::Rule({"-s", "*", "shell", "ip", "route"}, json::array({FakeAdb::Reply(script.routes)})),
+                       FakeAdb::Rule({"-s", "*", "shell", "ip", "route"}, json::array({routes})),
                        FakeAdb::Rule({"-s", "*", "shell", "CLASSPATH=*", "..."}, json::array({start})),
                    })}});
 }
