@@ -16,16 +16,6 @@ namespace pivrel {
 namespace {
 constexpr int kRenderWaitMs = 1000;
 
-void FillBlack(AVFrame &frame)
-{
-    // BGRA black with the alpha the converter writes.
-    for (int y = 0; y < frame.height; ++y) {
-        auto *row =
-            reinterpret_cast<std::uint32_t *>(frame.data[0] + static_cast<std::ptrdiff_t>(y) * frame.linesize[0]);
-        std::fill_n(row, frame.linesize[0] / 4, 0xFF000000u);
-    }
-}
-
 // A painting step whose picture the canvas has not painted by then ends anyway.
 constexpr int kPaintWaitMs = 100;
 } // namespace
@@ -69,7 +59,6 @@ void TVideoPipeline::InitSession()
     scale_ctx = CreateBgraScaler(1, 1, 1, 1);
     scaler_source = scaler_target = {1, 1};
     converted_source = {};
-    FirstFrameSize.store({});
     frame_rgba = AllocBgraFrame(1, 1);
     reconvert = false;
     if (!pending)
@@ -190,7 +179,6 @@ void TVideoPipeline::WakeRenderer()
 void TVideoPipeline::RenderLoop()
 {
     const std::int32_t generation = RenderGeneration.load();
-    PrepareFirstFrame();
     while (FRunning.load()) {
         PicObj.Enter();
         // Waits for a frame while the last painting step is done; a pulse sent
@@ -261,24 +249,14 @@ bool TVideoPipeline::ConvertRenderingFrame()
 
 void TVideoPipeline::PrepareFrameSize(int width, int height)
 {
-    if (FrameSizeAllowed(width, height))
-        FirstFrameSize.store({width, height});
-}
-
-void TVideoPipeline::PrepareFirstFrame()
-{
-    const TPictureSize size = FirstFrameSize.exchange({});
-    if (size == TPictureSize{} || !PrepareTarget(size))
+    if (!FrameSizeAllowed(width, height) || !PrepareTarget({width, height}))
         return;
-    // Both buffers the frames alternate in are touched now, so that the first
-    // frames do not wait for their pages.
-    FillBlack(*frame_rgba);
+    // The buffer the converted frames alternate with. Neither is touched here:
+    // on huge pages a first conversion costs a few page faults.
     std::lock_guard lock(FrameRgbaLock);
     if (!frame_shown || frame_shown->width != frame_rgba->width || frame_shown->height != frame_rgba->height) {
         picture_shown = QImage();
         frame_shown = AllocBgraFrame(frame_rgba->width, frame_rgba->height);
-        if (frame_shown)
-            FillBlack(*frame_shown);
     }
 }
 

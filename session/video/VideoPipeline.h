@@ -50,8 +50,6 @@ struct TVideoCounts {
 // rendering_frame_consumed, the end of the painting step sets it again.
 //
 //   step               thread   condition                              effect
-//   (RenderLoop start) render   size of the device information         scaler and both BGRA buffers made for
-//                                                                      it while the first frame is decoded
 //   DecodePacket       session  Accepting and PicObj free (try-enter)  swap into rendering_frame (a waiting
 //                                                                      frame is replaced), mark fresh, pulse
 //                               otherwise                              frame dropped (next decode overwrites it)
@@ -67,9 +65,9 @@ struct TVideoCounts {
 //
 // At most one decoded frame waits in rendering_frame and one converted frame
 // waits for painting. A frame handed over during a paint is converted after it.
-// A frame swapped out of the hand-over is released at once, so that the
-// decoder needs no more than three pictures: its reference, the one it decodes
-// into and the one converted last.
+// A frame swapped out of the hand-over is released at once: the decoder's
+// pictures are its reference, the one it decodes into, the one converted last
+// and at most one waiting.
 class TVideoPipeline {
 public:
     TVideoPipeline(const std::atomic<bool> &running, TVideoPipelineHost host);
@@ -85,9 +83,9 @@ public:
     // session (user-interface thread, before the session task starts); a
     // painting step of an earlier session still queued then does nothing.
     void InitSession();
-    // Session task, once the device information has arrived: the render task
-    // makes the scaler and both picture buffers for that size when it starts,
-    // while the first frame is still being decoded.
+    // Session task, once the device information has arrived and before the
+    // first packet and the render task: the scaler and both picture buffers
+    // made for that size.
     void PrepareFrameSize(int width, int height);
     // Session task: one packet of the stream, read by the caller, who keeps it.
     bool PushPacket(AVPacket &Packet);
@@ -109,7 +107,6 @@ private:
     bool DecodePacket(AVPacket &Packet);
     void SwapFrames();
     bool PrepareTarget(TPictureSize source);
-    void PrepareFirstFrame();
     bool ConvertRenderingFrame();
     void SetDisplayArea(int width, int height);
     void PaintFrame(std::int32_t generation, TPictureSize frameSize, bool change_size);
@@ -152,8 +149,6 @@ private:
     std::atomic<bool> rendering_frame_consumed{true};
     // Device pixels the canvas has for the picture; frames are converted to fit it.
     std::atomic<TPictureSize> DisplayArea{TPictureSize{}};
-    // Size from the device information, for the render task to prepare.
-    std::atomic<TPictureSize> FirstFrameSize{TPictureSize{}};
     std::mutex FrameRgbaLock;
     TMonitor PicObj; // frame hand-over between decoder and render task
 
