@@ -29,14 +29,14 @@ int main(int argc, char **argv)
     const bool bootRun = pivrel::GetBootRun(argc, argv);
     QApplication app(argc, argv);
     pivrel::LoadResources();
-    pivrel::TClientStart start;
+    pivrel::ClientStart start;
     start.ProgramFile = QCoreApplication::applicationFilePath().toStdString();
     start.BootRun = bootRun;
-    pivrel::TClient client(start);
+    pivrel::Client client(start);
     if (client.ShouldHide())
         client.FloatForm().hide();
     // A logout, Ctrl+C or a closed terminal ends the client as its exit entry does.
-    const pivrel::TExitSignals exitSignals([&client](int) { client.MainForm().ForceClose(); });
+    const pivrel::ExitSignals exitSignals([&client](int) { client.MainForm().ForceClose(); });
     QApplication::exec();
     // Closing the floating icon ends the loop; the client then ends as its
     // exit entry does, at once, while worker threads may still run.

@@ -13,17 +13,17 @@
 
 int main(int argc, char **argv)
 {
-    const pivrel::TSetupProgram program = pivrel::LoadSetupProgram();
-    const pivrel::TSetupStart start = pivrel::StartSetup(program);
+    const pivrel::SetupProgram program = pivrel::LoadSetupProgram();
+    const pivrel::SetupStart start = pivrel::StartSetup(program);
     // Without the package this is the uninstaller; it never shows a window.
     if (!start.HasPackage)
         std::_Exit(pivrel::RunUninstall(program, start.Texts));
 
     QApplication app(argc, argv);
     Q_INIT_RESOURCE(setup);
-    pivrel::TSetupWindow window(program, start.Texts,
-                                start.Texts.InstallDir.empty() ? pivrel::InstallFolderChoices()
-                                                               : std::vector<std::string>());
+    pivrel::SetupWindow window(program, start.Texts,
+                               start.Texts.InstallDir.empty() ? pivrel::InstallFolderChoices()
+                                                              : std::vector<std::string>());
     window.show();
     QApplication::exec();
     std::_Exit(0);

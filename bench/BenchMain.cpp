@@ -32,7 +32,7 @@ int main(int argc, char **argv)
     const std::string command = argv[1];
     if (command == "startup")
         return RunStartupCommand(argc, argv, argv[2], argv[3], argc > 4 ? std::atoi(argv[4]) : 5);
-    TH264Stream stream;
+    H264Stream stream;
     std::string error;
     if (!LoadH264Stream(argv[2], stream, error)) {
         std::fprintf(stderr, "%s\n", error.c_str());

@@ -32,7 +32,7 @@ bool LooksBlack(const QImage &bitmap)
 
 } // namespace
 
-TPaintObserver::TPaintObserver(const THashFile &reference, TRemoteCanvas &canvas)
+PaintObserver::PaintObserver(const HashFile &reference, RemoteCanvasWidget &canvas)
     : reference_(reference), canvas_(canvas)
 {
     for (std::size_t i = 0; i < reference.hashes.size(); ++i)
@@ -40,7 +40,7 @@ TPaintObserver::TPaintObserver(const THashFile &reference, TRemoteCanvas &canvas
     canvas.installEventFilter(this);
 }
 
-bool TPaintObserver::eventFilter(QObject *watched, QEvent *event)
+bool PaintObserver::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched != &canvas_ || event->type() != QEvent::Paint)
         return false;
@@ -49,7 +49,7 @@ bool TPaintObserver::eventFilter(QObject *watched, QEvent *event)
     const auto at = Clock::now();
     const double cpuStart = ThreadCpuMs();
     const QImage &bitmap = canvas_.Bitmap();
-    TPaint paint;
+    PaintRecord paint;
     paint.at = at;
     paint.picture = (bitmap.width() > 1 || bitmap.height() > 1) && !LooksBlack(bitmap);
     if (bitmap.width() == reference_.width && bitmap.height() == reference_.height) {
@@ -83,8 +83,8 @@ std::string MakeProgramFolder(const std::string &adbScript)
 
 } // namespace
 
-TClientSession::TClientSession(const std::string &adbScript)
-    : folder_(MakeProgramFolder(adbScript)), panel_(new TRemotePanel(&form_))
+ClientSession::ClientSession(const std::string &adbScript)
+    : folder_(MakeProgramFolder(adbScript)), panel_(new RemotePanelWidget(&form_))
 {
     SetAppPath(folder_);
     // The widgets of the client's remote panel alone, its image control filling the form.
@@ -96,7 +96,7 @@ TClientSession::TClientSession(const std::string &adbScript)
     form_.show();
 }
 
-TClientSession::~TClientSession()
+ClientSession::~ClientSession()
 {
     remote_.Stop();
     if (!folder_.empty()) {

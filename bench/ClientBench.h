@@ -3,8 +3,8 @@
 #include "bench/HashFile.h"
 #include "bench/Stats.h"
 #include "session/RemoteScreen.h"
-#include "session/ui/RemoteCanvas.h"
-#include "session/ui/RemotePanel.h"
+#include "session/ui/RemoteCanvasWidget.h"
+#include "session/ui/RemotePanelWidget.h"
 
 #include <QObject>
 #include <QWidget>
@@ -17,16 +17,16 @@
 namespace pivrel::bench {
 
 // Notes the end of every paint of the image control and which stream frame the bitmap then holds.
-class TPaintObserver : public QObject {
+class PaintObserver : public QObject {
 public:
-    TPaintObserver(const THashFile &reference, TRemoteCanvas &canvas);
+    PaintObserver(const HashFile &reference, RemoteCanvasWidget &canvas);
 
-    struct TPaint {
+    struct PaintRecord {
         int frame = -1;       // -1: the bitmap matches no frame of the stream
         bool picture = false; // the bitmap shows something: not black, nor the 1 by 1 of a new session
         Clock::time_point at;
     };
-    const std::vector<TPaint> &Paints() const { return paints_; }
+    const std::vector<PaintRecord> &Paints() const { return paints_; }
     void Clear() { paints_.clear(); }
     // CPU time spent identifying frames, to be taken off the client's figure.
     double OwnCpuMs() const { return ownCpuMs_; }
@@ -35,30 +35,30 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    const THashFile &reference_;
-    TRemoteCanvas &canvas_;
+    const HashFile &reference_;
+    RemoteCanvasWidget &canvas_;
     std::unordered_map<std::uint64_t, int> frameOfHash_;
-    std::vector<TPaint> paints_; // user-interface thread
+    std::vector<PaintRecord> paints_; // user-interface thread
     double ownCpuMs_ = 0;
 };
 
 // The client's session object wired to offscreen widgets, with a private program
 // folder holding the given "adb" script and a stand-in server archive.
-class TClientSession {
+class ClientSession {
 public:
-    explicit TClientSession(const std::string &adbScript);
-    ~TClientSession();
+    explicit ClientSession(const std::string &adbScript);
+    ~ClientSession();
     bool Ready() const { return !folder_.empty(); }
     // With a trailing "/".
     const std::string &Folder() const { return folder_; }
 
     TRemote &Remote() { return remote_; }
-    TRemoteCanvas &Canvas() { return *panel_->Canvas(); }
+    RemoteCanvasWidget &Canvas() { return *panel_->Canvas(); }
 
 private:
     std::string folder_;
     QWidget form_;
-    TRemotePanel *panel_;
+    RemotePanelWidget *panel_;
     TRemote remote_;
 };
 

@@ -34,7 +34,7 @@ exit 0
 )";
 constexpr int kControlTickMs = 10;
 
-struct TRunState {
+struct RunState {
     std::atomic<bool> connected{false};
     std::atomic<bool> failed{false};
     Clock::time_point streamingAt;
@@ -43,10 +43,10 @@ struct TRunState {
 };
 
 // A loopback pair that carries the same 28 bytes without the client: the floor of the control path.
-struct TControlFloor {
-    TTcpListener listener;
-    std::shared_ptr<TTcpConnection> writer;
-    std::shared_ptr<TTcpConnection> reader;
+struct ControlFloor {
+    TcpListener listener;
+    std::shared_ptr<TcpConnection> writer;
+    std::shared_ptr<TcpConnection> reader;
     std::thread readThread;
     std::mutex lock;
     std::vector<Clock::time_point> arrivals; // lock
@@ -55,7 +55,7 @@ struct TControlFloor {
     {
         if (!listener.Listen(0))
             return false;
-        writer = TTcpConnection::Create();
+        writer = TcpConnection::Create();
         if (!writer || !writer->Connect(listener.LocalPort()))
             return false;
         reader = listener.Accept(2000);
@@ -63,14 +63,14 @@ struct TControlFloor {
             return false;
         readThread = std::thread([this] {
             std::uint8_t message[28];
-            while (reader->ReadExact(message) == TReadStatus::Ok) {
+            while (reader->ReadExact(message) == ReadStatus::Ok) {
                 std::lock_guard hold(lock);
                 arrivals.push_back(Clock::now());
             }
         });
         return true;
     }
-    ~TControlFloor()
+    ~ControlFloor()
     {
         if (reader)
             reader->Close();
@@ -79,7 +79,7 @@ struct TControlFloor {
     }
 };
 
-void SendMouse(TRemoteCanvas &canvas, bool press)
+void SendMouse(RemoteCanvasWidget &canvas, bool press)
 {
     const QPointF point = canvas.PictureRect().center();
     QMouseEvent event(press ? QEvent::MouseButtonPress : QEvent::MouseButtonRelease, point, canvas.mapToGlobal(point),
@@ -97,10 +97,10 @@ std::vector<double> Latencies(const std::vector<Clock::time_point> &sent, const 
 
 } // namespace
 
-int RunClientCommand(int argc, char **argv, const TH264Stream &stream, const std::string &hashPath,
+int RunClientCommand(int argc, char **argv, const H264Stream &stream, const std::string &hashPath,
                      const std::string &mode, int fps)
 {
-    THashFile reference;
+    HashFile reference;
     if (!ReadHashFile(hashPath, reference) || static_cast<int>(reference.hashes.size()) != stream.frames) {
         std::fprintf(stderr, "client: %s does not match the stream\n", hashPath.c_str());
         return 1;
@@ -108,14 +108,14 @@ int RunClientCommand(int argc, char **argv, const TH264Stream &stream, const std
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    TClientSession session(kStandInAdb);
+    ClientSession session(kStandInAdb);
     if (!session.Ready()) {
         std::fprintf(stderr, "client: no temporary program folder\n");
         return 1;
     }
-    TPaintObserver observer(reference, session.Canvas());
-    TStreamServer server(stream, reference.width, reference.height);
-    TControlFloor floor;
+    PaintObserver observer(reference, session.Canvas());
+    StreamServer server(stream, reference.width, reference.height);
+    ControlFloor floor;
     if (mode == "control" && !floor.Open()) {
         std::fprintf(stderr, "client: no loopback pair\n");
         return 1;
@@ -125,7 +125,7 @@ int RunClientCommand(int argc, char **argv, const TH264Stream &stream, const std
     // sides see the same load on a shared machine.
     double decoderAloneFps = mode == "throughput" ? DecoderAloneFps(stream) : 0;
 
-    TRunState state;
+    RunState state;
     session.Remote().Open("bench-phone", false, 8, false);
     std::thread connector([&] {
         const auto deadline = Clock::now() + std::chrono::seconds(10);
@@ -198,8 +198,8 @@ int RunClientCommand(int argc, char **argv, const TH264Stream &stream, const std
     int unidentified = 0;
     int outOfOrder = 0;
     int lastFrame = -1;
-    const TPaintObserver::TPaint *first = nullptr;
-    const TPaintObserver::TPaint *last = nullptr;
+    const PaintObserver::PaintRecord *first = nullptr;
+    const PaintObserver::PaintRecord *last = nullptr;
     for (const auto &paint : paints) {
         if (paint.frame < 0) {
             // Paints before the first frame show the empty picture; later ones must match.

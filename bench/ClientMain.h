@@ -10,7 +10,7 @@ namespace pivrel::bench {
 //   throughput  the stream sent as fast as the client reads it
 //   latency     sent at fps; latency, drops, CPU per frame, peak RSS, open to first frame
 //   control     sent at fps while mouse presses are put on the picture
-int RunClientCommand(int argc, char **argv, const TH264Stream &stream, const std::string &hashPath,
+int RunClientCommand(int argc, char **argv, const H264Stream &stream, const std::string &hashPath,
                      const std::string &mode, int fps);
 
 } // namespace pivrel::bench

@@ -26,19 +26,19 @@ std::size_t FirstSliceOffset(const std::vector<std::uint8_t> &au)
     return 0;
 }
 
-void AddAccessUnit(TH264Stream &stream, std::vector<std::uint8_t> au)
+void AddAccessUnit(H264Stream &stream, std::vector<std::uint8_t> au)
 {
     const std::size_t slice = FirstSliceOffset(au);
     if (slice > 0) {
         // Configuration ahead of the slice travels as its own packet, as a phone sends it.
-        TStreamPacket config;
+        StreamPacket config;
         config.config = true;
         config.payload.assign(au.begin(), au.begin() + static_cast<std::ptrdiff_t>(slice));
         stream.bytes += config.payload.size();
         stream.packets.push_back(std::move(config));
         au.erase(au.begin(), au.begin() + static_cast<std::ptrdiff_t>(slice));
     }
-    TStreamPacket frame;
+    StreamPacket frame;
     frame.frame = stream.frames++;
     frame.payload = std::move(au);
     stream.bytes += frame.payload.size();
@@ -47,7 +47,7 @@ void AddAccessUnit(TH264Stream &stream, std::vector<std::uint8_t> au)
 
 } // namespace
 
-bool LoadH264Stream(const std::string &path, TH264Stream &stream, std::string &error)
+bool LoadH264Stream(const std::string &path, H264Stream &stream, std::string &error)
 {
     std::ifstream file(path, std::ios::binary);
     const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());

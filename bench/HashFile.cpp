@@ -4,7 +4,7 @@
 
 namespace pivrel::bench {
 
-bool WriteHashFile(const std::string &path, const THashFile &file)
+bool WriteHashFile(const std::string &path, const HashFile &file)
 {
     std::ofstream out(path);
     out << file.width << ' ' << file.height << ' ' << file.hashes.size() << '\n';
@@ -13,7 +13,7 @@ bool WriteHashFile(const std::string &path, const THashFile &file)
     return static_cast<bool>(out);
 }
 
-bool ReadHashFile(const std::string &path, THashFile &file)
+bool ReadHashFile(const std::string &path, HashFile &file)
 {
     std::ifstream in(path);
     std::size_t count = 0;

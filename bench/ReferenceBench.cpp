@@ -19,20 +19,20 @@ namespace {
 
 // One frame's bytes with the configuration that precedes it joined in front, as
 // the decoder receives them, followed by the zero padding the decoder may read.
-struct TPayload {
+struct Payload {
     std::vector<std::uint8_t> bytes;
     int size = 0;
 };
 
-std::vector<TPayload> FramePayloads(const TH264Stream &stream)
+std::vector<Payload> FramePayloads(const H264Stream &stream)
 {
-    std::vector<TPayload> frames;
+    std::vector<Payload> frames;
     std::vector<std::uint8_t> pending;
-    for (const TStreamPacket &packet : stream.packets) {
+    for (const StreamPacket &packet : stream.packets) {
         pending.insert(pending.end(), packet.payload.begin(), packet.payload.end());
         if (packet.config)
             continue;
-        TPayload payload;
+        Payload payload;
         payload.size = static_cast<int>(pending.size());
         payload.bytes = std::exchange(pending, {});
         payload.bytes.resize(payload.bytes.size() + AV_INPUT_BUFFER_PADDING_SIZE, 0);
@@ -42,9 +42,9 @@ std::vector<TPayload> FramePayloads(const TH264Stream &stream)
 }
 
 // A default decoder context (one thread), as the client opens it.
-class TDecoder {
+class Decoder {
 public:
-    TDecoder()
+    Decoder()
     {
         const AVCodec *codec = avcodec_find_decoder(AV_CODEC_ID_H264);
         context_ = avcodec_alloc_context3(codec);
@@ -53,7 +53,7 @@ public:
         frame_ = av_frame_alloc();
         packet_ = av_packet_alloc();
     }
-    ~TDecoder()
+    ~Decoder()
     {
         avcodec_free_context(&context_);
         av_frame_free(&frame_);
@@ -63,7 +63,7 @@ public:
 
     // Sends one frame's bytes and takes at most one frame, as the client does.
     // -1 on a decoder error, 0 when no frame came out yet, 1 with Frame() filled.
-    int Decode(TPayload &payload)
+    int Decode(Payload &payload)
     {
         packet_->data = payload.bytes.data();
         packet_->size = payload.size;
@@ -84,9 +84,9 @@ private:
 
 // YUV420P to BGRA as the client converts: to the size the frame is shown at
 // (an area filter when it is smaller), or at the frame's own size.
-class TConverter {
+class Converter {
 public:
-    explicit TConverter(bool toShownSize) : toShownSize_(toShownSize) {}
+    explicit Converter(bool toShownSize) : toShownSize_(toShownSize) {}
 
     bool Convert(const AVFrame &source)
     {
@@ -95,8 +95,8 @@ public:
             av_frame_free(&target_);
             width_ = source.width;
             height_ = source.height;
-            const TPictureSize shown = toShownSize_ ? FitPictureSize({source.width, source.height}, kShownArea)
-                                                    : TPictureSize{source.width, source.height};
+            const PictureSize shown = toShownSize_ ? FitPictureSize({source.width, source.height}, kShownArea)
+                                                   : PictureSize{source.width, source.height};
             const bool same = shown.Width == source.width && shown.Height == source.height;
             scaler_ = sws_getContext(source.width, source.height, AV_PIX_FMT_YUV420P, shown.Width, shown.Height,
                                      AV_PIX_FMT_BGRA, same ? SWS_BICUBIC : SWS_AREA, nullptr, nullptr, nullptr);
@@ -116,7 +116,7 @@ public:
     {
         return HashBgraRows(target_->data[0], target_->linesize[0], target_->width, target_->height);
     }
-    ~TConverter()
+    ~Converter()
     {
         sws_freeContext(scaler_);
         av_frame_free(&target_);
@@ -130,39 +130,39 @@ private:
     AVFrame *target_ = nullptr;
 };
 
-double DecoderAloneFps(std::vector<TPayload> &frames)
+double DecoderAloneFps(std::vector<Payload> &frames)
 {
-    TDecoder decoder;
+    Decoder decoder;
     const auto start = Clock::now();
-    for (TPayload &frame : frames)
+    for (Payload &frame : frames)
         decoder.Decode(frame);
     return static_cast<double>(frames.size()) / (Ms(Clock::now() - start) / 1000.0);
 }
 
 } // namespace
 
-double DecoderAloneFps(const TH264Stream &stream)
+double DecoderAloneFps(const H264Stream &stream)
 {
-    std::vector<TPayload> frames = FramePayloads(stream);
+    std::vector<Payload> frames = FramePayloads(stream);
     return DecoderAloneFps(frames);
 }
 
-bool RunReference(const TH264Stream &stream, int fps, TReferenceResult &result, std::string &error)
+bool RunReference(const H264Stream &stream, int fps, ReferenceResult &result, std::string &error)
 {
-    std::vector<TPayload> frames = FramePayloads(stream);
+    std::vector<Payload> frames = FramePayloads(stream);
     result = {};
     result.frames = static_cast<int>(frames.size());
 
     // Pass 1, untimed but for the conversion: the frame size, every frame's hash, swscale alone.
     {
-        TDecoder decoder;
-        TConverter converter(false);
-        TConverter shown(true);
+        Decoder decoder;
+        Converter converter(false);
+        Converter shown(true);
         if (!decoder.Ok()) {
             error = "no H.264 decoder";
             return false;
         }
-        for (TPayload &payload : frames) {
+        for (Payload &payload : frames) {
             if (decoder.Decode(payload) != 1) {
                 error = "the reference decoder did not return a frame for every packet";
                 return false;
@@ -195,9 +195,9 @@ bool RunReference(const TH264Stream &stream, int fps, TReferenceResult &result, 
     // Pass 3: fed at the frame rate, as a phone sends; decode latency and CPU
     // per frame, the conversion at the same size and to the shown size apart.
     {
-        TDecoder decoder;
-        TConverter converter(false);
-        TConverter shown(true);
+        Decoder decoder;
+        Converter converter(false);
+        Converter shown(true);
         const auto period = std::chrono::nanoseconds(1'000'000'000 / fps);
         const auto start = Clock::now();
         double decodeCpu = 0;

@@ -9,7 +9,7 @@
 namespace pivrel::bench {
 
 // FFmpeg alone on a stream: the floor the client's path is compared with.
-struct TReferenceResult {
+struct ReferenceResult {
     int width = 0;
     int height = 0;
     int frames = 0;
@@ -24,8 +24,8 @@ struct TReferenceResult {
 };
 
 // One pass of the decoder alone over the stream, as fast as it goes: frames per second.
-double DecoderAloneFps(const TH264Stream &stream);
+double DecoderAloneFps(const H264Stream &stream);
 
-bool RunReference(const TH264Stream &stream, int fps, TReferenceResult &result, std::string &error);
+bool RunReference(const H264Stream &stream, int fps, ReferenceResult &result, std::string &error);
 
 } // namespace pivrel::bench

@@ -10,9 +10,9 @@
 
 namespace pivrel::bench {
 
-int RunReferenceCommand(const TH264Stream &stream, int fps, const std::string &hashPath)
+int RunReferenceCommand(const H264Stream &stream, int fps, const std::string &hashPath)
 {
-    TReferenceResult result;
+    ReferenceResult result;
     std::string error;
     if (!RunReference(stream, fps, result, error)) {
         std::fprintf(stderr, "reference: %s\n", error.c_str());

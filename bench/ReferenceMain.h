@@ -7,6 +7,6 @@
 namespace pivrel::bench {
 
 // "reference": FFmpeg alone on the stream; writes the frame hashes for the client run.
-int RunReferenceCommand(const TH264Stream &stream, int fps, const std::string &hashPath);
+int RunReferenceCommand(const H264Stream &stream, int fps, const std::string &hashPath);
 
 } // namespace pivrel::bench

@@ -79,13 +79,13 @@ int RunStartupCommand(int argc, char **argv, const std::string &serial, const st
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    TClientSession session(TimingAdb(realAdb));
+    ClientSession session(TimingAdb(realAdb));
     if (!session.Ready()) {
         std::fprintf(stderr, "startup: no temporary program folder\n");
         return 1;
     }
-    const THashFile noFrames;
-    TPaintObserver observer(noFrames, session.Canvas());
+    const HashFile noFrames;
+    PaintObserver observer(noFrames, session.Canvas());
     TRemote &remote = session.Remote();
     std::optional<Clock::time_point> connectedAt;
     bool disconnected = false;
@@ -106,7 +106,7 @@ int RunStartupCommand(int argc, char **argv, const std::string &serial, const st
         const double openedWall = std::chrono::duration<double>(WallClock::now().time_since_epoch()).count();
         const Clock::time_point opened = Clock::now();
         remote.Open(serial, false, 8, true);
-        const TPaintObserver::TPaint *firstFrame = nullptr;
+        const PaintObserver::PaintRecord *firstFrame = nullptr;
         const bool shown = RunUntil(
             [&] {
                 for (const auto &paint : observer.Paints()) {

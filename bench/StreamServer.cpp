@@ -20,9 +20,9 @@ void AddCpu(std::atomic<double> &total, double ms)
 
 } // namespace
 
-TStreamServer::TStreamServer(const TH264Stream &stream, int width, int height)
+StreamServer::StreamServer(const H264Stream &stream, int width, int height)
 {
-    for (const TStreamPacket &packet : stream.packets) {
+    for (const StreamPacket &packet : stream.packets) {
         std::vector<std::uint8_t> bytes(12 + packet.payload.size());
         const std::uint64_t pts = packet.config ? kConfigPts : static_cast<std::uint64_t>(packet.frame) * 16667;
         PutU64(bytes.data(), pts);
@@ -39,14 +39,14 @@ TStreamServer::TStreamServer(const TH264Stream &stream, int width, int height)
     sentAt_.resize(static_cast<std::size_t>(stream.frames));
 }
 
-TStreamServer::~TStreamServer() { Stop(); }
+StreamServer::~StreamServer() { Stop(); }
 
-bool TStreamServer::Connect(std::uint16_t port, Clock::duration patience)
+bool StreamServer::Connect(std::uint16_t port, Clock::duration patience)
 {
     const auto deadline = Clock::now() + patience;
-    auto connectOne = [&]() -> std::shared_ptr<TTcpConnection> {
+    auto connectOne = [&]() -> std::shared_ptr<TcpConnection> {
         while (Clock::now() < deadline) {
-            auto connection = TTcpConnection::Create();
+            auto connection = TcpConnection::Create();
             if (connection && connection->Connect(port))
                 return connection;
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -59,13 +59,13 @@ bool TStreamServer::Connect(std::uint16_t port, Clock::duration patience)
     return video_ && control_;
 }
 
-void TStreamServer::Start(int fps)
+void StreamServer::Start(int fps)
 {
     sender_ = std::thread([this, fps] { SendLoop(fps); });
     receiver_ = std::thread([this] { ReceiveLoop(); });
 }
 
-void TStreamServer::SendLoop(int fps)
+void StreamServer::SendLoop(int fps)
 {
     const double cpuStart = ThreadCpuMs();
     if (video_->WriteAll(deviceInfo_)) {
@@ -90,7 +90,7 @@ void TStreamServer::SendLoop(int fps)
     AddCpu(cpuMs_, ThreadCpuMs() - cpuStart);
 }
 
-void TStreamServer::ReceiveLoop()
+void StreamServer::ReceiveLoop()
 {
     const double cpuStart = ThreadCpuMs();
     std::vector<std::uint8_t> held;
@@ -113,7 +113,7 @@ void TStreamServer::ReceiveLoop()
     AddCpu(cpuMs_, ThreadCpuMs() - cpuStart);
 }
 
-void TStreamServer::Stop()
+void StreamServer::Stop()
 {
     if (video_)
         video_->Close();
@@ -125,7 +125,7 @@ void TStreamServer::Stop()
         receiver_.join();
 }
 
-std::vector<Clock::time_point> TStreamServer::TouchArrivals()
+std::vector<Clock::time_point> StreamServer::TouchArrivals()
 {
     std::lock_guard lock(touchLock_);
     return touches_;

@@ -18,10 +18,10 @@ namespace pivrel::bench {
 // the video and the control connection, sends the device information and the
 // stream's packets, and notes when each frame's last byte left and when each
 // touch message arrived.
-class TStreamServer {
+class StreamServer {
 public:
-    explicit TStreamServer(const TH264Stream &stream, int width, int height);
-    ~TStreamServer();
+    explicit StreamServer(const H264Stream &stream, int width, int height);
+    ~StreamServer();
 
     // Connects video, then control, to 127.0.0.1:port, retrying while nothing listens yet.
     bool Connect(std::uint16_t port, Clock::duration patience);
@@ -47,8 +47,8 @@ private:
     std::vector<std::vector<std::uint8_t>> wire_; // each packet with its 12-byte header
     std::vector<int> frameOf_;                    // frame index per packet, -1 for configuration
     std::vector<std::uint8_t> deviceInfo_;
-    std::shared_ptr<TTcpConnection> video_;
-    std::shared_ptr<TTcpConnection> control_;
+    std::shared_ptr<TcpConnection> video_;
+    std::shared_ptr<TcpConnection> control_;
     std::thread sender_;
     std::thread receiver_;
     std::vector<Clock::time_point> sentAt_; // sender thread until joined

@@ -32,30 +32,30 @@ std::vector<std::string> AdbSerialWords(const std::string &serial, const std::st
     return words;
 }
 
-TCommandResult RunAdb(const std::vector<std::string> &words, const TCommandLimits &limits)
+CommandResult RunAdb(const std::vector<std::string> &words, const CommandLimits &limits)
 {
     return RunArguments(AdbArguments(words), AppPath(), limits);
 }
 
-std::uint32_t StartAdb(const std::vector<std::string> &words, TProcessHandle &ProcessHandle)
+std::uint32_t StartAdb(const std::vector<std::string> &words, ProcessHandle &ProcessHandle)
 {
     return StartArguments(AdbArguments(words), ProcessHandle, AppPath());
 }
 
-std::string AdbFailureText(const std::vector<std::string> &words, const TCommandResult &result,
-                           const TCommandLimits &limits)
+std::string AdbFailureText(const std::vector<std::string> &words, const CommandResult &result,
+                           const CommandLimits &limits)
 {
     const std::string command = "\"" + AdbCommandText(words) + "\"";
     switch (result.end) {
-    case TCommandEnd::TimedOut:
+    case CommandEnd::TimedOut:
         return "adb did not answer within " +
                std::to_string(std::chrono::duration_cast<std::chrono::seconds>(limits.timeLimit).count()) +
                " s and was ended: " + command;
-    case TCommandEnd::OutputCapped:
+    case CommandEnd::OutputCapped:
         return "adb wrote more than " + std::to_string(limits.outputCap >> 20) + " MiB and was ended: " + command;
-    case TCommandEnd::Exited:
-    case TCommandEnd::NotStarted: // as on a machine without adb: nothing to report
-    case TCommandEnd::Stopped:
+    case CommandEnd::Exited:
+    case CommandEnd::NotStarted: // as on a machine without adb: nothing to report
+    case CommandEnd::Stopped:
         break;
     }
     return {};

@@ -33,15 +33,15 @@ std::vector<std::string> AdbSerialWords(const std::string &serial, const std::st
 
 // Runs adb with the words; returns its output (stdout and stderr in the order
 // written), its exit code and how it ended. Blocks: never on the UI thread.
-TCommandResult RunAdb(const std::vector<std::string> &words, const TCommandLimits &limits = {});
+CommandResult RunAdb(const std::vector<std::string> &words, const CommandLimits &limits = {});
 
 // Starts adb with the words, without waiting and without capturing anything;
 // the pid, or 0 when adb cannot be started.
-std::uint32_t StartAdb(const std::vector<std::string> &words, TProcessHandle &ProcessHandle);
+std::uint32_t StartAdb(const std::vector<std::string> &words, ProcessHandle &ProcessHandle);
 
 // What to tell the user about a command that we ended at its time limit or
 // output cap; empty otherwise.
-std::string AdbFailureText(const std::vector<std::string> &words, const TCommandResult &result,
-                           const TCommandLimits &limits);
+std::string AdbFailureText(const std::vector<std::string> &words, const CommandResult &result,
+                           const CommandLimits &limits);
 
 } // namespace pivrel

@@ -82,9 +82,9 @@ bool IsUsableSerial(std::string_view serial)
 
 } // namespace
 
-TPhoneList ParseDeviceList(const std::string &output)
+PhoneList ParseDeviceList(const std::string &output)
 {
-    TPhoneList phones;
+    PhoneList phones;
     for (const std::string_view line : SplitLines(output)) {
         if (IsSkipped(line))
             continue;

@@ -14,7 +14,7 @@ struct TPhone {
 
 // The phones of one listing, in the order of its lines. Events that pass a
 // list lend it for the call only.
-using TPhoneList = std::vector<TPhone>;
+using PhoneList = std::vector<TPhone>;
 
 inline constexpr char kUnauthorized[] = "unauthorized";
 
@@ -23,6 +23,6 @@ inline constexpr char kUnauthorized[] = "unauthorized";
 // start-up lines, blank lines, lines of fewer than three fields, "offline"
 // entries and serials that could pass for an option or break a command line
 // (a leading "-", a double quote) are left out.
-TPhoneList ParseDeviceList(const std::string &output);
+PhoneList ParseDeviceList(const std::string &output);
 
 } // namespace pivrel

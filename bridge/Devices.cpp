@@ -11,7 +11,7 @@ namespace {
 
 constexpr int kMaxPasses = 10;
 
-TPhoneList ListDevices()
+PhoneList ListDevices()
 {
     // An empty, failed or wedged listing just lists nothing.
     return ParseDeviceList(RunAdb({"devices", "-l"}, {kAdbQuickLimit}).text);
@@ -27,23 +27,23 @@ template <typename Event, typename... Args> void Fire(const Event &event, const 
 
 // Counts a posted job from Post until its closure is destroyed, whether it ran
 // or the pool dropped it, so the tracker's destructor knows when it is alone.
-class TDevices::TJobToken {
+class TDevices::JobToken {
 public:
-    explicit TJobToken(TDevices &owner) : owner_(owner) {}
-    ~TJobToken()
+    explicit JobToken(TDevices &owner) : owner_(owner) {}
+    ~JobToken()
     {
         std::lock_guard lock(owner_.jobsMutex_);
         --owner_.runningJobs_;
         owner_.jobsChanged_.notify_all();
     }
-    TJobToken(const TJobToken &) = delete;
-    TJobToken &operator=(const TJobToken &) = delete;
+    JobToken(const JobToken &) = delete;
+    JobToken &operator=(const JobToken &) = delete;
 
 private:
     TDevices &owner_;
 };
 
-TDevices::TDevices(TWorkerPool &workers, std::chrono::milliseconds passPause) : workers_(workers), passPause_(passPause)
+TDevices::TDevices(WorkerPool &workers, std::chrono::milliseconds passPause) : workers_(workers), passPause_(passPause)
 {
 }
 
@@ -55,36 +55,36 @@ TDevices::~TDevices()
     jobsChanged_.wait(lock, [this] { return runningJobs_ == 0; });
 }
 
-std::shared_ptr<TDevices::TJobToken> TDevices::NewJobToken()
+std::shared_ptr<TDevices::JobToken> TDevices::NewJobToken()
 {
     {
         std::lock_guard lock(jobsMutex_);
         ++runningJobs_;
     }
-    return std::make_shared<TJobToken>(*this);
+    return std::make_shared<JobToken>(*this);
 }
 
 std::string TDevices::SelectedDevice()
 {
-    TMonitorGuard guard(SelectedDeviceObj);
+    MonitorGuard guard(SelectedDeviceObj);
     return FSelectedDevice;
 }
 
 void TDevices::SetSelectedDevice(const std::string &value)
 {
-    TMonitorGuard guard(SelectedDeviceObj);
+    MonitorGuard guard(SelectedDeviceObj);
     FSelectedDevice = value;
 }
 
 std::string TDevices::SingleDevice()
 {
-    TMonitorGuard guard(SingleDeviceObj);
+    MonitorGuard guard(SingleDeviceObj);
     return FSingleDevice;
 }
 
 void TDevices::SetSingleDevice(const std::string &value)
 {
-    TMonitorGuard guard(SingleDeviceObj);
+    MonitorGuard guard(SingleDeviceObj);
     FSingleDevice = value;
 }
 
@@ -101,12 +101,12 @@ void TDevices::Detect()
 void TDevices::RefreshWiFi()
 {
     workers_.Post([this, token = NewJobToken()] {
-        const TPhoneList phones = ListDevices();
+        const PhoneList phones = ListDevices();
         Fire(FOnWiFiDeviceChanged, phones);
     });
 }
 
-void TDevices::HandleMsg(std::uintptr_t wParam, const TDevBroadcastHeader *header)
+void TDevices::HandleMsg(std::uintptr_t wParam, const DevBroadcastHeader *header)
 {
     if (FHasConnection.load() || (wParam != DBT_DEVICEARRIVAL && wParam != DBT_DEVICEREMOVECOMPLETE))
         return;
@@ -114,14 +114,14 @@ void TDevices::HandleMsg(std::uintptr_t wParam, const TDevBroadcastHeader *heade
         Detect();
 }
 
-void TDevices::RegisterMsg(TDeviceChangeSink sink) { NotificationHandle = TUsbMonitor::Create(std::move(sink)); }
+void TDevices::RegisterMsg(DeviceChangeSink sink) { NotificationHandle = UsbMonitor::Create(std::move(sink)); }
 
 void TDevices::UnregisterMsg() { NotificationHandle.reset(); }
 
 void TDevices::DetectionJob()
 {
     while (ContinueScanning(true)) {
-        if (DetectionPass() == TPassResult::Connect || !PauseBetweenPasses()) {
+        if (DetectionPass() == PassResult::Connect || !PauseBetweenPasses()) {
             ContinueScanning(false);
             return;
         }
@@ -147,10 +147,10 @@ bool TDevices::PauseBetweenPasses()
     return !jobsChanged_.wait_for(lock, passPause_, [this] { return destroying_; });
 }
 
-TDevices::TPassResult TDevices::DetectionPass()
+TDevices::PassResult TDevices::DetectionPass()
 {
     ++RetryCount;
-    const TPhoneList phones = ListDevices();
+    const PhoneList phones = ListDevices();
     const bool waitingForAuth =
         std::any_of(phones.begin(), phones.end(), [](const TPhone &phone) { return phone.Status == kUnauthorized; });
 
@@ -164,14 +164,14 @@ TDevices::TPassResult TDevices::DetectionPass()
         } else if (chosen->Status != kUnauthorized) {
             SetSelectedDevice({});
             Fire(FOnConnectDevice, chosen->ID, chosen->Name);
-            return TPassResult::Connect;
+            return PassResult::Connect;
         } else {
             RetryCount.store(0); // the chosen phone still waits: keep polling
         }
     }
 
     if (!SelectedDevice().empty())
-        return TPassResult::Continue;
+        return PassResult::Continue;
     if (phones.size() >= 2) {
         if (waitingForAuth)
             RetryCount.store(0);
@@ -183,11 +183,11 @@ TDevices::TPassResult TDevices::DetectionPass()
     } else if (phones.size() == 1) {
         SetSingleDevice({});
         Fire(FOnConnectDevice, phones.front().ID, phones.front().Name);
-        return TPassResult::Connect;
+        return PassResult::Connect;
     } else {
         Fire(FOnWaitDevice);
     }
-    return TPassResult::Continue;
+    return PassResult::Continue;
 }
 
 } // namespace pivrel

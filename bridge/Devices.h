@@ -16,9 +16,9 @@
 
 namespace pivrel {
 
-class TUsbMonitor;
+class UsbMonitor;
 
-using TMultiDevicesEvent = std::function<void(const TPhoneList &Phones)>;
+using TMultiDevicesEvent = std::function<void(const PhoneList &Phones)>;
 using TAuthDeviceEvent = std::function<void()>;
 using TDeviceNotFoundEvent = std::function<void()>;
 using TWaitDeviceEvent = std::function<void()>;
@@ -39,7 +39,7 @@ public:
 
     // Jobs run on workers; the pool must outlive the tracker. A shorter
     // passPause is for tests only.
-    explicit TDevices(TWorkerPool &workers, std::chrono::milliseconds passPause = kPassPause);
+    explicit TDevices(WorkerPool &workers, std::chrono::milliseconds passPause = kPassPause);
     // Stops a running detection job before its next pass and waits for the
     // tracker's jobs to finish (or be dropped by the pool).
     ~TDevices();
@@ -72,35 +72,35 @@ public:
     // One device-change message (see platform/usb/DeviceChange.h): arrival or
     // removal of a device interface starts Detect while no session is up.
     // header may be null.
-    void HandleMsg(std::uintptr_t wParam, const TDevBroadcastHeader *header);
+    void HandleMsg(std::uintptr_t wParam, const DevBroadcastHeader *header);
     // Watches USB devices; every arrival and removal is sent to sink as a
     // device-change message, on the calling (user-interface) thread. Without a
     // USB monitor, detection just starts from the other callers.
-    void RegisterMsg(TDeviceChangeSink sink);
+    void RegisterMsg(DeviceChangeSink sink);
     void UnregisterMsg();
 
 private:
-    class TJobToken;
-    enum class TPassResult { Continue, Connect };
+    class JobToken;
+    enum class PassResult { Continue, Connect };
 
     std::atomic<bool> FHasConnection{false};
     std::atomic<bool> IsScaning{false}; // written under scanMutex_, read anywhere
     std::atomic<int> RetryCount{0};
-    std::unique_ptr<TUsbMonitor> NotificationHandle; // user-interface thread only
+    std::unique_ptr<UsbMonitor> NotificationHandle; // user-interface thread only
     TMultiDevicesEvent FOnWiFiDeviceChanged;
     TMultiDevicesEvent FOnMultiDevices;
     TAuthDeviceEvent FOnAuthDevice;
     TDeviceNotFoundEvent FOnDeviceNotFound;
     TConnectDeviceEvent FOnConnectDevice;
     TWaitDeviceEvent FOnWaitDevice;
-    TMonitor SelectedDeviceObj;
-    TMonitor SingleDeviceObj;
+    Monitor SelectedDeviceObj;
+    Monitor SingleDeviceObj;
     std::string FSelectedDevice; // guarded by SelectedDeviceObj
     std::string FSingleDevice;   // guarded by SingleDeviceObj
 
-    std::shared_ptr<TJobToken> NewJobToken();
+    std::shared_ptr<JobToken> NewJobToken();
     void DetectionJob();
-    TPassResult DetectionPass();
+    PassResult DetectionPass();
     // Decides under scanMutex_ whether the job goes on (only when wanted and
     // the loop condition holds); when it does not, it clears IsScaning in the
     // same step, so no Detect call falls in between and is lost.
@@ -108,7 +108,7 @@ private:
     // Sleeps the pass pause; false when the tracker is being destroyed.
     bool PauseBetweenPasses();
 
-    TWorkerPool &workers_;
+    WorkerPool &workers_;
     const std::chrono::milliseconds passPause_;
     std::mutex scanMutex_; // guards the test-and-set of IsScaning
 

@@ -57,14 +57,14 @@ void SetAppPath(const std::string &path)
 
 std::string ProgramPath(const std::string &Name) { return FindProgram(Name, AppPath()); }
 
-TCommandResult RunArguments(std::vector<std::string> argv, const std::string &WorkDir, const TCommandLimits &limits)
+CommandResult RunArguments(std::vector<std::string> argv, const std::string &WorkDir, const CommandLimits &limits)
 {
     using Clock = std::chrono::steady_clock;
-    TCommandResult result;
-    TOutputPipe pipe;
+    CommandResult result;
+    OutputPipe pipe;
     if (!pipe.Valid())
         return result;
-    TProcessHandle process = SpawnProcess({WithProgramPath(std::move(argv)), WorkDir, pipe.WriteFd(), true});
+    ProcessHandle process = SpawnProcess({WithProgramPath(std::move(argv)), WorkDir, pipe.WriteFd(), true});
     // From here only the child (and whatever it starts) holds the write end.
     pipe.CloseWriteEnd();
     if (!process.Valid())
@@ -72,7 +72,7 @@ TCommandResult RunArguments(std::vector<std::string> argv, const std::string &Wo
     const bool timed = limits.timeLimit.count() > 0;
     const Clock::time_point deadline = Clock::now() + limits.timeLimit;
     std::string output;
-    result.end = TCommandEnd::Exited;
+    result.end = CommandEnd::Exited;
     bool ended;
     do {
         int waitMs = kPollIntervalMs;
@@ -85,18 +85,18 @@ TCommandResult RunArguments(std::vector<std::string> argv, const std::string &Wo
         if (ended)
             break;
         if (output.size() > limits.outputCap)
-            result.end = TCommandEnd::OutputCapped;
+            result.end = CommandEnd::OutputCapped;
         else if (timed && Clock::now() >= deadline)
-            result.end = TCommandEnd::TimedOut;
+            result.end = CommandEnd::TimedOut;
         else if (limits.stopWhen && limits.stopWhen())
-            result.end = TCommandEnd::Stopped;
-    } while (result.end == TCommandEnd::Exited);
+            result.end = CommandEnd::Stopped;
+    } while (result.end == CommandEnd::Exited);
     if (!ended) {
         process.Terminate();
         process.Wait();
     }
     if (output.size() > limits.outputCap) {
-        result.end = TCommandEnd::OutputCapped; // also when it ended by itself meanwhile
+        result.end = CommandEnd::OutputCapped; // also when it ended by itself meanwhile
         output.resize(limits.outputCap);
     }
     result.exitCode = process.ExitCode();
@@ -107,20 +107,20 @@ TCommandResult RunArguments(std::vector<std::string> argv, const std::string &Wo
 }
 
 std::string RunCommand(const std::string &CmdLine, std::uint32_t &ExitCode, const std::string &WorkDir,
-                       const TCommandLimits &limits)
+                       const CommandLimits &limits)
 {
-    TCommandResult result = RunArguments(SplitCommandLine(CmdLine), WorkDir, limits);
+    CommandResult result = RunArguments(SplitCommandLine(CmdLine), WorkDir, limits);
     ExitCode = result.exitCode;
     return std::move(result.text);
 }
 
-std::uint32_t StartArguments(std::vector<std::string> argv, TProcessHandle &ProcessHandle, const std::string &WorkDir)
+std::uint32_t StartArguments(std::vector<std::string> argv, ProcessHandle &ProcessHandle, const std::string &WorkDir)
 {
     ProcessHandle = SpawnProcess({WithProgramPath(std::move(argv)), WorkDir, -1, false});
     return static_cast<std::uint32_t>(ProcessHandle.Pid());
 }
 
-std::uint32_t StartProcess(const std::string &CmdLine, TProcessHandle &ProcessHandle, const std::string &WorkDir)
+std::uint32_t StartProcess(const std::string &CmdLine, ProcessHandle &ProcessHandle, const std::string &WorkDir)
 {
     return StartArguments(SplitCommandLine(CmdLine), ProcessHandle, WorkDir);
 }

@@ -24,7 +24,7 @@ constexpr std::size_t kOutputCap = 8u << 20;
 
 // Bounds a caller may set on a command. By default a command may run as long
 // as it likes, and is ended only when its output passes the cap.
-struct TCommandLimits {
+struct CommandLimits {
     // The command is ended once it has run this long; 0: no time limit.
     std::chrono::milliseconds timeLimit{0};
     // The command is ended once it has written more than this; what it wrote
@@ -36,7 +36,7 @@ struct TCommandLimits {
 };
 
 // How a command came to an end.
-enum class TCommandEnd {
+enum class CommandEnd {
     Exited,       // by itself; the exit code is its own
     NotStarted,   // the program could not be started (kNotStartedExitCode)
     TimedOut,     // ended by us at the time limit
@@ -44,10 +44,10 @@ enum class TCommandEnd {
     Stopped,      // ended by us because stopWhen said so
 };
 
-struct TCommandResult {
+struct CommandResult {
     std::string text;
     std::uint32_t exitCode = kNotStartedExitCode;
-    TCommandEnd end = TCommandEnd::NotStarted;
+    CommandEnd end = CommandEnd::NotStarted;
 };
 
 // The program folder with a trailing "/"; the working folder of every adb
@@ -69,20 +69,19 @@ std::string ProgramPath(const std::string &Name);
 // Blocks for the life of the command: never call it on the UI thread.
 // A command we end (limits) is killed; its exit code is then 128 + SIGKILL.
 std::string RunCommand(const std::string &CmdLine, std::uint32_t &ExitCode, const std::string &WorkDir,
-                       const TCommandLimits &limits = {});
+                       const CommandLimits &limits = {});
 
 // The same for an argument vector that is already split: argv[0] is the
 // program (a bare name is looked up as for RunCommand), every other item
 // reaches it as one argument whatever it holds.
-TCommandResult RunArguments(std::vector<std::string> argv, const std::string &WorkDir,
-                            const TCommandLimits &limits = {});
+CommandResult RunArguments(std::vector<std::string> argv, const std::string &WorkDir, const CommandLimits &limits = {});
 
 // Starts a command line with stdin, stdout and stderr on /dev/null and
 // returns at once with its pid; ProcessHandle then owns the process. Returns 0
 // and leaves ProcessHandle empty when the program cannot be started.
-std::uint32_t StartProcess(const std::string &CmdLine, TProcessHandle &ProcessHandle, const std::string &WorkDir);
+std::uint32_t StartProcess(const std::string &CmdLine, ProcessHandle &ProcessHandle, const std::string &WorkDir);
 // The same for an argument vector that is already split.
-std::uint32_t StartArguments(std::vector<std::string> argv, TProcessHandle &ProcessHandle, const std::string &WorkDir);
+std::uint32_t StartArguments(std::vector<std::string> argv, ProcessHandle &ProcessHandle, const std::string &WorkDir);
 
 // End processes of our own user, never the calling process: those started
 // from the program file FullPath (compared canonically), or whose program file

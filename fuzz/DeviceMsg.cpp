@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         ProcessDeviceMsgs(stream, [&whole](Tdevice_msg msg) { whole.push_back(std::move(msg.text)); });
     fuzz::Require(consumed <= static_cast<std::ptrdiff_t>(stream.size()), "never more than the bytes held");
 
-    TDeviceMsgReader reader;
+    DeviceMsgReader reader;
     std::vector<std::string> pieced;
     bool broken = false;
     std::size_t at = 0;
@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         std::memcpy(space.data(), stream.data() + at, count);
         at += count;
         if (reader.Commit(count, [&pieced](Tdevice_msg msg) { pieced.push_back(std::move(msg.text)); }) ==
-            TDeviceMsgReader::TResult::Broken) {
+            DeviceMsgReader::ReadOutcome::Broken) {
             broken = true;
             break;
         }

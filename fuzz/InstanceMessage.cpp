@@ -23,7 +23,7 @@ using namespace pivrel;
 namespace {
 std::filesystem::path g_runtime;
 std::unique_ptr<QCoreApplication> g_app;
-std::unique_ptr<TInstanceGuard> g_guard;
+std::unique_ptr<InstanceGuard> g_guard;
 
 std::intptr_t Answer(std::uint32_t msg) { return static_cast<std::intptr_t>(msg ^ 0x5A5A5A5Au); }
 
@@ -75,7 +75,7 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
     g_runtime = folder;
     setenv("XDG_RUNTIME_DIR", folder, 1);
     g_app = std::make_unique<QCoreApplication>(*argc, *argv);
-    g_guard = std::make_unique<TInstanceGuard>();
+    g_guard = std::make_unique<InstanceGuard>();
     fuzz::Require(!g_guard->Exists("fuzz"), "no other client on a new folder");
     g_guard->Answer(Answer);
     std::atexit(TearDown);

@@ -35,11 +35,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         if (newline != std::string::npos)
             file << input.substr(newline + 1);
     }
-    const std::optional<TRegistryKey> key = TRegistryKey::Open("Software\\Pivrel", false);
+    const std::optional<RegistryKey> key = RegistryKey::Open("Software\\Pivrel", false);
     if (!key)
         return 0;
     std::string text;
-    const TRegistryKey::ValueState state = key->Query(name, &text);
-    fuzz::Require(state == TRegistryKey::ValueState::String || text.empty(), "text only for a string value");
+    const RegistryKey::ValueState state = key->Query(name, &text);
+    fuzz::Require(state == RegistryKey::ValueState::String || text.empty(), "text only for a string value");
     return 0;
 }

@@ -7,11 +7,11 @@ using namespace pivrel;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     const std::string file = fuzz::Text(data, size);
-    const std::optional<TResourceTable> table = ParseResourceTrailer(file);
+    const std::optional<ResourceTable> table = ParseResourceTrailer(file);
     if (!table)
         return 0;
     fuzz::Require(table->ProgramSize <= file.size(), "the program bytes lie inside the file");
-    for (const TResourceEntry &entry : table->Entries) {
+    for (const ResourceEntry &entry : table->Entries) {
         fuzz::Require(entry.Offset >= table->ProgramSize && entry.Size <= file.size() - entry.Offset,
                       "an entry lies inside the file, after the program bytes");
         fuzz::Require(table->Find(entry.Name) == &entry, "names are unique");

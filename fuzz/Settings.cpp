@@ -9,7 +9,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 {
     nlohmann::ordered_json document;
     ParseKeepingPrefix(fuzz::Text(data, size), document);
-    TSettings settings = SettingsFromDocument(document);
+    Settings settings = SettingsFromDocument(document);
     fuzz::Require(settings.UsbQuality >= 0 && settings.UsbQuality <= 8 && settings.WiFiQuality >= 0 &&
                       settings.WiFiQuality <= 8,
                   "qualities are 0 to 8");

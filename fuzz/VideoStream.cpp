@@ -75,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         return 0;
     std::array<std::uint8_t, kDeviceInfoSize> block{};
     std::memcpy(block.data(), data, block.size());
-    const std::optional<TDeviceInfo> info = ParseDeviceInfo(block);
+    const std::optional<DeviceInfo> info = ParseDeviceInfo(block);
     if (!info)
         return 0;
     fuzz::Require(info->Name.size() <= 63 && info->Name.find('\0') == std::string::npos, "the name ends at byte 63");
@@ -83,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     // The connection hands out what it has in pieces of a few kilobytes.
     std::size_t offset = kDeviceInfoSize;
-    const TByteReader read = [&](std::uint8_t *to, std::size_t count) -> std::ptrdiff_t {
+    const ByteReader read = [&](std::uint8_t *to, std::size_t count) -> std::ptrdiff_t {
         const std::size_t piece = std::min({count, size - offset, std::size_t{4096}});
         std::memcpy(to, data + offset, piece);
         offset += piece;

@@ -29,10 +29,9 @@ std::vector<std::string> InstallFolderChoices()
     std::string mountInfo;
     if (!ReadWholeFile("/proc/self/mountinfo", mountInfo, kMaxMountInfoBytes))
         mountInfo.clear();
-    return DriveList(data.empty() ? std::string() : data + "Pivrel", ParseMountInfo(mountInfo),
-                     [](const TMount &mount) {
-                         return !IsRemovable(mount.Device) && ::access(mount.MountPoint.c_str(), W_OK) == 0;
-                     });
+    return DriveList(data.empty() ? std::string() : data + "Pivrel", ParseMountInfo(mountInfo), [](const Mount &mount) {
+        return !IsRemovable(mount.Device) && ::access(mount.MountPoint.c_str(), W_OK) == 0;
+    });
 }
 
 } // namespace pivrel

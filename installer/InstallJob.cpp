@@ -21,27 +21,27 @@ namespace {
 
 // "Uninstall" is this program without its package, written whole under a
 // temporary name and only then put in place.
-bool WriteUninstaller(const TSetupProgram &program, const std::string &folder)
+bool WriteUninstaller(const SetupProgram &program, const std::string &folder)
 {
     const std::optional<std::string> copy = WithoutResource(program.Bytes, "pak");
     const std::string path = folder + "Uninstall";
     return copy && WriteFileAtomically(path, *copy) && ::chmod(path.c_str(), 0700) == 0;
 }
 
-bool WriteUninstallEntry(const TSetupTexts &texts)
+bool WriteUninstallEntry(const SetupTexts &texts)
 {
-    std::optional<TRegistryKey> key = TRegistryKey::Open(kUninstallKey, true);
+    std::optional<RegistryKey> key = RegistryKey::Open(kUninstallKey, true);
     if (!key)
         return true; // the store cannot be used: the installation goes on unrecorded
     return key->WriteString("DisplayIcon", texts.InstallDir + "Pivrel") && key->WriteString("DisplayName", "Pivrel") &&
            key->WriteString("DisplayVersion", texts.SetupVersion) &&
-           key->WriteString("Publisher", SetupSettings().Publisher) &&
+           key->WriteString("Publisher", CurrentSetupSettings().Publisher) &&
            key->WriteString("UninstallString", texts.InstallDir + "Uninstall");
 }
 
 } // namespace
 
-void PrepareInstall(TSetupTexts &texts)
+void PrepareInstall(SetupTexts &texts)
 {
     if (texts.InstallDir.empty()) {
         PostStatistics("/stat/install/", texts);
@@ -54,7 +54,7 @@ void PrepareInstall(TSetupTexts &texts)
     PostStatistics("/stat/updateinstall/", texts);
 }
 
-std::string PerformInstall(const TSetupTexts &texts, const TSetupProgram &program)
+std::string PerformInstall(const SetupTexts &texts, const SetupProgram &program)
 {
     const std::string &folder = texts.InstallDir;
     if (std::string failure = ExtractPackage(program, folder); !failure.empty())

@@ -10,13 +10,13 @@ namespace pivrel {
 // The first background step: in the update role the recorded uninstaller is
 // run and waited for and InstallDir becomes its folder; then the statistics
 // request ("/stat/updateinstall/" or "/stat/install/"). Pool thread.
-void PrepareInstall(TSetupTexts &texts);
+void PrepareInstall(SetupTexts &texts);
 
 // The installation into texts.InstallDir: extraction, the check that the
 // client's libraries resolve, "Uninstall", the shortcuts, the uninstall entry
 // and the client's start. Nothing is recorded and nothing started unless the
 // extraction and the check succeed. Empty on success (the client has been
 // started), otherwise the line the card shows. Pool thread.
-std::string PerformInstall(const TSetupTexts &texts, const TSetupProgram &program);
+std::string PerformInstall(const SetupTexts &texts, const SetupProgram &program);
 
 } // namespace pivrel

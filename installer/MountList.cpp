@@ -62,9 +62,9 @@ bool Holds(const std::string &mountPoint, const std::string &path)
 
 } // namespace
 
-std::vector<TMount> ParseMountInfo(std::string_view text)
+std::vector<Mount> ParseMountInfo(std::string_view text)
 {
-    std::vector<TMount> mounts;
+    std::vector<Mount> mounts;
     std::size_t start = 0;
     while (start < text.size()) {
         const std::size_t end = std::min(text.find('\n', start), text.size());
@@ -75,7 +75,7 @@ std::vector<TMount> ParseMountInfo(std::string_view text)
         if (fields.size() < 6 || separator == fields.end() || separator - fields.begin() < 6 ||
             fields.end() - separator < 3)
             continue;
-        TMount mount;
+        Mount mount;
         mount.Device = std::string(fields[2]);
         mount.Root = Unescape(fields[3]);
         mount.MountPoint = Unescape(fields[4]);
@@ -96,14 +96,14 @@ bool IsLocalDiskType(std::string_view fsType)
     return std::find(kLocal.begin(), kLocal.end(), fsType) != kLocal.end();
 }
 
-std::vector<std::string> DriveList(const std::string &homeFolder, const std::vector<TMount> &mounts,
-                                   const std::function<bool(const TMount &)> &usable)
+std::vector<std::string> DriveList(const std::string &homeFolder, const std::vector<Mount> &mounts,
+                                   const std::function<bool(const Mount &)> &usable)
 {
     std::vector<std::string> list;
     if (!homeFolder.empty())
         list.push_back(homeFolder);
     std::set<std::string> devices;
-    for (const TMount &mount : mounts) {
+    for (const Mount &mount : mounts) {
         if (mount.ReadOnly || mount.Root != "/" || !IsLocalDiskType(mount.FsType) ||
             Holds(mount.MountPoint, homeFolder) || !devices.insert(mount.Device).second || !usable(mount))
             continue;

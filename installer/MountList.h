@@ -8,7 +8,7 @@
 namespace pivrel {
 
 // One line of /proc/self/mountinfo.
-struct TMount {
+struct Mount {
     std::string Device;     // "major:minor"
     std::string Root;       // the folder of the file system mounted here ("/" for a whole one)
     std::string MountPoint; // unescaped
@@ -17,7 +17,7 @@ struct TMount {
 };
 
 // The mounts listed, in order; malformed lines are skipped.
-std::vector<TMount> ParseMountInfo(std::string_view text);
+std::vector<Mount> ParseMountInfo(std::string_view text);
 
 // True for the file system types of local disks; pseudo, network and
 // memory file systems are not among them.
@@ -27,7 +27,7 @@ bool IsLocalDiskType(std::string_view fsType);
 // for each whole, writable local disk mount that does not hold homeFolder and
 // passes usable (not removable, writable root: asked of the system). A device
 // mounted twice is offered once.
-std::vector<std::string> DriveList(const std::string &homeFolder, const std::vector<TMount> &mounts,
-                                   const std::function<bool(const TMount &)> &usable);
+std::vector<std::string> DriveList(const std::string &homeFolder, const std::vector<Mount> &mounts,
+                                   const std::function<bool(const Mount &)> &usable);
 
 } // namespace pivrel

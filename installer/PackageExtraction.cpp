@@ -16,31 +16,31 @@ namespace {
 
 bool WriteFile(const std::string &path, std::string_view bytes, mode_t mode)
 {
-    TFileWriter writer;
+    FileWriter writer;
     return writer.Create(path) && writer.Write(bytes) && writer.Close() && ::chmod(path.c_str(), mode) == 0;
 }
 
 // The password followed by a line end, for 7-Zip's prompt; it fits a pipe's buffer.
-bool PasswordPipe(TUniqueFd &readEnd)
+bool PasswordPipe(UniqueFd &readEnd)
 {
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC) != 0)
         return false;
-    readEnd = TUniqueFd(ends[0]);
-    TUniqueFd writeEnd(ends[1]);
-    const std::string line = SetupSettings().PackagePassword + "\n";
+    readEnd = UniqueFd(ends[0]);
+    UniqueFd writeEnd(ends[1]);
+    const std::string line = CurrentSetupSettings().PackagePassword + "\n";
     return ::write(writeEnd.Get(), line.data(), line.size()) == static_cast<ssize_t>(line.size());
 }
 
 } // namespace
 
-std::string ExtractPackage(const TSetupProgram &program, const std::string &folder)
+std::string ExtractPackage(const SetupProgram &program, const std::string &folder)
 {
     const std::string_view sevenZip = program.Resource("7za");
     const std::string_view package = program.Resource("pak");
     if (sevenZip.empty() || package.empty())
         return "This installer is damaged: its package is missing.";
-    const TPrivateTempFolder temp("pivrel-setup");
+    const PrivateTempFolder temp("pivrel-setup");
     if (!temp.Valid())
         return "Cannot make a temporary folder.";
     const std::string sevenZipPath = temp.Path() + "7za";
@@ -50,14 +50,14 @@ std::string ExtractPackage(const TSetupProgram &program, const std::string &fold
     if (!EnsureFolder(folder))
         return "Cannot create the folder " + folder;
 
-    TUniqueFd password(-1);
+    UniqueFd password(-1);
     if (!PasswordPipe(password))
         return "Cannot start 7-Zip.";
     // Run inside the install folder, so no folder name reaches 7-Zip's own parsing.
-    TSpawnRequest request{{sevenZipPath, "x", "-aoa", "-bd", packagePath}, folder};
+    SpawnRequest request{{sevenZipPath, "x", "-aoa", "-bd", packagePath}, folder};
     request.inputFd = password.Get();
-    TProcessHandle extraction = SpawnProcess(request);
-    password = TUniqueFd(-1);
+    ProcessHandle extraction = SpawnProcess(request);
+    password = UniqueFd(-1);
     if (!extraction.Valid())
         return "Cannot start 7-Zip.";
     const std::uint32_t code = extraction.Wait();

@@ -10,6 +10,6 @@ namespace pivrel {
 // its own 7-Zip program ("7ZA"). Both are written into a private temporary
 // folder that is removed on every path; the password reaches 7-Zip on its
 // standard input. Empty on success, otherwise the line the card shows.
-std::string ExtractPackage(const TSetupProgram &program, const std::string &folder);
+std::string ExtractPackage(const SetupProgram &program, const std::string &folder);
 
 } // namespace pivrel

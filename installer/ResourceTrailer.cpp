@@ -35,15 +35,15 @@ bool SameName(std::string_view a, std::string_view b)
 
 } // namespace
 
-const TResourceEntry *TResourceTable::Find(std::string_view name) const
+const ResourceEntry *ResourceTable::Find(std::string_view name) const
 {
-    for (const TResourceEntry &entry : Entries)
+    for (const ResourceEntry &entry : Entries)
         if (SameName(entry.Name, name))
             return &entry;
     return nullptr;
 }
 
-std::optional<TResourceTable> ParseResourceTrailer(std::string_view file)
+std::optional<ResourceTable> ParseResourceTrailer(std::string_view file)
 {
     if (file.size() < kFooterSize || file.substr(file.size() - kMagic.size()) != kMagic)
         return std::nullopt;
@@ -55,7 +55,7 @@ std::optional<TResourceTable> ParseResourceTrailer(std::string_view file)
     const std::size_t tableStart = footer - static_cast<std::size_t>(tableSize);
     std::string_view table = file.substr(tableStart, static_cast<std::size_t>(tableSize));
 
-    TResourceTable result;
+    ResourceTable result;
     result.ProgramSize = tableStart;
     for (std::uint64_t i = 0; i < count; ++i) {
         if (table.empty())
@@ -63,7 +63,7 @@ std::optional<TResourceTable> ParseResourceTrailer(std::string_view file)
         const std::size_t nameLength = static_cast<unsigned char>(table[0]);
         if (nameLength == 0 || table.size() < 1 + nameLength + 16)
             return std::nullopt;
-        TResourceEntry entry;
+        ResourceEntry entry;
         entry.Name = std::string(table.substr(1, nameLength));
         entry.Offset = ReadLe(table, 1 + nameLength, 8);
         entry.Size = ReadLe(table, 1 + nameLength + 8, 8);
@@ -79,7 +79,7 @@ std::optional<TResourceTable> ParseResourceTrailer(std::string_view file)
     return result;
 }
 
-std::string_view ResourceBytes(std::string_view file, const TResourceEntry &entry)
+std::string_view ResourceBytes(std::string_view file, const ResourceEntry &entry)
 {
     if (entry.Offset > file.size() || entry.Size > file.size() - entry.Offset)
         return {};
@@ -113,11 +113,11 @@ std::optional<std::string> AppendResources(std::string_view program,
 
 std::optional<std::string> WithoutResource(std::string_view file, std::string_view name)
 {
-    const std::optional<TResourceTable> table = ParseResourceTrailer(file);
+    const std::optional<ResourceTable> table = ParseResourceTrailer(file);
     if (!table)
         return std::nullopt;
     std::vector<std::pair<std::string, std::string>> kept;
-    for (const TResourceEntry &entry : table->Entries)
+    for (const ResourceEntry &entry : table->Entries)
         if (!SameName(entry.Name, name))
             kept.emplace_back(entry.Name, std::string(ResourceBytes(file, entry)));
     return AppendResources(file.substr(0, static_cast<std::size_t>(table->ProgramSize)), kept);

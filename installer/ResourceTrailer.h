@@ -17,28 +17,28 @@ namespace pivrel {
 // Integers are little-endian; offsets count from the start of the file. Every
 // entry lies after the program bytes and before the table, and names are
 // 1..255 bytes, unique, compared without regard to case.
-struct TResourceEntry {
+struct ResourceEntry {
     std::string Name;
     std::uint64_t Offset = 0;
     std::uint64_t Size = 0;
 };
 
-struct TResourceTable {
+struct ResourceTable {
     // Where the program bytes end: the file without any of the resources.
     std::uint64_t ProgramSize = 0;
-    std::vector<TResourceEntry> Entries;
+    std::vector<ResourceEntry> Entries;
 
     // The entry of that name (any case), or null.
-    const TResourceEntry *Find(std::string_view name) const;
+    const ResourceEntry *Find(std::string_view name) const;
 };
 
 // Reads the table of a whole file's bytes. Empty when there is no trailer or
 // it is truncated, damaged or points outside the file: the file then carries
 // no resources. Pure: reads nothing but the given bytes.
-std::optional<TResourceTable> ParseResourceTrailer(std::string_view file);
+std::optional<ResourceTable> ParseResourceTrailer(std::string_view file);
 
 // The bytes of an entry within the file it was parsed from.
-std::string_view ResourceBytes(std::string_view file, const TResourceEntry &entry);
+std::string_view ResourceBytes(std::string_view file, const ResourceEntry &entry);
 
 // program followed by the named resources and the trailer. Empty when a name
 // is empty, longer than 255 bytes or repeated.

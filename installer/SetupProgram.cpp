@@ -12,15 +12,15 @@ namespace {
 constexpr std::size_t kMaxProgramBytes = std::size_t{1} << 30;
 } // namespace
 
-std::string_view TSetupProgram::Resource(std::string_view name) const
+std::string_view SetupProgram::Resource(std::string_view name) const
 {
-    const TResourceEntry *entry = Table ? Table->Find(name) : nullptr;
+    const ResourceEntry *entry = Table ? Table->Find(name) : nullptr;
     return entry ? ResourceBytes(Bytes, *entry) : std::string_view();
 }
 
-TSetupProgram LoadSetupProgram()
+SetupProgram LoadSetupProgram()
 {
-    TSetupProgram program;
+    SetupProgram program;
     char path[PATH_MAX];
     const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path);
     if (length <= 0 || static_cast<std::size_t>(length) >= sizeof path)

@@ -9,10 +9,10 @@
 namespace pivrel {
 
 // The running program's own file and the resources appended to it.
-struct TSetupProgram {
+struct SetupProgram {
     std::string Path;  // canonical, as the kernel reports it
     std::string Bytes; // the whole file
-    std::optional<TResourceTable> Table;
+    std::optional<ResourceTable> Table;
 
     bool Has(std::string_view name) const { return Table && Table->Find(name); }
     // The resource's bytes; empty when it is missing.
@@ -21,6 +21,6 @@ struct TSetupProgram {
 
 // Reads the running program's file. A file that cannot be read gives a
 // program without resources.
-TSetupProgram LoadSetupProgram();
+SetupProgram LoadSetupProgram();
 
 } // namespace pivrel

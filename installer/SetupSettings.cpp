@@ -2,9 +2,9 @@
 
 namespace pivrel {
 
-TSetupSettings &SetupSettings()
+SetupSettings &CurrentSetupSettings()
 {
-    static TSetupSettings settings;
+    static SetupSettings settings;
     return settings;
 }
 

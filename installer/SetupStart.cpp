@@ -8,9 +8,9 @@
 
 namespace pivrel {
 
-TSetupStart StartSetup(const TSetupProgram &program)
+SetupStart StartSetup(const SetupProgram &program)
 {
-    TSetupStart start;
+    SetupStart start;
     const std::string_view version = program.Resource("ver");
     // Bytes that do not decode leave the version empty.
     const auto *bytes = reinterpret_cast<const std::uint8_t *>(version.data());
@@ -24,13 +24,13 @@ TSetupStart StartSetup(const TSetupProgram &program)
     // The identifier is kept, or made and stored, as the client does it.
     LoadInstallUuid(false);
     start.Texts.InstallUuid = InstallUuid;
-    if (std::optional<TRegistryKey> key = TRegistryKey::Open(kPivrelKey, true);
-        key && key->Query("fl") == TRegistryKey::ValueState::Missing && !start.Texts.ChannelTag.empty())
+    if (std::optional<RegistryKey> key = RegistryKey::Open(kPivrelKey, true);
+        key && key->Query("fl") == RegistryKey::ValueState::Missing && !start.Texts.ChannelTag.empty())
         key->WriteString("fl", start.Texts.ChannelTag);
 
-    if (const std::optional<TRegistryKey> entry = TRegistryKey::Open(kUninstallKey, false)) {
+    if (const std::optional<RegistryKey> entry = RegistryKey::Open(kUninstallKey, false)) {
         std::string recorded;
-        if (entry->Query("UninstallString", &recorded) == TRegistryKey::ValueState::String)
+        if (entry->Query("UninstallString", &recorded) == RegistryKey::ValueState::String)
             start.Texts.InstallDir = recorded;
     }
     return start;

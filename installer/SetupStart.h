@@ -5,8 +5,8 @@
 
 namespace pivrel {
 
-struct TSetupStart {
-    TSetupTexts Texts;
+struct SetupStart {
+    SetupTexts Texts;
     bool HasPackage = false; // false: the uninstall role
 };
 
@@ -14,6 +14,6 @@ struct TSetupStart {
 // and for the install and update roles the channel tag, the identifier
 // (kept, or created and stored), "fl" stored when missing, and the recorded
 // uninstaller (InstallDir: non-empty selects the update look).
-TSetupStart StartSetup(const TSetupProgram &program);
+SetupStart StartSetup(const SetupProgram &program);
 
 } // namespace pivrel

@@ -9,6 +9,6 @@ namespace pivrel {
 // The installer's statistics request to the service's path ("/stat/install/"
 // and so on), waiting for its end; every failure is ignored. Any thread but
 // the user-interface thread of a shown window.
-void PostStatistics(const std::string &path, const TSetupTexts &texts);
+void PostStatistics(const std::string &path, const SetupTexts &texts);
 
 } // namespace pivrel

@@ -6,7 +6,7 @@ namespace pivrel {
 
 // What the installer knows for its whole run. Filled at start on the
 // user-interface thread; InstallDir is settled by the job before it installs.
-struct TSetupTexts {
+struct SetupTexts {
     std::string InstallDir;   // with a trailing "/"; in the update role first the recorded "UninstallString"
     std::string ChannelTag;   // sent as "fl"
     std::string LangCode;     // sent as "lang"; always empty

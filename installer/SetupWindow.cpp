@@ -37,7 +37,7 @@ QLabel *MakeLabel(QWidget *parent, const char *text, QRect geometry, const char 
 
 } // namespace
 
-TSetupWindow::TSetupWindow(const TSetupProgram &program, TSetupTexts texts, const std::vector<std::string> &driveList)
+SetupWindow::SetupWindow(const SetupProgram &program, SetupTexts texts, const std::vector<std::string> &driveList)
     : program_(program), texts_(std::move(texts))
 {
     setObjectName(QStringLiteral("MainForm"));
@@ -137,13 +137,13 @@ TSetupWindow::TSetupWindow(const TSetupProgram &program, TSetupTexts texts, cons
     }
 }
 
-void TSetupWindow::CheckBoxChange()
+void SetupWindow::CheckBoxChange()
 {
     MainPanel->resize(MainPanel->width(), CheckBox->isChecked() ? PanelTag + 56 : PanelTag);
     MainPanel->update();
 }
 
-void TSetupWindow::TimerTimer()
+void SetupWindow::TimerTimer()
 {
     if (ProgressBar->value() >= 99)
         Timer->stop();
@@ -151,7 +151,7 @@ void TSetupWindow::TimerTimer()
         ProgressBar->setValue(ProgressBar->value() + 1);
 }
 
-bool TSetupWindow::eventFilter(QObject *watched, QEvent *event)
+bool SetupWindow::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
     const bool mouse =
@@ -180,13 +180,13 @@ bool TSetupWindow::eventFilter(QObject *watched, QEvent *event)
     }
 }
 
-void TSetupWindow::InstallButtonClick()
+void SetupWindow::InstallButtonClick()
 {
     InstallButton->setEnabled(false);
     DriveComboBox->setEnabled(false);
     ProgressBar->setValue(10);
     Timer->start();
-    QPointer<TSetupWindow> self(this);
+    QPointer<SetupWindow> self(this);
     std::thread([self, texts = texts_, &program = program_]() mutable {
         PrepareInstall(texts);
         SynchronizeWithUi([&] {
@@ -207,7 +207,7 @@ void TSetupWindow::InstallButtonClick()
     }).detach();
 }
 
-void TSetupWindow::StartInstall(TSetupTexts &texts)
+void SetupWindow::StartInstall(SetupTexts &texts)
 {
     if (texts.InstallDir.empty() && DriveComboBox->count() > 0 && DriveComboBox->currentIndex() >= 0)
         texts.InstallDir = DriveComboBox->currentText().toStdString() + "/";

@@ -21,10 +21,10 @@ namespace pivrel {
 // The installer's only window: a frameless, always-on-top card dragged by
 // itself, in its install look (folder choice behind "Advanced Settings") or
 // its update look. User-interface thread.
-class TSetupWindow : public QWidget {
+class SetupWindow : public QWidget {
 public:
     // driveList: the install folder choices (install look only).
-    TSetupWindow(const TSetupProgram &program, TSetupTexts texts, const std::vector<std::string> &driveList);
+    SetupWindow(const SetupProgram &program, SetupTexts texts, const std::vector<std::string> &driveList);
 
     QFrame *MainPanel;
     QLabel *IconImage;
@@ -50,10 +50,10 @@ private:
     void TimerTimer();
     void InstallButtonClick();
     // Runs on the job's thread while it waits.
-    void StartInstall(TSetupTexts &texts);
+    void StartInstall(SetupTexts &texts);
 
-    const TSetupProgram &program_;
-    TSetupTexts texts_;
+    const SetupProgram &program_;
+    SetupTexts texts_;
     QPoint dragOffset_;
     bool dragging_ = false;
 };

@@ -23,7 +23,7 @@ bool FolderExists(const std::string &path)
 // Creates the file only when missing; a file that cannot be written whole is removed.
 bool WriteIfMissing(const std::string &file, const std::string &text)
 {
-    TUniqueFd fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0700));
+    UniqueFd fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0700));
     if (fd.Get() < 0)
         return errno == EEXIST;
     // Launchers run desktop files of a user's own folders only when marked executable.

@@ -29,8 +29,8 @@ constexpr std::chrono::milliseconds kPause = 500ms;
 std::string RegistryText(const char *keyPath, const char *name)
 {
     std::string text;
-    if (const std::optional<TRegistryKey> key = TRegistryKey::Open(keyPath, false))
-        if (key->Query(name, &text) != TRegistryKey::ValueState::String)
+    if (const std::optional<RegistryKey> key = RegistryKey::Open(keyPath, false))
+        if (key->Query(name, &text) != RegistryKey::ValueState::String)
             text.clear();
     return text;
 }
@@ -69,7 +69,7 @@ void RemoveFolder(const std::string &path)
 
 } // namespace
 
-int RunUninstall(const TSetupProgram &program, TSetupTexts texts)
+int RunUninstall(const SetupProgram &program, SetupTexts texts)
 {
     const std::string folder = FolderOf(program.Path);
     if (folder.empty() ||
@@ -91,7 +91,7 @@ int RunUninstall(const TSetupProgram &program, TSetupTexts texts)
     for (const std::string &name : UninstallFolderNames())
         RemoveFolder(folder + name);
     RemoveShortcuts();
-    static_cast<void>(TRegistryKey::DeleteKey(kUninstallKey));
+    static_cast<void>(RegistryKey::DeleteKey(kUninstallKey));
 
     texts.InstallUuid = RegistryText(kPivrelKey, "uuid");
     texts.ChannelTag = RegistryText(kPivrelKey, "fl");

@@ -10,6 +10,6 @@ namespace pivrel {
 // files and folders of its own folder, the shortcuts and the uninstall entry,
 // sends the statistics request and deletes its own file. A folder that is no
 // installation is left untouched. Returns the exit code.
-int RunUninstall(const TSetupProgram &program, TSetupTexts texts);
+int RunUninstall(const SetupProgram &program, SetupTexts texts);
 
 } // namespace pivrel

@@ -15,7 +15,7 @@ constexpr int kSendWaitMs = 1000;
 
 bool TRemote::PushControlMsg(Tcontrol_msg msg)
 {
-    TMonitorGuard guard(MsgObj);
+    MonitorGuard guard(MsgObj);
     const bool wasEmpty = queue.is_empty();
     // A refused message is dropped here, its text with it.
     const bool ok = queue.push(std::move(msg));
@@ -27,16 +27,16 @@ bool TRemote::PushControlMsg(Tcontrol_msg msg)
 
 void TRemote::DrainQueue()
 {
-    TMonitorGuard guard(MsgObj);
+    MonitorGuard guard(MsgObj);
     queue.init();
 }
 
 void TRemote::ControlSendLoop()
 {
-    const std::shared_ptr<TTcpConnection> control = CurrentControlSocket();
+    const std::shared_ptr<TcpConnection> control = CurrentControlSocket();
     if (!control)
         return;
-    auto buffer = std::make_unique<TControlMsgBuffer>();
+    auto buffer = std::make_unique<ControlMsgBuffer>();
     while (FRunning.load()) {
         MsgObj.Enter();
         while (FRunning.load() && queue.is_empty()) {
@@ -60,16 +60,16 @@ void TRemote::ControlSendLoop()
 
 void TRemote::DeviceMsgReceiveLoop()
 {
-    const std::shared_ptr<TTcpConnection> control = CurrentControlSocket();
+    const std::shared_ptr<TcpConnection> control = CurrentControlSocket();
     if (!control)
         return;
-    TDeviceMsgReader reader;
-    const TDeviceMsgHandler handler = [this](Tdevice_msg msg) { ProcessDeviceMsg(std::move(msg)); };
+    DeviceMsgReader reader;
+    const DeviceMsgHandler handler = [this](Tdevice_msg msg) { ProcessDeviceMsg(std::move(msg)); };
     while (FRunning.load()) {
         const std::ptrdiff_t got = control->ReadSome(reader.FreeSpace());
         if (got <= 0)
             return;
-        if (reader.Commit(static_cast<std::size_t>(got), handler) == TDeviceMsgReader::TResult::Broken)
+        if (reader.Commit(static_cast<std::size_t>(got), handler) == DeviceMsgReader::ReadOutcome::Broken)
             return;
     }
 }

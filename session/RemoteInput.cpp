@@ -15,13 +15,13 @@ namespace pivrel {
 
 namespace {
 
-TMsgposition PositionOf(TFrameSize size, TDevicePoint point)
+TMsgposition PositionOf(FrameDimensions size, PhonePoint point)
 {
     return {{static_cast<std::uint16_t>(size.width), static_cast<std::uint16_t>(size.height)}, point};
 }
 
 // The virtual finger mirrors the mouse through the frame's centre.
-TDevicePoint Mirrored(TFrameSize size, TDevicePoint point) { return {size.width - point.x, size.height - point.y}; }
+PhonePoint Mirrored(FrameDimensions size, PhonePoint point) { return {size.width - point.x, size.height - point.y}; }
 
 // Mouse points are mapped from whole units.
 float Whole(float v) { return static_cast<float>(RoundHalfEven(v)); }
@@ -33,7 +33,7 @@ bool WindowInNormalState(const QWidget *form)
 
 } // namespace
 
-void TRemote::SetRemoteCanvas(TRemoteCanvas *value)
+void TRemote::SetRemoteCanvas(RemoteCanvasWidget *value)
 {
     FRemoteCanvas = value;
     Video.SetCanvas(value);
@@ -42,20 +42,20 @@ void TRemote::SetRemoteCanvas(TRemoteCanvas *value)
     value->SetBitmapSize(1, 1);
     // The right button is the phone's back key, never a context menu.
     value->setContextMenuPolicy(Qt::PreventContextMenu);
-    value->OnMouseWheel = [this](TShiftState shift, int delta, bool &handled) {
+    value->OnMouseWheel = [this](ShiftState shift, int delta, bool &handled) {
         RemoteCanvasMouseWheel(shift, delta, handled);
     };
-    value->OnMouseDown = [this](TMouseButton button, TShiftState shift, float x, float y) {
+    value->OnMouseDown = [this](MouseButton button, ShiftState shift, float x, float y) {
         RemoteCanvasMouseDown(button, shift, x, y);
     };
-    value->OnMouseUp = [this](TMouseButton button, TShiftState shift, float x, float y) {
+    value->OnMouseUp = [this](MouseButton button, ShiftState shift, float x, float y) {
         RemoteCanvasMouseUp(button, shift, x, y);
     };
-    value->OnMouseMove = [this](TShiftState shift, float x, float y) { RemoteCanvasMouseMove(shift, x, y); };
+    value->OnMouseMove = [this](ShiftState shift, float x, float y) { RemoteCanvasMouseMove(shift, x, y); };
     value->OnMouseLeave = [this] { RemoteCanvasMouseLeave(); };
 }
 
-bool TRemote::MapToFrame(float x, float y, TDevicePoint &DevicePoint, TFrameSize &FrameSize)
+bool TRemote::MapToFrame(float x, float y, PhonePoint &DevicePoint, FrameDimensions &FrameSize)
 {
     if (!FRemoteCanvas)
         return false;
@@ -65,8 +65,8 @@ bool TRemote::MapToFrame(float x, float y, TDevicePoint &DevicePoint, TFrameSize
 
 bool TRemote::SendMouseTouch(bool Down, float X, float Y)
 {
-    TDevicePoint point;
-    TFrameSize size;
+    PhonePoint point;
+    FrameDimensions size;
     if (!MapToFrame(X, Y, point, size))
         return false;
     HasMousePoint = Down;
@@ -76,14 +76,14 @@ bool TRemote::SendMouseTouch(bool Down, float X, float Y)
     return true;
 }
 
-void TRemote::RemoteCanvasMouseDown(TMouseButton Button, TShiftState Shift, float X, float Y)
+void TRemote::RemoteCanvasMouseDown(MouseButton Button, ShiftState Shift, float X, float Y)
 {
     if (!UIAvaliable())
         return;
     X = Whole(X);
     Y = Whole(Y);
-    TDevicePoint point;
-    TFrameSize size;
+    PhonePoint point;
+    FrameDimensions size;
     float width = 0;
     if (Shift.Contains(ssTouch)) {
         // The touch itself arrives through SendTouch; only the trim request is taken here.
@@ -92,13 +92,13 @@ void TRemote::RemoteCanvasMouseDown(TMouseButton Button, TShiftState Shift, floa
         return;
     }
     switch (Button) {
-    case TMouseButton::mbRight:
+    case MouseButton::mbRight:
         PushControlMsg(Tcontrol_msg::OfType(CONTROL_MSG_TYPE_BACK_OR_SCREEN_ON));
         return;
-    case TMouseButton::mbMiddle:
+    case MouseButton::mbMiddle:
         SendKeyCode(AKEYCODE_HOME);
         return;
-    case TMouseButton::mbLeft:
+    case MouseButton::mbLeft:
         break;
     }
     if (!SendMouseTouch(true, X, Y) && Shift.Contains(ssDouble) && GetTrimWidth(width) && OnTrimScreen)
@@ -111,15 +111,15 @@ void TRemote::RemoteCanvasMouseDown(TMouseButton Button, TShiftState Shift, floa
     }
 }
 
-void TRemote::RemoteCanvasMouseUp(TMouseButton Button, TShiftState Shift, float X, float Y)
+void TRemote::RemoteCanvasMouseUp(MouseButton Button, ShiftState Shift, float X, float Y)
 {
-    if (!UIAvaliable() || Shift.Contains(ssTouch) || Button != TMouseButton::mbLeft)
+    if (!UIAvaliable() || Shift.Contains(ssTouch) || Button != MouseButton::mbLeft)
         return;
     X = Whole(X);
     Y = Whole(Y);
     SendMouseTouch(false, X, Y);
-    TDevicePoint point;
-    TFrameSize size;
+    PhonePoint point;
+    FrameDimensions size;
     // Released off the frame, the virtual finger stays down until a release over it.
     if (vfinger_down && MapToFrame(X, Y, point, size)) {
         PushControlMsg(Tcontrol_msg::InjectTouchEvent(AMOTION_EVENT_ACTION_UP, VFINGER_POINTER_ID,
@@ -129,12 +129,12 @@ void TRemote::RemoteCanvasMouseUp(TMouseButton Button, TShiftState Shift, float 
     }
 }
 
-void TRemote::RemoteCanvasMouseMove(TShiftState Shift, float X, float Y)
+void TRemote::RemoteCanvasMouseMove(ShiftState Shift, float X, float Y)
 {
     if (!UIAvaliable() || Shift.Contains(ssTouch) || !Shift.Contains(ssLeft))
         return;
-    TDevicePoint point;
-    TFrameSize size;
+    PhonePoint point;
+    FrameDimensions size;
     if (!MapToFrame(Whole(X), Whole(Y), point, size)) {
         RemoteCanvasMouseLeave();
         return;
@@ -158,14 +158,14 @@ void TRemote::RemoteCanvasMouseLeave()
                                                   0.0f, AMOTION_EVENT_BUTTON_PRIMARY));
 }
 
-void TRemote::RemoteCanvasMouseWheel(TShiftState, int WheelDelta, bool &Handled)
+void TRemote::RemoteCanvasMouseWheel(ShiftState, int WheelDelta, bool &Handled)
 {
     Handled = true;
     if (!UIAvaliable() || !FRemoteCanvas)
         return;
     const QPointF local = FRemoteCanvas->mapFromGlobal(QPointF(QCursor::pos()));
-    TDevicePoint point;
-    TFrameSize size;
+    PhonePoint point;
+    FrameDimensions size;
     if (!QRectF(FRemoteCanvas->rect()).contains(local) || !MapToFrame(local.x(), local.y(), point, size))
         return;
     PushControlMsg(Tcontrol_msg::InjectScrollEvent(PositionOf(size, point), 0, WheelSteps.Take(WheelDelta)));
@@ -175,7 +175,7 @@ bool TRemote::GetTrimWidth(float &Width)
 {
     if (!FRemotePanel || !FHorizonAction || !FVerticalAction)
         return false;
-    TTrimInputs in;
+    TrimInputs in;
     in.frame = {FDeviceWidth.load(), FDeviceHeight.load()};
     in.windowNormal = WindowInNormalState(FForm);
     in.panelHeight = FRemotePanel->height();
@@ -186,21 +186,21 @@ bool TRemote::GetTrimWidth(float &Width)
     return TrimWidth(in, Width);
 }
 
-bool TRemote::SendTouch(std::span<const TTouchRecord> records)
+bool TRemote::SendTouch(std::span<const TouchRecord> records)
 {
     if (!UIAvaliable() || !FRemoteCanvas)
         return false;
     bool result = false;
-    for (const TTouchRecord &record : records) {
+    for (const TouchRecord &record : records) {
         Tandroid_motionevent_action action;
         switch (record.phase) {
-        case TTouchPhase::Down:
+        case TouchPhase::Down:
             action = AMOTION_EVENT_ACTION_DOWN;
             break;
-        case TTouchPhase::Up:
+        case TouchPhase::Up:
             action = AMOTION_EVENT_ACTION_UP;
             break;
-        case TTouchPhase::Move:
+        case TouchPhase::Move:
             action = AMOTION_EVENT_ACTION_MOVE;
             break;
         default:
@@ -209,8 +209,8 @@ bool TRemote::SendTouch(std::span<const TTouchRecord> records)
         // Hundredths of a pixel to whole screen pixels, truncating toward zero.
         const QPointF local = FRemoteCanvas->mapFromGlobal(QPointF(record.x / 100, record.y / 100));
         const std::uint64_t id = record.id;
-        TDevicePoint point;
-        TFrameSize size;
+        PhonePoint point;
+        FrameDimensions size;
         if (QRectF(FRemoteCanvas->rect()).contains(local) && MapToFrame(local.x(), local.y(), point, size)) {
             result = true;
             if (action != AMOTION_EVENT_ACTION_UP)
@@ -229,7 +229,7 @@ bool TRemote::SendTouch(std::span<const TTouchRecord> records)
     return result;
 }
 
-void TRemote::KeyAction(bool down, std::uint16_t Key, char32_t KeyChar, TShiftState Shift)
+void TRemote::KeyAction(bool down, std::uint16_t Key, char32_t KeyChar, ShiftState Shift)
 {
     if (!UIAvaliable())
         return;

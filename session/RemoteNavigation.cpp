@@ -15,8 +15,8 @@ namespace {
 
 // Hides the other bar and its filler, then places this bar and sizes its
 // filler across the bar (width at the right, height at the bottom).
-void ShowBar(QWidget *otherFiller, QWidget *otherBar, TNavigationButtonGroup *bar, QWidget *filler,
-             const TNavigationLayout &layout)
+void ShowBar(QWidget *otherFiller, QWidget *otherBar, NavigationButtonGroup *bar, QWidget *filler,
+             const NavigationLayout &layout)
 {
     otherFiller->hide();
     otherBar->hide();
@@ -47,26 +47,26 @@ void TRemote::ResizeNavigationBar()
 {
     if (!FRemotePanel || !FFootPanel || !FArmPanel || !FHorizonAction || !FVerticalAction)
         return;
-    const TNavigationLayout layout = LayoutNavigationBar({FConnected.load(),
-                                                          FShowNavigationBar,
-                                                          static_cast<double>(FRemotePanel->width()),
-                                                          static_cast<double>(FRemotePanel->height()),
-                                                          static_cast<double>(FVerticalAction->width()),
-                                                          static_cast<double>(FHorizonAction->height()),
-                                                          {FDeviceWidth.load(), FDeviceHeight.load()}});
+    const NavigationLayout layout = LayoutNavigationBar({FConnected.load(),
+                                                         FShowNavigationBar,
+                                                         static_cast<double>(FRemotePanel->width()),
+                                                         static_cast<double>(FRemotePanel->height()),
+                                                         static_cast<double>(FVerticalAction->width()),
+                                                         static_cast<double>(FHorizonAction->height()),
+                                                         {FDeviceWidth.load(), FDeviceHeight.load()}});
     switch (layout.kind) {
-    case TNavigationBarKind::Unchanged:
+    case NavigationBarKind::Unchanged:
         return;
-    case TNavigationBarKind::Hidden:
+    case NavigationBarKind::Hidden:
         FArmPanel->hide();
         FVerticalAction->hide();
         FFootPanel->hide();
         FHorizonAction->hide();
         return;
-    case TNavigationBarKind::Vertical:
+    case NavigationBarKind::Vertical:
         ShowBar(FFootPanel, FHorizonAction, FVerticalAction, FArmPanel, layout);
         return;
-    case TNavigationBarKind::Horizontal:
+    case NavigationBarKind::Horizontal:
         ShowBar(FArmPanel, FVerticalAction, FHorizonAction, FFootPanel, layout);
         return;
     }

@@ -4,7 +4,7 @@
 #include "platform/net/TcpListener.h"
 #include "platform/process/ChildProcess.h"
 #include "platform/ui/UiThread.h"
-#include "session/ui/QtClipboardService.h"
+#include "session/ui/QtClipboard.h"
 
 namespace pivrel {
 
@@ -14,9 +14,9 @@ constexpr unsigned kSessionWorkers = 5;
 } // namespace
 
 TRemote::TRemote()
-    : ThreadPool(std::make_unique<TTaskPool>(kSessionWorkers)), SocketServer(std::make_unique<TTcpListener>()),
+    : ThreadPool(std::make_unique<TaskPool>(kSessionWorkers)), SocketServer(std::make_unique<TcpListener>()),
       ClipboardService(CreatePlatformClipboardService()),
-      Video(FRunning, TVideoPipelineHost{
+      Video(FRunning, VideoPipelineHost{
                           .Accepting = [this] { return UIAvaliable(); },
                           .ConversionFailed =
                               [this] {
@@ -46,13 +46,13 @@ TRemote::~TRemote()
 
 std::string TRemote::Serial()
 {
-    TMonitorGuard guard(SerialObj);
+    MonitorGuard guard(SerialObj);
     return FSerial;
 }
 
 void TRemote::SetSerial(const std::string &value)
 {
-    TMonitorGuard guard(SerialObj);
+    MonitorGuard guard(SerialObj);
     FSerial = value;
 }
 
@@ -72,7 +72,7 @@ bool TRemote::Open(const std::string &Device, bool KeepTurnOff, std::int32_t Qua
     InitSession();
     SetSerial(Device);
     FWiFiDevice.store(IsWiFi);
-    auto context = std::make_shared<TSessionContext>();
+    auto context = std::make_shared<SessionContext>();
     context->KeepTurnOff = KeepTurnOff;
     context->Quality = Quality;
     context->Seq = seq;
@@ -92,13 +92,13 @@ void TRemote::Stop()
         DecodeTh->Wait();
 }
 
-std::shared_ptr<TTcpConnection> TRemote::CurrentVideoSocket()
+std::shared_ptr<TcpConnection> TRemote::CurrentVideoSocket()
 {
     std::lock_guard lock(ConnectionLock);
     return VideoSocket;
 }
 
-std::shared_ptr<TTcpConnection> TRemote::CurrentControlSocket()
+std::shared_ptr<TcpConnection> TRemote::CurrentControlSocket()
 {
     std::lock_guard lock(ConnectionLock);
     return ControlSocket;
@@ -106,7 +106,7 @@ std::shared_ptr<TTcpConnection> TRemote::CurrentControlSocket()
 
 void TRemote::TerminateServerProcess()
 {
-    std::shared_ptr<TProcessHandle> process;
+    std::shared_ptr<ProcessHandle> process;
     {
         std::lock_guard lock(ConnectionLock);
         process = ServerProcess;
@@ -118,8 +118,8 @@ void TRemote::TerminateServerProcess()
 void TRemote::CloseSockets()
 {
     TerminateServerProcess();
-    std::shared_ptr<TTcpConnection> video;
-    std::shared_ptr<TTcpConnection> control;
+    std::shared_ptr<TcpConnection> video;
+    std::shared_ptr<TcpConnection> control;
     {
         std::lock_guard lock(ConnectionLock);
         video.swap(VideoSocket);
@@ -133,7 +133,7 @@ void TRemote::CloseSockets()
         control->Close();
 }
 
-void TRemote::NotifyConnected(const std::shared_ptr<TSessionContext> &context)
+void TRemote::NotifyConnected(const std::shared_ptr<SessionContext> &context)
 {
     if (OnConnected)
         OnConnected(context->DeviceName, context->IP);

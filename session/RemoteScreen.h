@@ -3,17 +3,17 @@
 #include "bridge/AdbCommand.h"
 #include "platform/threading/Monitor.h"
 #include "platform/threading/TaskPool.h"
-#include "session/ClipboardService.h"
+#include "session/Clipboard.h"
 #include "session/ShiftState.h"
 #include "session/input/FrameMapping.h"
 #include "session/input/TouchRecord.h"
-#include "session/input/WheelSteps.h"
+#include "session/input/WheelAccumulator.h"
 #include "session/protocol/AndroidInput.h"
 #include "session/protocol/ControlMsg.h"
 #include "session/protocol/ControlMsgQueue.h"
 #include "session/protocol/DeviceMsg.h"
 #include "session/protocol/DisconnectType.h"
-#include "session/ui/RemoteCanvas.h"
+#include "session/ui/RemoteCanvasWidget.h"
 #include "session/video/FfmpegHandles.h"
 #include "session/video/VideoPipeline.h"
 
@@ -32,10 +32,10 @@ class QWidget;
 
 namespace pivrel {
 
-class TNavigationButtonGroup;
-class TProcessHandle;
-class TTcpConnection;
-class TTcpListener;
+class NavigationButtonGroup;
+class ProcessHandle;
+class TcpConnection;
+class TcpListener;
 
 // First port of the tunnel walk, and the last one tried.
 inline constexpr std::uint16_t kFirstTunnelPort = 27183;
@@ -43,7 +43,7 @@ inline constexpr std::uint16_t kLastTunnelPort = 27199;
 
 // Values of one accepted Open, shared by the session task, the tasks it starts
 // and the notifications it queues; lives until the last of them is done.
-struct TSessionContext {
+struct SessionContext {
     bool KeepTurnOff = false;
     std::int32_t Quality = 0;
     std::int32_t Seq = 0;   // FSessionSeq of this session
@@ -61,14 +61,14 @@ struct TSessionContext {
 // through the queue (QueueToUi), never synchronously, since that thread may be
 // waiting in Stop for the session task.
 class TRemote {
-    friend class TRemoteTestAccess; // tests drive the input state and read the queue
+    friend class RemoteTestAccess; // tests drive the input state and read the queue
 
 public:
     using TConnectedEvent = std::function<void(const std::string &DeviceName, const std::string &IP)>;
     using TDisconnectedEvent = std::function<void(TDisconnectType Error)>;
     using TScreenChangedEvent = std::function<void()>;
     using TTrimScreenEvent = std::function<void(float width)>;
-    using TCommandFailedEvent = std::function<void(const std::string &What)>;
+    using CommandFailedEvent = std::function<void(const std::string &What)>;
 
     TRemote();
     // Stops a running session; a notification of it still queued then does nothing.
@@ -95,9 +95,9 @@ public:
     void PasteText(const std::string &text);
 
     // Input entry points of the main window.
-    bool SendTouch(std::span<const TTouchRecord> records);
+    bool SendTouch(std::span<const TouchRecord> records);
     // KeyChar is a whole code point, so characters beyond 16 bits reach the phone intact.
-    void KeyAction(bool down, std::uint16_t Key, char32_t KeyChar, TShiftState Shift);
+    void KeyAction(bool down, std::uint16_t Key, char32_t KeyChar, ShiftState Shift);
     void ResizeNavigationBar();
 
     // Properties.
@@ -110,12 +110,12 @@ public:
     void SetPauseRender(bool value) { FPauseRender.store(value); }
     void SetShowNavigationBar(bool value) { FShowNavigationBar = value; }
     void SetForm(QWidget *value);
-    void SetRemoteCanvas(TRemoteCanvas *value);
+    void SetRemoteCanvas(RemoteCanvasWidget *value);
     void SetRemotePanel(QWidget *value) { FRemotePanel = value; }
     void SetFootPanel(QWidget *value) { FFootPanel = value; }
     void SetArmPanel(QWidget *value) { FArmPanel = value; }
-    void SetHorizonAction(TNavigationButtonGroup *value) { FHorizonAction = value; }
-    void SetVerticalAction(TNavigationButtonGroup *value) { FVerticalAction = value; }
+    void SetHorizonAction(NavigationButtonGroup *value) { FHorizonAction = value; }
+    void SetVerticalAction(NavigationButtonGroup *value) { FVerticalAction = value; }
     // Frame size in phone pixels (device information first, then the last painted frame).
     std::int32_t DeviceWidth() const { return FDeviceWidth.load(); }
     std::int32_t DeviceHeight() const { return FDeviceHeight.load(); }
@@ -129,37 +129,37 @@ public:
     TTrimScreenEvent OnTrimScreen;
     // An adb command of the session was ended at its time limit or output cap;
     // What says which, for the user.
-    TCommandFailedEvent OnCommandFailed;
+    CommandFailedEvent OnCommandFailed;
 
 private:
     // Life cycle (RemoteSession.cpp; notifications and CloseSockets in RemoteScreen.cpp).
     bool NextPort();
     void CloseSockets();
-    void SessionTask(std::shared_ptr<TSessionContext> context);
+    void SessionTask(std::shared_ptr<SessionContext> context);
     bool SetUpReverseTunnel(TDisconnectType &err);
     bool SetUpForwardTunnel(TDisconnectType &err);
-    void StartServer(const std::shared_ptr<TSessionContext> &context);
+    void StartServer(const std::shared_ptr<SessionContext> &context);
     bool ConnectForward(TDisconnectType &err);
     bool AcceptReverse(TDisconnectType &err);
-    void WaitServerProcess(std::shared_ptr<TProcessHandle> process);
+    void WaitServerProcess(std::shared_ptr<ProcessHandle> process);
     void TerminateServerProcess();
     void AfterDisconnect(TDisconnectType err);
-    void NotifyConnected(const std::shared_ptr<TSessionContext> &context);
+    void NotifyConnected(const std::shared_ptr<SessionContext> &context);
     // Queues NotifyConnected, then a painting step that waited for it.
-    void QueueConnected(const std::shared_ptr<TSessionContext> &context);
+    void QueueConnected(const std::shared_ptr<SessionContext> &context);
     // Queues a painting step, or holds it until NotifyConnected is queued.
     void PostPaint(std::function<void()> body);
     void NotifyDisconnected(TDisconnectType err);
     // Runs "adb -s <serial><tail>" in the program folder within the limit. A
     // command run while the session is to continue ends as soon as Stop is
     // called; one ended at its limit is reported through OnCommandFailed.
-    TCommandResult RunAdb(const std::string &tail, std::chrono::milliseconds limit = kAdbQuickLimit);
-    std::shared_ptr<TTcpConnection> CurrentVideoSocket();
-    std::shared_ptr<TTcpConnection> CurrentControlSocket();
+    CommandResult RunAdb(const std::string &tail, std::chrono::milliseconds limit = kAdbQuickLimit);
+    std::shared_ptr<TcpConnection> CurrentVideoSocket();
+    std::shared_ptr<TcpConnection> CurrentControlSocket();
 
     // Video (RemoteVideo.cpp); the decoding and painting are Video's.
     void InitSession();
-    bool ReadDeviceInfo(TSessionContext &context);
+    bool ReadDeviceInfo(SessionContext &context);
     bool ReceivePacket(AVPacket &Packet);
 
     // Control (RemoteControl.cpp).
@@ -170,28 +170,28 @@ private:
     void DrainQueue();
 
     // Input (RemoteInput.cpp) and navigation bar (RemoteNavigation.cpp).
-    bool MapToFrame(float x, float y, TDevicePoint &DevicePoint, TFrameSize &FrameSize);
+    bool MapToFrame(float x, float y, PhonePoint &DevicePoint, FrameDimensions &FrameSize);
     bool SendMouseTouch(bool Down, float X, float Y);
-    void RemoteCanvasMouseWheel(TShiftState Shift, int WheelDelta, bool &Handled);
-    void RemoteCanvasMouseDown(TMouseButton Button, TShiftState Shift, float X, float Y);
-    void RemoteCanvasMouseUp(TMouseButton Button, TShiftState Shift, float X, float Y);
-    void RemoteCanvasMouseMove(TShiftState Shift, float X, float Y);
+    void RemoteCanvasMouseWheel(ShiftState Shift, int WheelDelta, bool &Handled);
+    void RemoteCanvasMouseDown(MouseButton Button, ShiftState Shift, float X, float Y);
+    void RemoteCanvasMouseUp(MouseButton Button, ShiftState Shift, float X, float Y);
+    void RemoteCanvasMouseMove(ShiftState Shift, float X, float Y);
     void RemoteCanvasMouseLeave();
     bool GetTrimWidth(float &Width);
 
     Tcontrol_msg_queue queue; // MsgObj
 
-    TMonitor MsgObj;    // queue
-    TMonitor SerialObj; // FSerial
+    Monitor MsgObj;    // queue
+    Monitor SerialObj; // FSerial
 
     // Task references: written by Open (DecodeTh) and the session task (the
     // rest); read by Stop (DecodeTh) and the session task's teardown.
-    TTaskRef DecodeTh;
-    TTaskRef RenderTh;
-    TTaskRef MessageTh;
-    TTaskRef ControlTh;
-    TTaskRef ProcessTh;
-    std::unique_ptr<TTaskPool> ThreadPool; // exactly 5 workers
+    TaskRef DecodeTh;
+    TaskRef RenderTh;
+    TaskRef MessageTh;
+    TaskRef ControlTh;
+    TaskRef ProcessTh;
+    std::unique_ptr<TaskPool> ThreadPool; // exactly 5 workers
 
     std::atomic<bool> FAlreadyOpen{false};
     std::atomic<bool> FRunning{false}; // every loop of the session ends when it reads false
@@ -201,16 +201,16 @@ private:
     std::atomic<bool> TunnelForward{false};
 
     // Listening socket of the reverse tunnel; session task only.
-    std::unique_ptr<TTcpListener> SocketServer;
+    std::unique_ptr<TcpListener> SocketServer;
     // Connections and the server launch process. Users take a reference under
     // ConnectionLock; CloseSockets unsets the fields and closes the objects,
     // which ends every blocked read, and the last reference frees each.
     std::mutex ConnectionLock;
-    std::shared_ptr<TTcpConnection> VideoSocket;   // ConnectionLock
-    std::shared_ptr<TTcpConnection> ControlSocket; // ConnectionLock
-    std::shared_ptr<TProcessHandle> ServerProcess; // ConnectionLock
+    std::shared_ptr<TcpConnection> VideoSocket;   // ConnectionLock
+    std::shared_ptr<TcpConnection> ControlSocket; // ConnectionLock
+    std::shared_ptr<ProcessHandle> ServerProcess; // ConnectionLock
 
-    std::unique_ptr<TClipboardService> ClipboardService; // user-interface thread only
+    std::unique_ptr<Clipboard> ClipboardService; // user-interface thread only
     // The phone's latest clipboard text not yet taken by the user-interface
     // thread; a newer one replaces it, so a flood costs one clipboard update
     // per user-interface turn. ClipboardLock.
@@ -218,7 +218,7 @@ private:
     std::optional<std::string> PendingClipboard; // ClipboardLock
 
     // Decoder, hand-over, conversion and painting of the video stream.
-    TVideoPipeline Video;
+    VideoPipeline Video;
     // A session's painting steps follow its NotifyConnected: the one converted
     // before that is queued is held (at most one waits for painting).
     std::mutex PaintHoldLock;
@@ -236,21 +236,21 @@ private:
     // Input state; user-interface thread only.
     bool CSAState = false;
     bool vfinger_down = false;
-    std::map<std::uint64_t, TDevicePoint> TouchPoints;
-    TDevicePoint MousePoint;
+    std::map<std::uint64_t, PhonePoint> TouchPoints;
+    PhonePoint MousePoint;
     bool HasMousePoint = false;
-    TWheelSteps WheelSteps; // wheel delta not yet sent as scroll steps
+    WheelAccumulator WheelSteps; // wheel delta not yet sent as scroll steps
     bool FShowNavigationBar = false;
 
     // User-interface references; not owned; user-interface thread only.
     std::uintptr_t FHwnd = 0;
     QWidget *FForm = nullptr;
-    TRemoteCanvas *FRemoteCanvas = nullptr;
+    RemoteCanvasWidget *FRemoteCanvas = nullptr;
     QWidget *FRemotePanel = nullptr;
     QWidget *FFootPanel = nullptr;
     QWidget *FArmPanel = nullptr;
-    TNavigationButtonGroup *FHorizonAction = nullptr;
-    TNavigationButtonGroup *FVerticalAction = nullptr;
+    NavigationButtonGroup *FHorizonAction = nullptr;
+    NavigationButtonGroup *FVerticalAction = nullptr;
 
     // Queued notifications hold it weakly and do nothing once the object is gone.
     std::shared_ptr<TRemote *> AliveToken;

@@ -22,15 +22,15 @@ constexpr int kForwardAttempts = 11;
 constexpr auto kForwardPause = std::chrono::milliseconds(500);
 } // namespace
 
-TCommandResult TRemote::RunAdb(const std::string &tail, std::chrono::milliseconds limit)
+CommandResult TRemote::RunAdb(const std::string &tail, std::chrono::milliseconds limit)
 {
     const std::vector<std::string> words = AdbSerialWords(Serial(), tail);
-    TCommandLimits limits;
+    CommandLimits limits;
     limits.timeLimit = limit;
     // Set-up commands give way to Stop; the teardown's own commands run to their limit.
     if (FRunning.load())
         limits.stopWhen = [this] { return !FRunning.load(); };
-    TCommandResult result = pivrel::RunAdb(words, limits);
+    CommandResult result = pivrel::RunAdb(words, limits);
     std::string failure = AdbFailureText(words, result, limits);
     if (!failure.empty()) {
         QueueToUi([this, alive = std::weak_ptr(AliveToken), failure = std::move(failure)] {
@@ -55,8 +55,8 @@ bool TRemote::NextPort()
 bool TRemote::SetUpReverseTunnel(TDisconnectType &err)
 {
     while (FRunning.load()) {
-        const TCommandResult reverse = RunAdb(ReverseTunnelTail(Port.load()));
-        if (reverse.end == TCommandEnd::Stopped)
+        const CommandResult reverse = RunAdb(ReverseTunnelTail(Port.load()));
+        if (reverse.end == CommandEnd::Stopped)
             return true; // stopped: the caller ends the session
         if (reverse.exitCode != 0) {
             TunnelForward.store(true);
@@ -76,8 +76,8 @@ bool TRemote::SetUpReverseTunnel(TDisconnectType &err)
 bool TRemote::SetUpForwardTunnel(TDisconnectType &err)
 {
     while (FRunning.load()) {
-        const TCommandResult forward = RunAdb(ForwardTunnelTail(Port.load()));
-        if (forward.exitCode == 0 || forward.end == TCommandEnd::Stopped)
+        const CommandResult forward = RunAdb(ForwardTunnelTail(Port.load()));
+        if (forward.exitCode == 0 || forward.end == CommandEnd::Stopped)
             return true;
         if (!NextPort()) {
             err = TDisconnectType::E_Port;
@@ -87,9 +87,9 @@ bool TRemote::SetUpForwardTunnel(TDisconnectType &err)
     return true;
 }
 
-void TRemote::StartServer(const std::shared_ptr<TSessionContext> &context)
+void TRemote::StartServer(const std::shared_ptr<SessionContext> &context)
 {
-    auto process = std::make_shared<TProcessHandle>();
+    auto process = std::make_shared<ProcessHandle>();
     const std::uint32_t pid =
         StartAdb(AdbSerialWords(Serial(), StartServerTail(context->Quality, TunnelForward.load())), *process);
     {
@@ -100,7 +100,7 @@ void TRemote::StartServer(const std::shared_ptr<TSessionContext> &context)
     ProcessTh = ThreadPool->Run([this, process] { WaitServerProcess(process); });
 }
 
-void TRemote::WaitServerProcess(std::shared_ptr<TProcessHandle> process)
+void TRemote::WaitServerProcess(std::shared_ptr<ProcessHandle> process)
 {
     if (process->Valid())
         process->Wait();
@@ -115,7 +115,7 @@ bool TRemote::ConnectForward(TDisconnectType &err)
 {
     bool ready = false;
     for (int attempt = 0; attempt < kForwardAttempts && !ready && FRunning.load(); ++attempt) {
-        std::shared_ptr<TTcpConnection> video = TTcpConnection::Create();
+        std::shared_ptr<TcpConnection> video = TcpConnection::Create();
         if (!video)
             continue;
         {
@@ -128,10 +128,10 @@ bool TRemote::ConnectForward(TDisconnectType &err)
         if (!video->Connect(Port.load()))
             continue;
         std::uint8_t readyByte = 0;
-        const TReadStatus status = video->ReadExact({&readyByte, 1});
-        if (status == TReadStatus::Ok) {
+        const ReadStatus status = video->ReadExact({&readyByte, 1});
+        if (status == ReadStatus::Ok) {
             ready = true;
-        } else if (status == TReadStatus::EndOfStream) {
+        } else if (status == ReadStatus::EndOfStream) {
             video->Close();
             std::this_thread::sleep_for(kForwardPause);
         }
@@ -144,7 +144,7 @@ bool TRemote::ConnectForward(TDisconnectType &err)
         err = TDisconnectType::E_Terminate;
         return false;
     }
-    std::shared_ptr<TTcpConnection> control = TTcpConnection::Create();
+    std::shared_ptr<TcpConnection> control = TcpConnection::Create();
     if (control) {
         std::lock_guard lock(ConnectionLock);
         ControlSocket = control;
@@ -163,9 +163,9 @@ bool TRemote::ConnectForward(TDisconnectType &err)
 
 bool TRemote::AcceptReverse(TDisconnectType &err)
 {
-    const auto acceptInto = [this, &err](std::shared_ptr<TTcpConnection> &field, int accepts) {
+    const auto acceptInto = [this, &err](std::shared_ptr<TcpConnection> &field, int accepts) {
         for (int i = 0; i < accepts; ++i) {
-            std::shared_ptr<TTcpConnection> connection = SocketServer->Accept(kAcceptWaitMs);
+            std::shared_ptr<TcpConnection> connection = SocketServer->Accept(kAcceptWaitMs);
             if (connection) {
                 std::lock_guard lock(ConnectionLock);
                 field = connection;
@@ -186,10 +186,10 @@ bool TRemote::AcceptReverse(TDisconnectType &err)
     return true;
 }
 
-void TRemote::SessionTask(std::shared_ptr<TSessionContext> context)
+void TRemote::SessionTask(std::shared_ptr<SessionContext> context)
 {
     TDisconnectType err = TDisconnectType::E_None;
-    TTaskRef routesTh;
+    TaskRef routesTh;
     const auto setUp = [&]() -> bool {
         RunAdb(PushServerTail(), kAdbSlowLimit);
         if (!SetUpReverseTunnel(err))
@@ -250,7 +250,7 @@ void TRemote::SessionTask(std::shared_ptr<TSessionContext> context)
     AfterDisconnect(TDisconnectType::E_None);
 }
 
-void TRemote::QueueConnected(const std::shared_ptr<TSessionContext> &context)
+void TRemote::QueueConnected(const std::shared_ptr<SessionContext> &context)
 {
     std::lock_guard lock(PaintHoldLock);
     QueueToUi([this, alive = std::weak_ptr(AliveToken), context] {
@@ -282,7 +282,7 @@ void TRemote::AfterDisconnect(TDisconnectType err)
         RunAdb(RemoveForwardTunnelTail(Port.load()), kAdbTeardownLimit);
     else
         RunAdb(RemoveReverseTunnelTail(), kAdbTeardownLimit);
-    for (const TTaskRef &task : {RenderTh, MessageTh, ControlTh, ProcessTh}) {
+    for (const TaskRef &task : {RenderTh, MessageTh, ControlTh, ProcessTh}) {
         if (task)
             task->Wait();
     }

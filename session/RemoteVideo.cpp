@@ -33,20 +33,20 @@ void TRemote::InitSession()
     WheelSteps.Reset();
 }
 
-bool TRemote::ReadDeviceInfo(TSessionContext &context)
+bool TRemote::ReadDeviceInfo(SessionContext &context)
 {
-    const std::shared_ptr<TTcpConnection> video = CurrentVideoSocket();
+    const std::shared_ptr<TcpConnection> video = CurrentVideoSocket();
     std::array<std::uint8_t, kDeviceInfoSize> bytes{};
-    if (!video || video->ReadExact(bytes) != TReadStatus::Ok)
+    if (!video || video->ReadExact(bytes) != ReadStatus::Ok)
         return false;
-    const std::optional<TDeviceInfo> parsed = ParseDeviceInfo(bytes);
+    const std::optional<DeviceInfo> parsed = ParseDeviceInfo(bytes);
     if (!parsed)
         return false;
-    const TDeviceInfo &info = *parsed;
+    const DeviceInfo &info = *parsed;
     context.DeviceName =
         DecodeUtf8Lossy(std::span(reinterpret_cast<const std::uint8_t *>(info.Name.data()), info.Name.size()));
     {
-        TMonitorGuard guard(SerialObj);
+        MonitorGuard guard(SerialObj);
         FDeviceName = context.DeviceName;
     }
     FDeviceWidth.store(info.Width);
@@ -57,7 +57,7 @@ bool TRemote::ReadDeviceInfo(TSessionContext &context)
 
 bool TRemote::ReceivePacket(AVPacket &Packet)
 {
-    const std::shared_ptr<TTcpConnection> video = CurrentVideoSocket();
+    const std::shared_ptr<TcpConnection> video = CurrentVideoSocket();
     if (!video)
         return false;
     return ReadVideoPacket(

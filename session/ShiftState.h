@@ -5,10 +5,10 @@
 namespace pivrel {
 
 // Mouse button of a press or release on the image control.
-enum class TMouseButton { mbLeft, mbRight, mbMiddle };
+enum class MouseButton { mbLeft, mbRight, mbMiddle };
 
 // Modifier keys, held buttons and event kinds that come with an input event.
-enum TShiftFlag : std::uint16_t {
+enum ShiftFlag : std::uint16_t {
     ssShift = 1 << 0,
     ssAlt = 1 << 1,
     ssCtrl = 1 << 2,
@@ -19,11 +19,11 @@ enum TShiftFlag : std::uint16_t {
     ssTouch = 1 << 7,  // a mouse event the platform made from a touch contact
 };
 
-// A set of TShiftFlag values.
-struct TShiftState {
+// A set of ShiftFlag values.
+struct ShiftState {
     std::uint16_t Bits = 0;
-    bool Contains(TShiftFlag flag) const { return (Bits & flag) != 0; }
-    TShiftState &operator|=(TShiftFlag flag)
+    bool Contains(ShiftFlag flag) const { return (Bits & flag) != 0; }
+    ShiftState &operator|=(ShiftFlag flag)
     {
         Bits = static_cast<std::uint16_t>(Bits | flag);
         return *this;

@@ -57,20 +57,20 @@ bool EnsureFolder(const std::string &path)
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-TUniqueFd OpenRegularFile(const std::string &path, struct stat *st)
+UniqueFd OpenRegularFile(const std::string &path, struct stat *st)
 {
-    TUniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     struct stat own {};
     struct stat &info = st ? *st : own;
     if (fd.Get() < 0 || ::fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode))
-        return TUniqueFd(-1);
+        return UniqueFd(-1);
     return fd;
 }
 
 bool ReadWholeFile(const std::string &path, std::string &out, std::size_t maxBytes)
 {
     struct stat st {};
-    TUniqueFd fd = OpenRegularFile(path, &st);
+    UniqueFd fd = OpenRegularFile(path, &st);
     if (fd.Get() < 0 || static_cast<std::size_t>(st.st_size) > maxBytes)
         return false;
     std::string text;
@@ -95,7 +95,7 @@ bool ReadWholeFile(const std::string &path, std::string &out, std::size_t maxByt
 bool WriteFileAtomically(const std::string &path, std::string_view bytes, std::string *error)
 {
     std::string temp = path + ".XXXXXX";
-    TUniqueFd fd(::mkostemp(temp.data(), O_CLOEXEC));
+    UniqueFd fd(::mkostemp(temp.data(), O_CLOEXEC));
     if (fd.Get() < 0)
         return Fail(error, "create temporary file");
     const bool written = WriteAll(fd.Get(), bytes) && ::fsync(fd.Get()) == 0;
@@ -110,20 +110,20 @@ bool WriteFileAtomically(const std::string &path, std::string_view bytes, std::s
         return false;
     }
     // The rename itself must reach the disk too, or a crash could bring back the old name.
-    TUniqueFd folder(::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    UniqueFd folder(::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folder.Get() >= 0)
         ::fsync(folder.Get());
     return true;
 }
 
-bool TFileWriter::Create(const std::string &path)
+bool FileWriter::Create(const std::string &path)
 {
-    fd_ = TUniqueFd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+    fd_ = UniqueFd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
     return fd_.Get() >= 0;
 }
 
-bool TFileWriter::Write(std::string_view bytes) { return fd_.Get() >= 0 && WriteAll(fd_.Get(), bytes); }
+bool FileWriter::Write(std::string_view bytes) { return fd_.Get() >= 0 && WriteAll(fd_.Get(), bytes); }
 
-bool TFileWriter::Close() { return fd_.Get() >= 0 && fd_.Close(); }
+bool FileWriter::Close() { return fd_.Get() >= 0 && fd_.Close(); }
 
 } // namespace pivrel

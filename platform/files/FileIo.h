@@ -17,7 +17,7 @@ bool EnsureFolder(const std::string &path);
 // doing so (opening a FIFO for reading would wait for a writer). Empty (Get()
 // below 0) when it is missing, unreadable or anything else than a regular file;
 // st (when given) receives what the file is.
-TUniqueFd OpenRegularFile(const std::string &path, struct stat *st = nullptr);
+UniqueFd OpenRegularFile(const std::string &path, struct stat *st = nullptr);
 
 // Reads a whole regular file. False when it is missing, not a regular file
 // (a FIFO would block), unreadable, or larger than maxBytes.
@@ -30,11 +30,11 @@ bool ReadWholeFile(const std::string &path, std::string &out, std::size_t maxByt
 bool WriteFileAtomically(const std::string &path, std::string_view bytes, std::string *error = nullptr);
 
 // A file written piece by piece, for data that arrives over time.
-class TFileWriter {
+class FileWriter {
 public:
-    TFileWriter() = default;
-    TFileWriter(const TFileWriter &) = delete;
-    TFileWriter &operator=(const TFileWriter &) = delete;
+    FileWriter() = default;
+    FileWriter(const FileWriter &) = delete;
+    FileWriter &operator=(const FileWriter &) = delete;
 
     // Creates the file owner-only, or empties it when it exists. False when
     // it cannot be created (its folder missing, no permission).
@@ -44,7 +44,7 @@ public:
     bool Close();
 
 private:
-    TUniqueFd fd_;
+    UniqueFd fd_;
 };
 
 } // namespace pivrel

@@ -7,7 +7,7 @@
 
 namespace pivrel {
 
-TFileLock::TFileLock(const std::string &lockFile)
+FileLock::FileLock(const std::string &lockFile)
 {
     const int fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0)
@@ -22,7 +22,7 @@ TFileLock::TFileLock(const std::string &lockFile)
     fd_ = fd;
 }
 
-TFileLock::~TFileLock()
+FileLock::~FileLock()
 {
     if (fd_ >= 0)
         ::close(fd_); // closing releases the lock

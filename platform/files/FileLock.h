@@ -7,12 +7,12 @@ namespace pivrel {
 // An exclusive advisory lock on a lock file, held for the object's life, so
 // that processes changing the same files take turns. The lock file is created
 // owner-only when missing. Blocks until the lock is free.
-class TFileLock {
+class FileLock {
 public:
-    explicit TFileLock(const std::string &lockFile);
-    ~TFileLock();
-    TFileLock(const TFileLock &) = delete;
-    TFileLock &operator=(const TFileLock &) = delete;
+    explicit FileLock(const std::string &lockFile);
+    ~FileLock();
+    FileLock(const FileLock &) = delete;
+    FileLock &operator=(const FileLock &) = delete;
 
     // False when the lock file could not be opened or locked.
     bool Held() const { return fd_ >= 0; }

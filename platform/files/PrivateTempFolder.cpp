@@ -5,7 +5,7 @@
 
 namespace pivrel {
 
-TPrivateTempFolder::TPrivateTempFolder(const std::string &prefix)
+PrivateTempFolder::PrivateTempFolder(const std::string &prefix)
 {
     const char *tmp = std::getenv("TMPDIR");
     std::string pattern = (tmp && tmp[0] == '/' ? std::string(tmp) : std::string("/tmp")) + "/" + prefix + "-XXXXXX";
@@ -13,7 +13,7 @@ TPrivateTempFolder::TPrivateTempFolder(const std::string &prefix)
         path_ = pattern + "/";
 }
 
-TPrivateTempFolder::~TPrivateTempFolder()
+PrivateTempFolder::~PrivateTempFolder()
 {
     if (path_.empty())
         return;

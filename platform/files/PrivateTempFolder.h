@@ -6,12 +6,12 @@ namespace pivrel {
 
 // A new owner-only folder under $TMPDIR (or /tmp), removed with everything in
 // it when the object ends.
-class TPrivateTempFolder {
+class PrivateTempFolder {
 public:
-    explicit TPrivateTempFolder(const std::string &prefix);
-    ~TPrivateTempFolder();
-    TPrivateTempFolder(const TPrivateTempFolder &) = delete;
-    TPrivateTempFolder &operator=(const TPrivateTempFolder &) = delete;
+    explicit PrivateTempFolder(const std::string &prefix);
+    ~PrivateTempFolder();
+    PrivateTempFolder(const PrivateTempFolder &) = delete;
+    PrivateTempFolder &operator=(const PrivateTempFolder &) = delete;
 
     // False when the folder could not be made.
     bool Valid() const { return !path_.empty(); }

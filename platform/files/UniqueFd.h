@@ -7,18 +7,18 @@
 namespace pivrel {
 
 // Owns one file descriptor and closes it when dropped; -1 holds nothing.
-class TUniqueFd {
+class UniqueFd {
 public:
-    explicit TUniqueFd(int fd = -1) : fd_(fd) {}
-    ~TUniqueFd()
+    explicit UniqueFd(int fd = -1) : fd_(fd) {}
+    ~UniqueFd()
     {
         if (fd_ >= 0)
             ::close(fd_);
     }
-    TUniqueFd(const TUniqueFd &) = delete;
-    TUniqueFd &operator=(const TUniqueFd &) = delete;
-    TUniqueFd(TUniqueFd &&other) noexcept : fd_(other.Release()) {}
-    TUniqueFd &operator=(TUniqueFd &&other) noexcept
+    UniqueFd(const UniqueFd &) = delete;
+    UniqueFd &operator=(const UniqueFd &) = delete;
+    UniqueFd(UniqueFd &&other) noexcept : fd_(other.Release()) {}
+    UniqueFd &operator=(UniqueFd &&other) noexcept
     {
         if (this != &other) {
             if (fd_ >= 0)

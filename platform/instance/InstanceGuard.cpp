@@ -60,26 +60,26 @@ bool PeerIsThisUser(int fd)
 }
 
 // Outcome of one connection attempt to the socket.
-enum class TConnect { Connected, Busy, Nobody, Failed };
+enum class ConnectOutcome { Connected, Busy, Nobody, Failed };
 
-TConnect ConnectTo(const std::string &path, TUniqueFd &fd)
+ConnectOutcome ConnectTo(const std::string &path, UniqueFd &fd)
 {
     sockaddr_un address{};
     if (!FillAddress(path, address))
-        return TConnect::Failed;
-    fd = TUniqueFd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+        return ConnectOutcome::Failed;
+    fd = UniqueFd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     if (fd.Get() < 0)
-        return TConnect::Failed;
+        return ConnectOutcome::Failed;
     if (::connect(fd.Get(), reinterpret_cast<const sockaddr *>(&address), sizeof(address)) == 0)
-        return TConnect::Connected;
+        return ConnectOutcome::Connected;
     switch (errno) {
     case EAGAIN:
-        return TConnect::Busy;
+        return ConnectOutcome::Busy;
     case ECONNREFUSED:
     case ENOENT:
-        return TConnect::Nobody;
+        return ConnectOutcome::Nobody;
     default:
-        return TConnect::Failed;
+        return ConnectOutcome::Failed;
     }
 }
 
@@ -103,14 +103,14 @@ bool WaitFor(int fd, short events, std::chrono::steady_clock::time_point deadlin
 bool NotifyAt(const std::string &path, std::uint32_t msg, std::chrono::milliseconds limit)
 {
     const auto deadline = std::chrono::steady_clock::now() + limit;
-    TUniqueFd fd(-1);
-    TConnect state = ConnectTo(path, fd);
+    UniqueFd fd(-1);
+    ConnectOutcome state = ConnectTo(path, fd);
     // A full backlog clears as the running client accepts.
-    while (state == TConnect::Busy && std::chrono::steady_clock::now() + kBusyRetry < deadline) {
+    while (state == ConnectOutcome::Busy && std::chrono::steady_clock::now() + kBusyRetry < deadline) {
         std::this_thread::sleep_for(kBusyRetry);
         state = ConnectTo(path, fd);
     }
-    if (state != TConnect::Connected || !PeerIsThisUser(fd.Get()))
+    if (state != ConnectOutcome::Connected || !PeerIsThisUser(fd.Get()))
         return false;
     if (!WaitFor(fd.Get(), POLLOUT, deadline) ||
         ::send(fd.Get(), &msg, sizeof(msg), MSG_NOSIGNAL) != static_cast<ssize_t>(sizeof(msg)))
@@ -129,9 +129,9 @@ bool NotifyAt(const std::string &path, std::uint32_t msg, std::chrono::milliseco
     return true;
 }
 
-std::unique_ptr<TInstanceGuard> &ProcessGuard()
+std::unique_ptr<InstanceGuard> &ProcessGuard()
 {
-    static std::unique_ptr<TInstanceGuard> guard;
+    static std::unique_ptr<InstanceGuard> guard;
     return guard;
 }
 
@@ -139,9 +139,9 @@ std::unique_ptr<TInstanceGuard> &ProcessGuard()
 
 // Accepts later clients on the user-interface thread and answers each one's
 // message number; no read ever blocks the thread.
-class TInstanceGuard::TListener : public QObject {
+class InstanceGuard::Listener : public QObject {
 public:
-    TListener(int listenFd, THandler handler) : listenFd_(listenFd), handler_(std::move(handler))
+    Listener(int listenFd, Handler handler) : listenFd_(listenFd), handler_(std::move(handler))
     {
         QObject::connect(&notifier_, &QSocketNotifier::activated, this, [this] { AcceptAll(); });
         retry_.setSingleShot(true);
@@ -151,9 +151,9 @@ public:
 
 private:
     // One connected client: reads its 4 bytes, answers, closes.
-    class TPeer : public QObject {
+    class Peer : public QObject {
     public:
-        TPeer(int fd, TListener &owner) : QObject(&owner), fd_(fd), owner_(owner), notifier_(fd, QSocketNotifier::Read)
+        Peer(int fd, Listener &owner) : QObject(&owner), fd_(fd), owner_(owner), notifier_(fd, QSocketNotifier::Read)
         {
             QObject::connect(&notifier_, &QSocketNotifier::activated, this, [this] { Read(); });
             QObject::connect(&timer_, &QTimer::timeout, this, [this] { Finish(); });
@@ -192,8 +192,8 @@ private:
             deleteLater();
         }
 
-        TUniqueFd fd_;
-        TListener &owner_;
+        UniqueFd fd_;
+        Listener &owner_;
         QSocketNotifier notifier_;
         QTimer timer_;
         char buffer_[sizeof(std::uint32_t)] = {};
@@ -219,19 +219,19 @@ private:
                 ::close(fd);
                 continue;
             }
-            new TPeer(fd, *this);
+            new Peer(fd, *this);
         }
     }
 
     int listenFd_;
-    THandler handler_;
+    Handler handler_;
     QSocketNotifier notifier_{listenFd_, QSocketNotifier::Read};
     QTimer retry_; // runs while accepting rests for want of descriptors
 };
 
-TInstanceGuard::TInstanceGuard() = default;
+InstanceGuard::InstanceGuard() = default;
 
-TInstanceGuard::~TInstanceGuard()
+InstanceGuard::~InstanceGuard()
 {
     listener_.reset();
     if (listenFd_ >= 0) {
@@ -240,22 +240,22 @@ TInstanceGuard::~TInstanceGuard()
     }
 }
 
-bool TInstanceGuard::Exists(const std::string &name)
+bool InstanceGuard::Exists(const std::string &name)
 {
     const std::string folder = RuntimeFolder(name);
     if (folder.empty())
         throw SystemError(EACCES, "no private runtime folder");
     path_ = folder + name + ".instance";
     // Two clients starting together take turns at the check and the bind.
-    TFileLock lock(folder + name + ".lock");
-    TUniqueFd probe(-1);
+    FileLock lock(folder + name + ".lock");
+    UniqueFd probe(-1);
     switch (ConnectTo(path_, probe)) {
-    case TConnect::Connected:
-    case TConnect::Busy:
+    case ConnectOutcome::Connected:
+    case ConnectOutcome::Busy:
         return true;
-    case TConnect::Failed:
+    case ConnectOutcome::Failed:
         throw SystemError(errno, "cannot reach the instance socket");
-    case TConnect::Nobody:
+    case ConnectOutcome::Nobody:
         break;
     }
     // Left by a client that ended without cleaning up: nobody answers on it.
@@ -267,7 +267,7 @@ bool TInstanceGuard::Exists(const std::string &name)
     }
     sockaddr_un address{};
     FillAddress(path_, address);
-    TUniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     if (fd.Get() < 0 || ::bind(fd.Get(), reinterpret_cast<const sockaddr *>(&address), sizeof(address)) != 0)
         throw SystemError(errno, "cannot create the instance socket");
     // The folder already keeps others out; the socket says so itself as well.
@@ -280,13 +280,13 @@ bool TInstanceGuard::Exists(const std::string &name)
     return false;
 }
 
-void TInstanceGuard::Answer(THandler handler)
+void InstanceGuard::Answer(Handler handler)
 {
     if (listenFd_ >= 0)
-        listener_ = std::make_unique<TListener>(listenFd_, std::move(handler));
+        listener_ = std::make_unique<Listener>(listenFd_, std::move(handler));
 }
 
-bool TInstanceGuard::Notify(std::uint32_t msg, std::chrono::milliseconds limit) const
+bool InstanceGuard::Notify(std::uint32_t msg, std::chrono::milliseconds limit) const
 {
     return NotifyAt(path_, msg, limit);
 }
@@ -314,11 +314,11 @@ std::string RuntimeFolder(const std::string &prefix)
 
 bool InstanceExists(const std::string &name)
 {
-    ProcessGuard() = std::make_unique<TInstanceGuard>();
+    ProcessGuard() = std::make_unique<InstanceGuard>();
     return ProcessGuard()->Exists(name);
 }
 
-void SaveInstanceHandle(TInstanceGuard::THandler handler)
+void SaveInstanceHandle(InstanceGuard::Handler handler)
 {
     if (ProcessGuard())
         ProcessGuard()->Answer(std::move(handler));

@@ -13,15 +13,15 @@ namespace pivrel {
 // configuration folder); a later client connects, sends one 32-bit message
 // number and waits for the answer, as a synchronous window message does. Socket and folder are
 // owner-only, and peers of another user are turned away.
-class TInstanceGuard {
+class InstanceGuard {
 public:
     // Answers one message number; runs on the thread that called Answer.
-    using THandler = std::function<std::intptr_t(std::uint32_t msg)>;
+    using Handler = std::function<std::intptr_t(std::uint32_t msg)>;
 
-    TInstanceGuard();
-    ~TInstanceGuard();
-    TInstanceGuard(const TInstanceGuard &) = delete;
-    TInstanceGuard &operator=(const TInstanceGuard &) = delete;
+    InstanceGuard();
+    ~InstanceGuard();
+    InstanceGuard(const InstanceGuard &) = delete;
+    InstanceGuard &operator=(const InstanceGuard &) = delete;
 
     // True when a running client already holds the socket `name`. Otherwise
     // takes the name (replacing a socket left by a client that crashed) and
@@ -29,7 +29,7 @@ public:
     bool Exists(const std::string &name);
     // Starts answering later clients through `handler`; needs a Qt event loop
     // on this thread. Does nothing when this guard holds no socket.
-    void Answer(THandler handler);
+    void Answer(Handler handler);
     // Sends `msg` to the running client and waits at most `limit` for its
     // answer. False when it could not be delivered or no answer came.
     bool Notify(std::uint32_t msg, std::chrono::milliseconds limit) const;
@@ -38,17 +38,17 @@ public:
     const std::string &Path() const { return path_; }
 
 private:
-    class TListener;
+    class Listener;
     std::string path_;
     int listenFd_ = -1;
-    std::unique_ptr<TListener> listener_;
+    std::unique_ptr<Listener> listener_;
 };
 
 // The client's guard, held for the life of the process.
-// True when another client already runs; see TInstanceGuard::Exists.
+// True when another client already runs; see InstanceGuard::Exists.
 bool InstanceExists(const std::string &name);
-// Starts answering later clients (see TInstanceGuard::Answer).
-void SaveInstanceHandle(TInstanceGuard::THandler handler);
+// Starts answering later clients (see InstanceGuard::Answer).
+void SaveInstanceHandle(InstanceGuard::Handler handler);
 // Sends `msg` to the running client, waits for its answer (at most 5 s), then
 // ends the process with exit code 0 in every case.
 [[noreturn]] void NotifyInstanceAndExit(std::uint32_t msg);

@@ -42,7 +42,7 @@ std::optional<uid_t> FindOwner(const char *table, const std::string &local, cons
     return std::nullopt;
 }
 
-class ProcNetPeerOwner final : public TPeerOwner {
+class ProcNetPeerOwner final : public PeerOwner {
 public:
     std::optional<uid_t> OwnerOf(int fd) const override
     {
@@ -63,7 +63,7 @@ public:
 
 } // namespace
 
-std::shared_ptr<const TPeerOwner> SystemPeerOwner()
+std::shared_ptr<const PeerOwner> SystemPeerOwner()
 {
     static const auto owner = std::make_shared<const ProcNetPeerOwner>();
     return owner;

@@ -11,7 +11,7 @@
 
 namespace pivrel {
 
-std::shared_ptr<TTcpConnection> TTcpConnection::Create()
+std::shared_ptr<TcpConnection> TcpConnection::Create()
 {
     const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0)
@@ -19,7 +19,7 @@ std::shared_ptr<TTcpConnection> TTcpConnection::Create()
     return Adopt(fd);
 }
 
-std::shared_ptr<TTcpConnection> TTcpConnection::Adopt(int socketFd)
+std::shared_ptr<TcpConnection> TcpConnection::Adopt(int socketFd)
 {
     const int wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (wakeFd < 0) {
@@ -28,18 +28,18 @@ std::shared_ptr<TTcpConnection> TTcpConnection::Adopt(int socketFd)
     }
     const int on = 1;
     setsockopt(socketFd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-    return std::shared_ptr<TTcpConnection>(new TTcpConnection(socketFd, wakeFd));
+    return std::shared_ptr<TcpConnection>(new TcpConnection(socketFd, wakeFd));
 }
 
-TTcpConnection::TTcpConnection(int socketFd, int wakeFd) : fd_(socketFd), wakeFd_(wakeFd) {}
+TcpConnection::TcpConnection(int socketFd, int wakeFd) : fd_(socketFd), wakeFd_(wakeFd) {}
 
-TTcpConnection::~TTcpConnection()
+TcpConnection::~TcpConnection()
 {
     close(fd_);
     close(wakeFd_);
 }
 
-bool TTcpConnection::WaitFor(short events)
+bool TcpConnection::WaitFor(short events)
 {
     pollfd fds[2] = {{fd_, events, 0}, {wakeFd_, POLLIN, 0}};
     for (;;) {
@@ -56,7 +56,7 @@ bool TTcpConnection::WaitFor(short events)
     }
 }
 
-bool TTcpConnection::Connect(std::uint16_t port)
+bool TcpConnection::Connect(std::uint16_t port)
 {
     if (closed_.load())
         return false;
@@ -74,7 +74,7 @@ bool TTcpConnection::Connect(std::uint16_t port)
     return error == 0 && !closed_.load();
 }
 
-std::ptrdiff_t TTcpConnection::ReadSome(std::span<std::uint8_t> buffer)
+std::ptrdiff_t TcpConnection::ReadSome(std::span<std::uint8_t> buffer)
 {
     if (buffer.empty())
         return -1;
@@ -95,20 +95,20 @@ std::ptrdiff_t TTcpConnection::ReadSome(std::span<std::uint8_t> buffer)
     }
 }
 
-TReadStatus TTcpConnection::ReadExact(std::span<std::uint8_t> buffer)
+ReadStatus TcpConnection::ReadExact(std::span<std::uint8_t> buffer)
 {
     while (!buffer.empty()) {
         const std::ptrdiff_t n = ReadSome(buffer);
         if (n == 0)
-            return TReadStatus::EndOfStream;
+            return ReadStatus::EndOfStream;
         if (n < 0)
-            return TReadStatus::Failed;
+            return ReadStatus::Failed;
         buffer = buffer.subspan(static_cast<std::size_t>(n));
     }
-    return TReadStatus::Ok;
+    return ReadStatus::Ok;
 }
 
-bool TTcpConnection::WriteAll(std::span<const std::uint8_t> bytes)
+bool TcpConnection::WriteAll(std::span<const std::uint8_t> bytes)
 {
     while (!bytes.empty()) {
         if (closed_.load())
@@ -128,7 +128,7 @@ bool TTcpConnection::WriteAll(std::span<const std::uint8_t> bytes)
     return true;
 }
 
-void TTcpConnection::Close()
+void TcpConnection::Close()
 {
     if (closed_.exchange(true))
         return;

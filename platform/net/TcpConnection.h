@@ -8,7 +8,7 @@
 
 namespace pivrel {
 
-enum class TReadStatus {
+enum class ReadStatus {
     Ok,          // every byte asked for has arrived
     EndOfStream, // the peer closed the connection first
     Failed,      // a socket error, or Close() was called
@@ -25,22 +25,22 @@ enum class TReadStatus {
 //
 // The descriptor is close-on-exec, writes never raise SIGPIPE, and small writes go
 // out at once (no Nagle delay: control messages are latency-bound).
-class TTcpConnection {
+class TcpConnection {
 public:
     // A socket not yet connected, so that another thread can Close() it while it connects.
     // Null when the system has no socket to give.
-    static std::shared_ptr<TTcpConnection> Create();
+    static std::shared_ptr<TcpConnection> Create();
 
-    ~TTcpConnection();
-    TTcpConnection(const TTcpConnection &) = delete;
-    TTcpConnection &operator=(const TTcpConnection &) = delete;
+    ~TcpConnection();
+    TcpConnection(const TcpConnection &) = delete;
+    TcpConnection &operator=(const TcpConnection &) = delete;
 
     // Connects to 127.0.0.1:port, waiting without time-out until the peer answers.
     // False when refused, failed, or Close() was called.
     bool Connect(std::uint16_t port);
 
     // Blocks until buffer is full. An empty buffer gives Ok at once.
-    TReadStatus ReadExact(std::span<std::uint8_t> buffer);
+    ReadStatus ReadExact(std::span<std::uint8_t> buffer);
     // Blocks until at least one byte arrives: the number of bytes read (at most
     // buffer.size(), which must not be 0), 0 when the peer closed the connection,
     // -1 on failure or after Close().
@@ -53,10 +53,10 @@ public:
     bool IsClosed() const { return closed_.load(); }
 
 private:
-    friend class TTcpListener;
+    friend class TcpListener;
     // Takes ownership of a non-blocking, close-on-exec socket.
-    static std::shared_ptr<TTcpConnection> Adopt(int socketFd);
-    TTcpConnection(int socketFd, int wakeFd);
+    static std::shared_ptr<TcpConnection> Adopt(int socketFd);
+    TcpConnection(int socketFd, int wakeFd);
 
     // Waits until the socket has `events` or Close() was called; false for the latter.
     bool WaitFor(short events);

@@ -12,11 +12,11 @@
 
 namespace pivrel {
 
-TTcpListener::TTcpListener(std::shared_ptr<const TPeerOwner> owners) : owners_(std::move(owners)) {}
+TcpListener::TcpListener(std::shared_ptr<const PeerOwner> owners) : owners_(std::move(owners)) {}
 
-TTcpListener::~TTcpListener() { Close(); }
+TcpListener::~TcpListener() { Close(); }
 
-bool TTcpListener::Listen(std::uint16_t port)
+bool TcpListener::Listen(std::uint16_t port)
 {
     Close();
     const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
@@ -35,7 +35,7 @@ bool TTcpListener::Listen(std::uint16_t port)
     return true;
 }
 
-std::uint16_t TTcpListener::LocalPort() const
+std::uint16_t TcpListener::LocalPort() const
 {
     sockaddr_in address{};
     socklen_t length = sizeof address;
@@ -44,14 +44,14 @@ std::uint16_t TTcpListener::LocalPort() const
     return ntohs(address.sin_port);
 }
 
-void TTcpListener::Close()
+void TcpListener::Close()
 {
     if (fd_ >= 0)
         close(fd_);
     fd_ = -1;
 }
 
-std::shared_ptr<TTcpConnection> TTcpListener::Accept(int timeoutMs)
+std::shared_ptr<TcpConnection> TcpListener::Accept(int timeoutMs)
 {
     if (fd_ < 0)
         return nullptr;
@@ -60,7 +60,7 @@ std::shared_ptr<TTcpConnection> TTcpListener::Accept(int timeoutMs)
     for (;;) {
         const int fd = accept4(fd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd >= 0 && owners_->OwnerOf(fd) == ::geteuid())
-            return TTcpConnection::Adopt(fd);
+            return TcpConnection::Adopt(fd);
         if (fd >= 0)
             close(fd); // another user's: never fed to the session, and the real peer may still come
         else if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR && errno != ECONNABORTED)

@@ -12,12 +12,12 @@ namespace pivrel {
 // The descriptor is close-on-exec, so child processes (adb's server) never hold the port.
 // Any local user can connect to the port: only connections whose far end
 // belongs to this process's user are accepted, others are closed at once.
-class TTcpListener {
+class TcpListener {
 public:
-    explicit TTcpListener(std::shared_ptr<const TPeerOwner> owners = SystemPeerOwner());
-    ~TTcpListener();
-    TTcpListener(const TTcpListener &) = delete;
-    TTcpListener &operator=(const TTcpListener &) = delete;
+    explicit TcpListener(std::shared_ptr<const PeerOwner> owners = SystemPeerOwner());
+    ~TcpListener();
+    TcpListener(const TcpListener &) = delete;
+    TcpListener &operator=(const TcpListener &) = delete;
 
     // Listens on 127.0.0.1:port (0 lets the system pick) with the largest backlog the
     // system allows. A listener that is already listening is closed first. False when
@@ -31,10 +31,10 @@ public:
     // Waits at most timeoutMs for a connection of this user; another user's
     // connections are closed and the wait goes on. Null on time-out, on an
     // error, or when not listening.
-    std::shared_ptr<TTcpConnection> Accept(int timeoutMs);
+    std::shared_ptr<TcpConnection> Accept(int timeoutMs);
 
 private:
-    std::shared_ptr<const TPeerOwner> owners_;
+    std::shared_ptr<const PeerOwner> owners_;
     int fd_ = -1;
 };
 

@@ -11,7 +11,7 @@ const QString kService = QStringLiteral("org.freedesktop.Notifications");
 
 } // namespace
 
-QDBusMessage NotificationCall(const TDesktopNotification &notification)
+QDBusMessage NotificationCall(const DesktopNotification &notification)
 {
     QDBusMessage call = QDBusMessage::createMethodCall(kService, QStringLiteral("/org/freedesktop/Notifications"),
                                                        kService, QStringLiteral("Notify"));
@@ -22,7 +22,7 @@ QDBusMessage NotificationCall(const TDesktopNotification &notification)
     return call;
 }
 
-void ShowDesktopNotification(const TDesktopNotification &notification)
+void ShowDesktopNotification(const DesktopNotification &notification)
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
     // The answer, or the bus's error when no service is there, is not awaited.

@@ -20,7 +20,7 @@ extern char **environ;
 
 namespace pivrel {
 
-struct TProcessHandle::State {
+struct ProcessHandle::State {
     State(pid_t childPid, int childPidFd) : pid(childPid), pidFd(childPidFd) {}
     ~State()
     {
@@ -56,7 +56,7 @@ struct TProcessHandle::State {
     std::uint32_t exitCode = 0; // guarded by mutex
 };
 
-bool TProcessHandle::State::Ended(int timeoutMs)
+bool ProcessHandle::State::Ended(int timeoutMs)
 {
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
@@ -101,7 +101,7 @@ bool TProcessHandle::State::Ended(int timeoutMs)
     }
 }
 
-void TProcessHandle::State::Reap()
+void ProcessHandle::State::Reap()
 {
     std::lock_guard lock(mutex);
     if (reaped)
@@ -120,12 +120,12 @@ void TProcessHandle::State::Reap()
     reaped = true;
 }
 
-TProcessHandle::TProcessHandle() = default;
-TProcessHandle::TProcessHandle(std::unique_ptr<State> state) : state_(std::move(state)) {}
-TProcessHandle::TProcessHandle(TProcessHandle &&) noexcept = default;
-TProcessHandle &TProcessHandle::operator=(TProcessHandle &&) noexcept = default;
+ProcessHandle::ProcessHandle() = default;
+ProcessHandle::ProcessHandle(std::unique_ptr<State> state) : state_(std::move(state)) {}
+ProcessHandle::ProcessHandle(ProcessHandle &&) noexcept = default;
+ProcessHandle &ProcessHandle::operator=(ProcessHandle &&) noexcept = default;
 
-TProcessHandle::~TProcessHandle()
+ProcessHandle::~ProcessHandle()
 {
     if (!state_)
         return;
@@ -140,9 +140,9 @@ TProcessHandle::~TProcessHandle()
     }).detach();
 }
 
-pid_t TProcessHandle::Pid() const { return state_ ? state_->pid : 0; }
+pid_t ProcessHandle::Pid() const { return state_ ? state_->pid : 0; }
 
-std::uint32_t TProcessHandle::Wait()
+std::uint32_t ProcessHandle::Wait()
 {
     if (!state_)
         return 0;
@@ -151,7 +151,7 @@ std::uint32_t TProcessHandle::Wait()
     return state_->ReapedExitCode();
 }
 
-bool TProcessHandle::WaitFor(int timeoutMs)
+bool ProcessHandle::WaitFor(int timeoutMs)
 {
     if (!state_)
         return true;
@@ -161,9 +161,9 @@ bool TProcessHandle::WaitFor(int timeoutMs)
     return true;
 }
 
-std::uint32_t TProcessHandle::ExitCode() const { return state_ ? state_->ReapedExitCode() : 0; }
+std::uint32_t ProcessHandle::ExitCode() const { return state_ ? state_->ReapedExitCode() : 0; }
 
-void TProcessHandle::Terminate()
+void ProcessHandle::Terminate()
 {
     if (state_)
         state_->Kill();
@@ -171,20 +171,20 @@ void TProcessHandle::Terminate()
 
 namespace {
 
-class TSpawnSetup {
+class SpawnSetup {
 public:
-    TSpawnSetup()
+    SpawnSetup()
     {
         posix_spawn_file_actions_init(&actions);
         posix_spawnattr_init(&attributes);
     }
-    ~TSpawnSetup()
+    ~SpawnSetup()
     {
         posix_spawn_file_actions_destroy(&actions);
         posix_spawnattr_destroy(&attributes);
     }
-    TSpawnSetup(const TSpawnSetup &) = delete;
-    TSpawnSetup &operator=(const TSpawnSetup &) = delete;
+    SpawnSetup(const SpawnSetup &) = delete;
+    SpawnSetup &operator=(const SpawnSetup &) = delete;
 
     posix_spawn_file_actions_t actions;
     posix_spawnattr_t attributes;
@@ -198,9 +198,9 @@ bool InheritableDescriptor(int fd)
 }
 
 // Keeps a descriptor clear of 0..2, which the child's own standard handles take.
-class TRaisedDescriptor {
+class RaisedDescriptor {
 public:
-    explicit TRaisedDescriptor(int fd)
+    explicit RaisedDescriptor(int fd)
     {
         if (fd >= 0 && fd <= 2) {
             raised_ = fcntl(fd, F_DUPFD_CLOEXEC, 3);
@@ -209,13 +209,13 @@ public:
             fd_ = fd;
         }
     }
-    ~TRaisedDescriptor()
+    ~RaisedDescriptor()
     {
         if (raised_ >= 0)
             close(raised_);
     }
-    TRaisedDescriptor(const TRaisedDescriptor &) = delete;
-    TRaisedDescriptor &operator=(const TRaisedDescriptor &) = delete;
+    RaisedDescriptor(const RaisedDescriptor &) = delete;
+    RaisedDescriptor &operator=(const RaisedDescriptor &) = delete;
     int Get() const { return fd_; }
 
 private:
@@ -225,19 +225,19 @@ private:
 
 } // namespace
 
-TProcessHandle SpawnProcess(const TSpawnRequest &request)
+ProcessHandle SpawnProcess(const SpawnRequest &request)
 {
     if (request.argv.empty() || request.argv.front().empty())
         return {};
-    const TRaisedDescriptor output(request.outputFd);
+    const RaisedDescriptor output(request.outputFd);
     if (request.outputFd >= 0 && output.Get() < 0)
         return {};
 
-    const TRaisedDescriptor input(request.inputFd);
+    const RaisedDescriptor input(request.inputFd);
     if (request.inputFd >= 0 && input.Get() < 0)
         return {};
 
-    TSpawnSetup setup;
+    SpawnSetup setup;
     if (input.Get() >= 0)
         posix_spawn_file_actions_adddup2(&setup.actions, input.Get(), STDIN_FILENO);
     else if (!(request.inheritStdin && InheritableDescriptor(STDIN_FILENO)))
@@ -275,12 +275,12 @@ TProcessHandle SpawnProcess(const TSpawnRequest &request)
                                   : posix_spawn(&pid, program, &setup.actions, &setup.attributes, argv.data(), environ);
     if (failed != 0)
         return {};
-    return TProcessHandle(std::make_unique<TProcessHandle::State>(pid, pidfd_open(pid, 0)));
+    return ProcessHandle(std::make_unique<ProcessHandle::State>(pid, pidfd_open(pid, 0)));
 }
 
 bool StartDetached(std::vector<std::string> argv, const std::string &workDir)
 {
-    TSpawnRequest request{std::move(argv), workDir};
+    SpawnRequest request{std::move(argv), workDir};
     request.newSession = true;
     return SpawnProcess(request).Valid();
 }

@@ -13,7 +13,7 @@ namespace pivrel {
 // as a shell reports it.
 constexpr std::uint32_t kSignalExitBase = 128;
 
-struct TSpawnRequest {
+struct SpawnRequest {
     // argv[0] is the program: a path, or a bare name searched on PATH.
     std::vector<std::string> argv;
     // Current folder of the child; empty keeps ours.
@@ -34,14 +34,14 @@ struct TSpawnRequest {
 // Threads: Wait, WaitFor, Terminate, Pid and ExitCode may run at the same time
 // on different threads (one thread waits while another terminates).
 // Moving and destroying the handle must not overlap with any other call.
-class TProcessHandle {
+class ProcessHandle {
 public:
-    TProcessHandle();
+    ProcessHandle();
     // A child that has not ended yet is left running and reaped in the
     // background once it ends; it is not killed.
-    ~TProcessHandle();
-    TProcessHandle(TProcessHandle &&) noexcept;
-    TProcessHandle &operator=(TProcessHandle &&) noexcept;
+    ~ProcessHandle();
+    ProcessHandle(ProcessHandle &&) noexcept;
+    ProcessHandle &operator=(ProcessHandle &&) noexcept;
 
     bool Valid() const { return state_ != nullptr; }
     // 0 for an empty handle.
@@ -59,13 +59,13 @@ public:
     struct State;
 
 private:
-    friend TProcessHandle SpawnProcess(const TSpawnRequest &request);
+    friend ProcessHandle SpawnProcess(const SpawnRequest &request);
 
     // Starts a program that outlives us untouched: in a session of its own, with
     // /dev/null for its standard descriptors and nothing else inherited. False
     // when it cannot be started.
     bool StartDetached(std::vector<std::string> argv, const std::string &workDir);
-    explicit TProcessHandle(std::unique_ptr<State> state);
+    explicit ProcessHandle(std::unique_ptr<State> state);
 
     std::unique_ptr<State> state_;
 };
@@ -73,7 +73,7 @@ private:
 // Starts a child that holds exactly descriptors 0, 1 and 2, with default
 // signal handling and an empty signal mask. An empty handle when the program
 // cannot be started (missing, not executable, bad folder).
-TProcessHandle SpawnProcess(const TSpawnRequest &request);
+ProcessHandle SpawnProcess(const SpawnRequest &request);
 
 // Starts a program that outlives us untouched: in a session of its own, with
 // /dev/null for its standard descriptors and nothing else inherited. False

@@ -10,7 +10,7 @@
 
 namespace pivrel {
 
-TOutputPipe::TOutputPipe()
+OutputPipe::OutputPipe()
 {
     int ends[2];
     if (pipe2(ends, O_CLOEXEC) != 0)
@@ -20,21 +20,21 @@ TOutputPipe::TOutputPipe()
     fcntl(readFd_, F_SETFL, fcntl(readFd_, F_GETFL) | O_NONBLOCK);
 }
 
-TOutputPipe::~TOutputPipe()
+OutputPipe::~OutputPipe()
 {
     CloseWriteEnd();
     if (readFd_ >= 0)
         close(readFd_);
 }
 
-void TOutputPipe::CloseWriteEnd()
+void OutputPipe::CloseWriteEnd()
 {
     if (writeFd_ >= 0)
         close(writeFd_);
     writeFd_ = -1;
 }
 
-void TOutputPipe::ReadAvailable(std::string &buffer, std::size_t maxChunk, std::size_t maxTotal)
+void OutputPipe::ReadAvailable(std::string &buffer, std::size_t maxChunk, std::size_t maxTotal)
 {
     if (readFd_ < 0 || maxChunk == 0 || maxTotal == 0)
         return;

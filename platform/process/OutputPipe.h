@@ -8,12 +8,12 @@ namespace pivrel {
 
 // A pipe that collects a child's output. Both ends are close-on-exec; the read
 // end never blocks. Used by one thread at a time.
-class TOutputPipe {
+class OutputPipe {
 public:
-    TOutputPipe();
-    ~TOutputPipe();
-    TOutputPipe(const TOutputPipe &) = delete;
-    TOutputPipe &operator=(const TOutputPipe &) = delete;
+    OutputPipe();
+    ~OutputPipe();
+    OutputPipe(const OutputPipe &) = delete;
+    OutputPipe &operator=(const OutputPipe &) = delete;
 
     // False when the system could not create the pipe.
     bool Valid() const { return readFd_ >= 0; }

@@ -23,15 +23,15 @@ struct DirCloser {
     void operator()(DIR *dir) const { closedir(dir); }
 };
 
-struct TPidFd {
-    explicit TPidFd(pid_t pid) : fd(pidfd_open(pid, 0)), unsupported(fd < 0 && errno == ENOSYS) {}
-    ~TPidFd()
+struct PidFd {
+    explicit PidFd(pid_t pid) : fd(pidfd_open(pid, 0)), unsupported(fd < 0 && errno == ENOSYS) {}
+    ~PidFd()
     {
         if (fd >= 0)
             close(fd);
     }
-    TPidFd(const TPidFd &) = delete;
-    TPidFd &operator=(const TPidFd &) = delete;
+    PidFd(const PidFd &) = delete;
+    PidFd &operator=(const PidFd &) = delete;
     const int fd;
     const bool unsupported; // kernels without pidfds
 };
@@ -71,7 +71,7 @@ void KillMatching(const std::function<bool(const std::string &programPath)> &mat
         struct stat info {};
         if (stat(("/proc/" + std::string(entry->d_name)).c_str(), &info) != 0 || info.st_uid != user)
             continue;
-        const TPidFd pinned(pid);
+        const PidFd pinned(pid);
         if (pinned.fd < 0 && !pinned.unsupported)
             continue; // gone already
         const std::string path = ProgramPathOf(pid);

@@ -94,10 +94,10 @@ std::string StoreRoot()
 
 // The client and the installer may change the store at the same time; each
 // change reads, edits and replaces a key file under this lock, so none is lost.
-TFileLock LockStore() { return TFileLock(StoreRoot() + ".lock"); }
+FileLock LockStore() { return FileLock(StoreRoot() + ".lock"); }
 } // namespace
 
-std::optional<TRegistryKey> TRegistryKey::Open(std::string_view keyPath, bool create)
+std::optional<RegistryKey> RegistryKey::Open(std::string_view keyPath, bool create)
 {
     const std::string relative = RelativePathOf(keyPath);
     const std::string root = StoreRoot();
@@ -105,20 +105,20 @@ std::optional<TRegistryKey> TRegistryKey::Open(std::string_view keyPath, bool cr
         return std::nullopt;
     const std::string file = root + relative + ".json";
     if (Load(file))
-        return TRegistryKey(file);
+        return RegistryKey(file);
     if (!create || !EnsureFolder(file.substr(0, file.rfind('/'))))
         return std::nullopt;
-    const TFileLock lock = LockStore();
+    const FileLock lock = LockStore();
     if (!lock.Held())
         return std::nullopt;
     if (Load(file)) // made by another process meanwhile
-        return TRegistryKey(file);
+        return RegistryKey(file);
     if (::access(file.c_str(), F_OK) == 0 || !Store(file, Values::object())) // a damaged key is never overwritten
         return std::nullopt;
-    return TRegistryKey(file);
+    return RegistryKey(file);
 }
 
-bool TRegistryKey::DeleteKey(std::string_view keyPath)
+bool RegistryKey::DeleteKey(std::string_view keyPath)
 {
     const std::string relative = RelativePathOf(keyPath);
     const std::string root = StoreRoot();
@@ -127,11 +127,11 @@ bool TRegistryKey::DeleteKey(std::string_view keyPath)
     const std::string file = root + relative + ".json";
     if (::access(file.c_str(), F_OK) != 0 && errno == ENOENT)
         return true;
-    const TFileLock lock = LockStore();
+    const FileLock lock = LockStore();
     return lock.Held() && (::unlink(file.c_str()) == 0 || errno == ENOENT);
 }
 
-TRegistryKey::ValueState TRegistryKey::Query(const std::string &name, std::string *text) const
+RegistryKey::ValueState RegistryKey::Query(const std::string &name, std::string *text) const
 {
     const std::optional<Values> values = Load(file_);
     if (!values)
@@ -146,9 +146,9 @@ TRegistryKey::ValueState TRegistryKey::Query(const std::string &name, std::strin
     return ValueState::String;
 }
 
-bool TRegistryKey::WriteString(const std::string &name, const std::string &value)
+bool RegistryKey::WriteString(const std::string &name, const std::string &value)
 {
-    const TFileLock lock = LockStore();
+    const FileLock lock = LockStore();
     std::optional<Values> values = lock.Held() ? Load(file_) : std::nullopt;
     if (!values)
         return false;
@@ -156,10 +156,10 @@ bool TRegistryKey::WriteString(const std::string &name, const std::string &value
     return Store(file_, *values);
 }
 
-TRegistryKey::ValueState TRegistryKey::QueryOrCreateString(const std::string &name, const std::string &value,
-                                                           std::string *text)
+RegistryKey::ValueState RegistryKey::QueryOrCreateString(const std::string &name, const std::string &value,
+                                                         std::string *text)
 {
-    const TFileLock lock = LockStore();
+    const FileLock lock = LockStore();
     std::optional<Values> values = lock.Held() ? Load(file_) : std::nullopt;
     if (!values)
         return ValueState::Missing;
@@ -178,9 +178,9 @@ TRegistryKey::ValueState TRegistryKey::QueryOrCreateString(const std::string &na
     return ValueState::String;
 }
 
-bool TRegistryKey::DeleteValue(const std::string &name)
+bool RegistryKey::DeleteValue(const std::string &name)
 {
-    const TFileLock lock = LockStore();
+    const FileLock lock = LockStore();
     std::optional<Values> values = lock.Held() ? Load(file_) : std::nullopt;
     if (!values)
         return false;

@@ -10,14 +10,14 @@ namespace pivrel {
 // shared by the client and the installer. A key "A\B\C" is the file
 // <config home>/Pivrel/registry/A/B/C.json holding one JSON object of values;
 // every read goes to the file, every change replaces it atomically.
-class TRegistryKey {
+class RegistryKey {
 public:
     enum class ValueState { Missing, String, OtherType };
 
     // Opens the key; with create, makes it when missing. Empty when the path
     // is not a plain key path, the store's folder is unknown, the file is
     // damaged or unreadable, or the key is missing and create is false.
-    static std::optional<TRegistryKey> Open(std::string_view keyPath, bool create);
+    static std::optional<RegistryKey> Open(std::string_view keyPath, bool create);
     // Removes the key with all its values. True when it is gone afterwards
     // (also when it never existed); false for a path that is not a plain key
     // path or a key that cannot be removed.
@@ -36,7 +36,7 @@ public:
     const std::string &FilePath() const { return file_; }
 
 private:
-    explicit TRegistryKey(std::string file) : file_(std::move(file)) {}
+    explicit RegistryKey(std::string file) : file_(std::move(file)) {}
     std::string file_;
 };
 

@@ -31,7 +31,7 @@ void OnSignal(int signal)
 
 } // namespace
 
-struct TExitSignals::State {
+struct ExitSignals::State {
     int readFd = -1;
     int writeFd = -1;
     std::unique_ptr<QSocketNotifier> notifier;
@@ -39,7 +39,7 @@ struct TExitSignals::State {
     bool fired = false;
 };
 
-TExitSignals::TExitSignals(std::function<void(int signal)> onExit) : state_(std::make_unique<State>())
+ExitSignals::ExitSignals(std::function<void(int signal)> onExit) : state_(std::make_unique<State>())
 {
     state_->onExit = std::move(onExit);
     int ends[2];
@@ -70,7 +70,7 @@ TExitSignals::TExitSignals(std::function<void(int signal)> onExit) : state_(std:
         sigaction(signal, &action, nullptr);
 }
 
-TExitSignals::~TExitSignals()
+ExitSignals::~ExitSignals()
 {
     if (state_->writeFd < 0)
         return;
@@ -85,6 +85,6 @@ TExitSignals::~TExitSignals()
     close(state_->writeFd);
 }
 
-bool TExitSignals::Active() const { return state_->writeFd >= 0; }
+bool ExitSignals::Active() const { return state_->writeFd >= 0; }
 
 } // namespace pivrel

@@ -14,12 +14,12 @@ namespace pivrel {
 // One instance per process; create and destroy it on the user-interface
 // thread. While it lives the three signals no longer end the process by
 // themselves; its destructor restores their default handling.
-class TExitSignals {
+class ExitSignals {
 public:
-    explicit TExitSignals(std::function<void(int signal)> onExit);
-    ~TExitSignals();
-    TExitSignals(const TExitSignals &) = delete;
-    TExitSignals &operator=(const TExitSignals &) = delete;
+    explicit ExitSignals(std::function<void(int signal)> onExit);
+    ~ExitSignals();
+    ExitSignals(const ExitSignals &) = delete;
+    ExitSignals &operator=(const ExitSignals &) = delete;
 
     // False when the pipe could not be made; the signals then keep their default.
     bool Active() const;

@@ -4,13 +4,13 @@
 
 namespace pivrel {
 
-void TMonitor::Enter() { mutex_.lock(); }
+void Monitor::Enter() { mutex_.lock(); }
 
-bool TMonitor::TryEnter() { return mutex_.try_lock(); }
+bool Monitor::TryEnter() { return mutex_.try_lock(); }
 
-void TMonitor::Leave() { mutex_.unlock(); }
+void Monitor::Leave() { mutex_.unlock(); }
 
-bool TMonitor::Wait(int timeoutMs)
+bool Monitor::Wait(int timeoutMs)
 {
     std::unique_lock lock(mutex_, std::adopt_lock);
     ++waiters_;
@@ -23,7 +23,7 @@ bool TMonitor::Wait(int timeoutMs)
     return pulsed;
 }
 
-void TMonitor::Pulse()
+void Monitor::Pulse()
 {
     if (pendingPulses_ < waiters_) {
         ++pendingPulses_;

@@ -9,11 +9,11 @@ namespace pivrel {
 // enter, try-enter, leave, wait with a time-out and pulse one waiter.
 // Not recursive: a thread that holds it must not enter it again.
 // Wait and Pulse may only be called by the thread that holds the lock.
-class TMonitor {
+class Monitor {
 public:
-    TMonitor() = default;
-    TMonitor(const TMonitor &) = delete;
-    TMonitor &operator=(const TMonitor &) = delete;
+    Monitor() = default;
+    Monitor(const Monitor &) = delete;
+    Monitor &operator=(const Monitor &) = delete;
 
     void Enter();
     // Takes the lock only when it is free at this moment; never waits.
@@ -34,15 +34,15 @@ private:
 };
 
 // Holds a monitor for one scope.
-class TMonitorGuard {
+class MonitorGuard {
 public:
-    explicit TMonitorGuard(TMonitor &monitor) : monitor_(monitor) { monitor_.Enter(); }
-    ~TMonitorGuard() { monitor_.Leave(); }
-    TMonitorGuard(const TMonitorGuard &) = delete;
-    TMonitorGuard &operator=(const TMonitorGuard &) = delete;
+    explicit MonitorGuard(Monitor &monitor) : monitor_(monitor) { monitor_.Enter(); }
+    ~MonitorGuard() { monitor_.Leave(); }
+    MonitorGuard(const MonitorGuard &) = delete;
+    MonitorGuard &operator=(const MonitorGuard &) = delete;
 
 private:
-    TMonitor &monitor_;
+    Monitor &monitor_;
 };
 
 } // namespace pivrel

@@ -4,25 +4,25 @@
 
 namespace pivrel {
 
-void TTask::Wait()
+void Task::Wait()
 {
     std::unique_lock lock(mutex_);
     done_.wait(lock, [this] { return finished_; });
 }
 
-bool TTask::Wait(int timeoutMs)
+bool Task::Wait(int timeoutMs)
 {
     std::unique_lock lock(mutex_);
     return done_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return finished_; });
 }
 
-bool TTask::Finished()
+bool Task::Finished()
 {
     std::lock_guard lock(mutex_);
     return finished_;
 }
 
-void TTask::MarkFinished()
+void Task::MarkFinished()
 {
     {
         std::lock_guard lock(mutex_);
@@ -31,14 +31,14 @@ void TTask::MarkFinished()
     done_.notify_all();
 }
 
-TTaskPool::TTaskPool(unsigned workers)
+TaskPool::TaskPool(unsigned workers)
 {
     threads_.reserve(workers);
     for (unsigned i = 0; i < workers; ++i)
         threads_.emplace_back([this] { WorkerMain(); });
 }
 
-TTaskPool::~TTaskPool()
+TaskPool::~TaskPool()
 {
     std::deque<Job> dropped;
     {
@@ -53,9 +53,9 @@ TTaskPool::~TTaskPool()
         thread.join();
 }
 
-TTaskRef TTaskPool::Run(std::function<void()> body)
+TaskRef TaskPool::Run(std::function<void()> body)
 {
-    auto task = std::make_shared<TTask>();
+    auto task = std::make_shared<Task>();
     {
         std::lock_guard lock(mutex_);
         if (stopping_) {
@@ -68,7 +68,7 @@ TTaskRef TTaskPool::Run(std::function<void()> body)
     return task;
 }
 
-void TTaskPool::WorkerMain()
+void TaskPool::WorkerMain()
 {
     for (;;) {
         Job job;

@@ -10,8 +10,8 @@
 
 namespace pivrel {
 
-// One unit of work started on a TTaskPool. Any thread may wait for it.
-class TTask {
+// One unit of work started on a TaskPool. Any thread may wait for it.
+class Task {
 public:
     // Blocks until the body has returned. Returns at once for a finished task.
     void Wait();
@@ -20,7 +20,7 @@ public:
     bool Finished();
 
 private:
-    friend class TTaskPool;
+    friend class TaskPool;
     void MarkFinished();
 
     std::mutex mutex_;
@@ -28,26 +28,26 @@ private:
     bool finished_ = false; // guarded by mutex_
 };
 
-using TTaskRef = std::shared_ptr<TTask>;
+using TaskRef = std::shared_ptr<Task>;
 
 // A pool with a fixed number of worker threads, all started at once.
 // A task whose body raises is treated as finished; bodies are expected not to raise.
-class TTaskPool {
+class TaskPool {
 public:
-    explicit TTaskPool(unsigned workers);
+    explicit TaskPool(unsigned workers);
     // Waits for every started task, then ends the workers; tasks not yet
-    // started are dropped (their TTask reports finished).
-    ~TTaskPool();
-    TTaskPool(const TTaskPool &) = delete;
-    TTaskPool &operator=(const TTaskPool &) = delete;
+    // started are dropped (their Task reports finished).
+    ~TaskPool();
+    TaskPool(const TaskPool &) = delete;
+    TaskPool &operator=(const TaskPool &) = delete;
 
-    TTaskRef Run(std::function<void()> body);
+    TaskRef Run(std::function<void()> body);
     unsigned WorkerCount() const { return static_cast<unsigned>(threads_.size()); }
 
 private:
     struct Job {
         std::function<void()> body;
-        TTaskRef task;
+        TaskRef task;
     };
     void WorkerMain();
 

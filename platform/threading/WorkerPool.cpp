@@ -15,9 +15,9 @@ void RunGuarded(const std::function<void()> &job)
 }
 } // namespace
 
-TWorkerPool::TWorkerPool(unsigned maxWorkers) : maxWorkers_(std::max(1u, maxWorkers)) {}
+WorkerPool::WorkerPool(unsigned maxWorkers) : maxWorkers_(std::max(1u, maxWorkers)) {}
 
-TWorkerPool::~TWorkerPool()
+WorkerPool::~WorkerPool()
 {
     {
         std::lock_guard lock(mutex_);
@@ -30,7 +30,7 @@ TWorkerPool::~TWorkerPool()
         thread.join();
 }
 
-void TWorkerPool::Post(std::function<void()> job)
+void WorkerPool::Post(std::function<void()> job)
 {
     {
         std::lock_guard lock(mutex_);
@@ -42,7 +42,7 @@ void TWorkerPool::Post(std::function<void()> job)
     wakeUp_.notify_one();
 }
 
-TWorkerPool::JobId TWorkerPool::PostRepeating(std::chrono::milliseconds interval, std::function<void()> job)
+WorkerPool::JobId WorkerPool::PostRepeating(std::chrono::milliseconds interval, std::function<void()> job)
 {
     JobId id;
     {
@@ -58,19 +58,19 @@ TWorkerPool::JobId TWorkerPool::PostRepeating(std::chrono::milliseconds interval
     return id;
 }
 
-void TWorkerPool::Cancel(JobId id)
+void WorkerPool::Cancel(JobId id)
 {
     std::lock_guard lock(mutex_);
     std::erase_if(repeating_, [id](const Repeating &r) { return r.id == id; });
 }
 
-void TWorkerPool::SpawnWorkerIfNeeded()
+void WorkerPool::SpawnWorkerIfNeeded()
 {
     if (idleWorkers_ == 0 && threads_.size() < maxWorkers_)
         threads_.emplace_back([this] { WorkerMain(); });
 }
 
-TWorkerPool::Repeating *TWorkerPool::EarliestIdleRepeating()
+WorkerPool::Repeating *WorkerPool::EarliestIdleRepeating()
 {
     Repeating *earliest = nullptr;
     for (Repeating &r : repeating_)
@@ -79,7 +79,7 @@ TWorkerPool::Repeating *TWorkerPool::EarliestIdleRepeating()
     return earliest;
 }
 
-void TWorkerPool::WorkerMain()
+void WorkerPool::WorkerMain()
 {
     std::unique_lock lock(mutex_);
     while (!stopping_) {

@@ -17,16 +17,16 @@ namespace pivrel {
 // jobs: the first run comes one interval after posting, later runs keep to that
 // rhythm, a run that would start while the previous one still runs is skipped,
 // so runs of one job never overlap.
-class TWorkerPool {
+class WorkerPool {
 public:
     using JobId = std::uint64_t;
 
-    explicit TWorkerPool(unsigned maxWorkers);
+    explicit WorkerPool(unsigned maxWorkers);
     // Cancels repeating jobs, drops one-shot jobs not yet started and waits
     // for the running ones.
-    ~TWorkerPool();
-    TWorkerPool(const TWorkerPool &) = delete;
-    TWorkerPool &operator=(const TWorkerPool &) = delete;
+    ~WorkerPool();
+    WorkerPool(const WorkerPool &) = delete;
+    WorkerPool &operator=(const WorkerPool &) = delete;
 
     void Post(std::function<void()> job);
     JobId PostRepeating(std::chrono::milliseconds interval, std::function<void()> job);

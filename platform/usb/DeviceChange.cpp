@@ -11,12 +11,12 @@ std::optional<std::uintptr_t> DeviceChangeForAction(std::string_view action)
     return std::nullopt;
 }
 
-void SendDeviceChange(const TDeviceChangeSink &sink, std::string_view action)
+void SendDeviceChange(const DeviceChangeSink &sink, std::string_view action)
 {
     const std::optional<std::uintptr_t> event = DeviceChangeForAction(action);
     if (!sink || !event)
         return;
-    const TDevBroadcastHeader header{sizeof(TDevBroadcastHeader), DBT_DEVTYP_DEVICEINTERFACE, 0};
+    const DevBroadcastHeader header{sizeof(DevBroadcastHeader), DBT_DEVTYP_DEVICEINTERFACE, 0};
     sink(*event, &header);
 }
 

@@ -14,7 +14,7 @@ inline constexpr std::uintptr_t DBT_DEVICEARRIVAL = 0x8000;
 inline constexpr std::uintptr_t DBT_DEVICEREMOVECOMPLETE = 0x8004;
 inline constexpr std::uint32_t DBT_DEVTYP_DEVICEINTERFACE = 5;
 
-struct TDevBroadcastHeader {
+struct DevBroadcastHeader {
     std::uint32_t dbch_size;
     std::uint32_t dbch_devicetype;
     std::uint32_t dbch_reserved;
@@ -22,7 +22,7 @@ struct TDevBroadcastHeader {
 
 // Receives one device-change message synchronously; header is null when the
 // message has none, and valid for the duration of the call only.
-using TDeviceChangeSink = std::function<void(std::uintptr_t wParam, const TDevBroadcastHeader *header)>;
+using DeviceChangeSink = std::function<void(std::uintptr_t wParam, const DevBroadcastHeader *header)>;
 
 // The event code for a udev action on a USB device: "add" is an arrival,
 // "remove" a completed removal; other actions give nothing.
@@ -30,6 +30,6 @@ std::optional<std::uintptr_t> DeviceChangeForAction(std::string_view action);
 
 // Sends the message for a udev action to the sink, with a device-interface
 // header; does nothing for other actions or an empty sink.
-void SendDeviceChange(const TDeviceChangeSink &sink, std::string_view action);
+void SendDeviceChange(const DeviceChangeSink &sink, std::string_view action);
 
 } // namespace pivrel

@@ -6,7 +6,7 @@
 
 namespace pivrel {
 
-std::unique_ptr<TUsbMonitor> TUsbMonitor::Create(TDeviceChangeSink sink)
+std::unique_ptr<UsbMonitor> UsbMonitor::Create(DeviceChangeSink sink)
 {
     udev *context = udev_new();
     if (!context)
@@ -18,24 +18,24 @@ std::unique_ptr<TUsbMonitor> TUsbMonitor::Create(TDeviceChangeSink sink)
         udev_unref(context);
         return nullptr;
     }
-    return std::unique_ptr<TUsbMonitor>(new TUsbMonitor(context, monitor, std::move(sink)));
+    return std::unique_ptr<UsbMonitor>(new UsbMonitor(context, monitor, std::move(sink)));
 }
 
-TUsbMonitor::TUsbMonitor(udev *context, udev_monitor *monitor, TDeviceChangeSink sink)
+UsbMonitor::UsbMonitor(udev *context, udev_monitor *monitor, DeviceChangeSink sink)
     : context_(context), monitor_(monitor), sink_(std::move(sink)),
       notifier_(std::make_unique<QSocketNotifier>(udev_monitor_get_fd(monitor), QSocketNotifier::Read))
 {
     QObject::connect(notifier_.get(), &QSocketNotifier::activated, notifier_.get(), [this] { ReceiveDevice(); });
 }
 
-TUsbMonitor::~TUsbMonitor()
+UsbMonitor::~UsbMonitor()
 {
     notifier_.reset();
     udev_monitor_unref(monitor_);
     udev_unref(context_);
 }
 
-void TUsbMonitor::ReceiveDevice()
+void UsbMonitor::ReceiveDevice()
 {
     udev_device *device = udev_monitor_receive_device(monitor_);
     if (!device)

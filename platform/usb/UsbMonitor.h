@@ -14,22 +14,22 @@ namespace pivrel {
 // type "usb_device") and sends each arrival and removal to a sink as a
 // device-change message. Lives on the thread that creates it, which needs a
 // running Qt event loop; the sink is called there.
-class TUsbMonitor {
+class UsbMonitor {
 public:
     // Null when udev or its monitor cannot be set up (no udev, no netlink):
     // the client then simply gets no notifications.
-    static std::unique_ptr<TUsbMonitor> Create(TDeviceChangeSink sink);
-    ~TUsbMonitor();
-    TUsbMonitor(const TUsbMonitor &) = delete;
-    TUsbMonitor &operator=(const TUsbMonitor &) = delete;
+    static std::unique_ptr<UsbMonitor> Create(DeviceChangeSink sink);
+    ~UsbMonitor();
+    UsbMonitor(const UsbMonitor &) = delete;
+    UsbMonitor &operator=(const UsbMonitor &) = delete;
 
 private:
-    TUsbMonitor(udev *context, udev_monitor *monitor, TDeviceChangeSink sink);
+    UsbMonitor(udev *context, udev_monitor *monitor, DeviceChangeSink sink);
     void ReceiveDevice();
 
     udev *context_;
     udev_monitor *monitor_;
-    TDeviceChangeSink sink_;
+    DeviceChangeSink sink_;
     std::unique_ptr<QSocketNotifier> notifier_;
 };
 

@@ -4,8 +4,8 @@
 
 namespace pivrel {
 
-bool MapPointToFrame(double controlWidth, double controlHeight, TFrameSize frame, double px, double py,
-                     TDevicePoint &point, TFrameSize &frameSize)
+bool MapPointToFrame(double controlWidth, double controlHeight, FrameDimensions frame, double px, double py,
+                     PhonePoint &point, FrameDimensions &frameSize)
 {
     // A frame without area has no inside; dividing by it would make the point meaningless.
     if (controlWidth <= 0 || controlHeight <= 0 || frame.width <= 0 || frame.height <= 0)
@@ -34,7 +34,7 @@ bool MapPointToFrame(double controlWidth, double controlHeight, TFrameSize frame
     return inside;
 }
 
-bool TrimWidth(const TTrimInputs &in, float &width)
+bool TrimWidth(const TrimInputs &in, float &width)
 {
     if (in.frame.height <= 0 || !in.windowNormal)
         return false;

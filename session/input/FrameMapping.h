@@ -7,13 +7,13 @@
 namespace pivrel {
 
 // Frame size in phone pixels.
-struct TFrameSize {
+struct FrameDimensions {
     std::int32_t width = 0;
     std::int32_t height = 0;
 };
 
 // A point in phone pixels, as control messages carry it.
-using TDevicePoint = TMsgpoint;
+using PhonePoint = MsgPoint;
 
 // Maps a point (px, py) of a control of controlWidth x controlHeight, which
 // shows the frame fitted and centred with its aspect ratio kept, to phone
@@ -22,13 +22,13 @@ using TDevicePoint = TMsgpoint;
 // Returns false and writes nothing for a control or frame without area.
 // Otherwise writes frameSize and point (also when the point is off the frame)
 // and returns whether it lies on the frame.
-bool MapPointToFrame(double controlWidth, double controlHeight, TFrameSize frame, double px, double py,
-                     TDevicePoint &point, TFrameSize &frameSize);
+bool MapPointToFrame(double controlWidth, double controlHeight, FrameDimensions frame, double px, double py,
+                     PhonePoint &point, FrameDimensions &frameSize);
 
 // What the trim width depends on: the frame, the window state and the sizes of
 // the picture's panel and the two navigation bars.
-struct TTrimInputs {
-    TFrameSize frame;
+struct TrimInputs {
+    FrameDimensions frame;
     bool windowNormal = true;
     double panelHeight = 0;
     bool horizonVisible = false;
@@ -40,6 +40,6 @@ struct TTrimInputs {
 // The panel width at which the frame, at the panel's present height, fills it
 // beside or above the navigation bar. False for a frame without height or a
 // maximised or minimised window.
-bool TrimWidth(const TTrimInputs &in, float &width);
+bool TrimWidth(const TrimInputs &in, float &width);
 
 } // namespace pivrel

@@ -10,7 +10,7 @@ namespace {
 bool IsModifierKey(std::uint16_t vk) { return vk == VK_SHIFT || vk == VK_CONTROL || vk == VK_MENU; }
 
 // The modifiers after a release: a modifier key's own release holds it no longer.
-TShiftState ShiftAfterRelease(std::uint16_t vk, Qt::KeyboardModifiers modifiers)
+ShiftState ShiftAfterRelease(std::uint16_t vk, Qt::KeyboardModifiers modifiers)
 {
     modifiers.setFlag(Qt::ShiftModifier, modifiers.testFlag(Qt::ShiftModifier) && vk != VK_SHIFT);
     modifiers.setFlag(Qt::ControlModifier, modifiers.testFlag(Qt::ControlModifier) && vk != VK_CONTROL);
@@ -20,7 +20,7 @@ TShiftState ShiftAfterRelease(std::uint16_t vk, Qt::KeyboardModifiers modifiers)
 
 } // namespace
 
-std::vector<TKeyStroke> THeldKeys::StrokesOf(const QKeyEvent &event)
+std::vector<KeyStroke> HeldKeys::StrokesOf(const QKeyEvent &event)
 {
     const std::uint32_t scanCode = event.nativeScanCode();
     const bool press = event.type() == QEvent::KeyPress;
@@ -30,16 +30,16 @@ std::vector<TKeyStroke> THeldKeys::StrokesOf(const QKeyEvent &event)
     if (press) {
         if (held != held_.end() && event.isAutoRepeat())
             return held->second;
-        std::vector<TKeyStroke> strokes = KeyStrokesOf(event);
+        std::vector<KeyStroke> strokes = KeyStrokesOf(event);
         held_[scanCode] = strokes;
         return strokes;
     }
     if (held == held_.end())
         return KeyStrokesOf(event);
-    std::vector<TKeyStroke> releases = std::move(held->second);
+    std::vector<KeyStroke> releases = std::move(held->second);
     held_.erase(held);
-    for (TKeyStroke &stroke : releases) {
-        const TShiftState pressed = stroke.shift;
+    for (KeyStroke &stroke : releases) {
+        const ShiftState pressed = stroke.shift;
         stroke.down = false;
         stroke.shift = ShiftAfterRelease(stroke.key, event.modifiers());
         if (!pressed.Contains(ssShift) && stroke.shift.Contains(ssShift))
@@ -48,11 +48,11 @@ std::vector<TKeyStroke> THeldKeys::StrokesOf(const QKeyEvent &event)
     return releases;
 }
 
-std::vector<TKeyStroke> THeldKeys::ReleaseAll()
+std::vector<KeyStroke> HeldKeys::ReleaseAll()
 {
-    std::vector<TKeyStroke> releases;
+    std::vector<KeyStroke> releases;
     for (auto &[scanCode, strokes] : held_) {
-        for (TKeyStroke stroke : strokes) {
+        for (KeyStroke stroke : strokes) {
             if (IsModifierKey(stroke.key))
                 continue;
             stroke.down = false;

@@ -91,7 +91,7 @@ bool VKToAndroidKeycode(std::uint16_t vk, Tandroid_keycode &code)
     return true;
 }
 
-std::uint32_t MetaStateOf(TShiftState state)
+std::uint32_t MetaStateOf(ShiftState state)
 {
     std::uint32_t meta = AMETA_NONE;
     if (state.Contains(ssShift))

@@ -8,7 +8,7 @@
 namespace pivrel {
 
 // Windows virtual-key codes the keyboard handling treats on its own.
-enum TVirtualKey : std::uint16_t {
+enum VirtualKey : std::uint16_t {
     VK_SHIFT = 16,
     VK_CONTROL = 17,
     VK_MENU = 18, // Alt
@@ -30,6 +30,6 @@ bool VKToAndroidKeycode(std::uint16_t vk, Tandroid_keycode &code);
 bool CharToVK(char32_t ch, std::uint16_t &vk);
 
 // Android meta-state bits of a key message for the modifiers held.
-std::uint32_t MetaStateOf(TShiftState state);
+std::uint32_t MetaStateOf(ShiftState state);
 
 } // namespace pivrel

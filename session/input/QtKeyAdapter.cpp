@@ -212,7 +212,7 @@ bool ShiftGaveUnshiftedCharacter(int qtKey, Qt::KeyboardModifiers modifiers)
 
 bool IsTypedCharacter(char32_t ch) { return ch >= 0x20 && ch != 0x7F && !(ch >= 0x80 && ch < 0xA0); }
 
-void AppendCharacters(std::vector<TKeyStroke> &strokes, const QString &text, bool down, TShiftState shift)
+void AppendCharacters(std::vector<KeyStroke> &strokes, const QString &text, bool down, ShiftState shift)
 {
     for (const char32_t ch : text.toUcs4())
         if (IsTypedCharacter(ch))
@@ -221,9 +221,9 @@ void AppendCharacters(std::vector<TKeyStroke> &strokes, const QString &text, boo
 
 } // namespace
 
-TShiftState ShiftStateOf(Qt::KeyboardModifiers modifiers)
+ShiftState ShiftStateOf(Qt::KeyboardModifiers modifiers)
 {
-    TShiftState state;
+    ShiftState state;
     if (modifiers.testFlag(Qt::ShiftModifier))
         state |= ssShift;
     if (modifiers.testFlag(Qt::ControlModifier))
@@ -246,9 +246,9 @@ std::uint16_t VirtualKeyOf(int qtKey, Qt::KeyboardModifiers modifiers)
     return PlainKeyOf(qtKey);
 }
 
-std::vector<TKeyStroke> KeyStrokesOf(const QKeyEvent &event)
+std::vector<KeyStroke> KeyStrokesOf(const QKeyEvent &event)
 {
-    std::vector<TKeyStroke> strokes;
+    std::vector<KeyStroke> strokes;
     const bool down = event.type() == QEvent::KeyPress;
     if (!down && event.isAutoRepeat())
         return strokes;
@@ -256,7 +256,7 @@ std::vector<TKeyStroke> KeyStrokesOf(const QKeyEvent &event)
     // The phone's US key map would make another character of the key with Shift: send it without.
     if (ShiftGaveUnshiftedCharacter(event.key(), event.modifiers()))
         after.setFlag(Qt::ShiftModifier, false);
-    const TShiftState shift = ShiftStateOf(after);
+    const ShiftState shift = ShiftStateOf(after);
     if (const std::uint16_t vk = VirtualKeyOf(event.key(), event.modifiers())) {
         const QList<uint> chars = event.text().toUcs4();
         const char32_t ch = chars.isEmpty() || !IsTypedCharacter(chars.front()) ? 0 : chars.front();
@@ -267,10 +267,10 @@ std::vector<TKeyStroke> KeyStrokesOf(const QKeyEvent &event)
     return strokes;
 }
 
-std::vector<TKeyStroke> KeyStrokesOfCommittedText(const QString &text, Qt::KeyboardModifiers modifiers)
+std::vector<KeyStroke> KeyStrokesOfCommittedText(const QString &text, Qt::KeyboardModifiers modifiers)
 {
-    std::vector<TKeyStroke> strokes;
-    const TShiftState shift = ShiftStateOf(modifiers);
+    std::vector<KeyStroke> strokes;
+    const ShiftState shift = ShiftStateOf(modifiers);
     for (const char32_t ch : text.toUcs4()) {
         if (!IsTypedCharacter(ch))
             continue;

@@ -15,14 +15,14 @@ namespace pivrel {
 // One key press or release as the session's keyboard entry takes it: a
 // Windows virtual-key code (0 when the event carries only a character), the
 // character, and the modifiers as they are after the event.
-struct TKeyStroke {
+struct KeyStroke {
     bool down = true;
     std::uint16_t key = 0;
     char32_t keyChar = 0;
-    TShiftState shift;
+    ShiftState shift;
 };
 
-TShiftState ShiftStateOf(Qt::KeyboardModifiers modifiers);
+ShiftState ShiftStateOf(Qt::KeyboardModifiers modifiers);
 
 // Virtual-key code of a Qt key: letters, digits, keypad, function,
 // navigation and editing keys, and punctuation by its physical key on a US
@@ -34,9 +34,9 @@ std::uint16_t VirtualKeyOf(int qtKey, Qt::KeyboardModifiers modifiers);
 // virtual-key code nor text; one per character for text without a key code.
 // A key that gives, with Shift, a character a US keyboard types without it
 // ('/' on a German Shift+7) goes without Shift, so the phone types that character.
-std::vector<TKeyStroke> KeyStrokesOf(const QKeyEvent &event);
+std::vector<KeyStroke> KeyStrokesOf(const QKeyEvent &event);
 
 // Text an input method committed: each character pressed and released.
-std::vector<TKeyStroke> KeyStrokesOfCommittedText(const QString &text, Qt::KeyboardModifiers modifiers);
+std::vector<KeyStroke> KeyStrokesOfCommittedText(const QString &text, Qt::KeyboardModifiers modifiers);
 
 } // namespace pivrel

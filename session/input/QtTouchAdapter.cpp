@@ -8,28 +8,28 @@ namespace pivrel {
 
 namespace {
 
-TTouchPhase PhaseOf(QEventPoint::State state, bool cancelled)
+TouchPhase PhaseOf(QEventPoint::State state, bool cancelled)
 {
     if (cancelled)
-        return TTouchPhase::Up;
+        return TouchPhase::Up;
     switch (state) {
     case QEventPoint::State::Pressed:
-        return TTouchPhase::Down;
+        return TouchPhase::Down;
     case QEventPoint::State::Released:
-        return TTouchPhase::Up;
+        return TouchPhase::Up;
     case QEventPoint::State::Updated:
     case QEventPoint::State::Stationary:
-        return TTouchPhase::Move;
+        return TouchPhase::Move;
     default:
-        return TTouchPhase::Other;
+        return TouchPhase::Other;
     }
 }
 
 } // namespace
 
-std::vector<TTouchRecord> TouchRecordsOf(const QTouchEvent &event)
+std::vector<TouchRecord> TouchRecordsOf(const QTouchEvent &event)
 {
-    std::vector<TTouchRecord> records;
+    std::vector<TouchRecord> records;
     const bool cancelled = event.type() == QEvent::TouchCancel;
     for (const QEventPoint &point : event.points()) {
         const QPointF global = point.globalPosition();

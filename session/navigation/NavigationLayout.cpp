@@ -5,7 +5,7 @@ namespace pivrel {
 namespace {
 
 // c: the picture's shown height, d: its top, e: the bar's left, f: the filler's width.
-TNavigationLayout LayoutBeside(double a, double pw, double ph, double vw)
+NavigationLayout LayoutBeside(double a, double pw, double ph, double vw)
 {
     float c, d, e, f;
     if (a > (pw - vw) / ph) {
@@ -24,11 +24,11 @@ TNavigationLayout LayoutBeside(double a, double pw, double ph, double vw)
         e = static_cast<float>(pw - vw);
         f = static_cast<float>(a * ph + 2 * vw - pw);
     }
-    return {TNavigationBarKind::Vertical, c / 8 + d, e, c, c / 4, f};
+    return {NavigationBarKind::Vertical, c / 8 + d, e, c, c / 4, f};
 }
 
 // b: the picture's shown width, d: its left, c: the bar's top, e: the filler's height.
-TNavigationLayout LayoutBelow(double a, double pw, double ph, double hh)
+NavigationLayout LayoutBelow(double a, double pw, double ph, double hh)
 {
     float b, c, d, e;
     if (a < pw / (ph - hh)) {
@@ -47,17 +47,17 @@ TNavigationLayout LayoutBelow(double a, double pw, double ph, double hh)
         c = static_cast<float>(ph - (ph - pw / a) / 2);
         e = 0;
     }
-    return {TNavigationBarKind::Horizontal, c, b / 8 + d, b, b / 4, e};
+    return {NavigationBarKind::Horizontal, c, b / 8 + d, b, b / 4, e};
 }
 
 } // namespace
 
-TNavigationLayout LayoutNavigationBar(const TNavigationInputs &in)
+NavigationLayout LayoutNavigationBar(const NavigationInputs &in)
 {
     if (!in.connected)
         return {};
     if (!in.showBar)
-        return {TNavigationBarKind::Hidden};
+        return {NavigationBarKind::Hidden};
     if (in.panelWidth <= 0 || in.panelHeight <= 0)
         return {};
     // A frame without area, or a panel with no room for a picture above the

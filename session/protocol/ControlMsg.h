@@ -29,14 +29,14 @@ struct TMsgsize {
     std::uint16_t height = 0;
 };
 
-struct TMsgpoint {
+struct MsgPoint {
     std::int32_t x = 0;
     std::int32_t y = 0;
 };
 
 struct TMsgposition {
     TMsgsize screen_size;
-    TMsgpoint point; // phone pixels
+    MsgPoint point; // phone pixels
 };
 
 // One control message. Only the fields of `msgtype` are meaningful; the rest stay at

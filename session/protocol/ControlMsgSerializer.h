@@ -11,7 +11,7 @@ namespace pivrel {
 
 // Every control message is encoded into one buffer of this size and sent with one write.
 inline constexpr std::size_t kControlMsgBufferSize = 262144;
-using TControlMsgBuffer = std::array<std::uint8_t, kControlMsgBufferSize>;
+using ControlMsgBuffer = std::array<std::uint8_t, kControlMsgBufferSize>;
 
 // Longest texts that fit the buffer behind their message's header (in UTF-8 bytes).
 inline constexpr std::size_t kInjectTextMaxBytes = kControlMsgBufferSize - 5;

@@ -27,7 +27,7 @@ std::ptrdiff_t DeserializeDeviceMsg(std::span<const std::uint8_t> bytes, Tdevice
     return static_cast<std::ptrdiff_t>(total);
 }
 
-std::ptrdiff_t ProcessDeviceMsgs(std::span<const std::uint8_t> bytes, const TDeviceMsgHandler &onMessage)
+std::ptrdiff_t ProcessDeviceMsgs(std::span<const std::uint8_t> bytes, const DeviceMsgHandler &onMessage)
 {
     std::size_t consumed = 0;
     while (consumed < bytes.size()) {
@@ -45,23 +45,23 @@ std::ptrdiff_t ProcessDeviceMsgs(std::span<const std::uint8_t> bytes, const TDev
 }
 
 // Left uncleared: only bytes a read wrote are ever looked at.
-TDeviceMsgReader::TDeviceMsgReader() : buffer_(std::make_unique_for_overwrite<std::uint8_t[]>(kDeviceMsgBufferSize)) {}
+DeviceMsgReader::DeviceMsgReader() : buffer_(std::make_unique_for_overwrite<std::uint8_t[]>(kDeviceMsgBufferSize)) {}
 
-std::span<std::uint8_t> TDeviceMsgReader::FreeSpace() { return {buffer_.get() + held_, kDeviceMsgBufferSize - held_}; }
+std::span<std::uint8_t> DeviceMsgReader::FreeSpace() { return {buffer_.get() + held_, kDeviceMsgBufferSize - held_}; }
 
-TDeviceMsgReader::TResult TDeviceMsgReader::Commit(std::size_t count, const TDeviceMsgHandler &onMessage)
+DeviceMsgReader::ReadOutcome DeviceMsgReader::Commit(std::size_t count, const DeviceMsgHandler &onMessage)
 {
     held_ += std::min(count, kDeviceMsgBufferSize - held_);
     const std::ptrdiff_t consumed = ProcessDeviceMsgs({buffer_.get(), held_}, onMessage);
     if (consumed < 0) {
         held_ = 0;
-        return TResult::Broken;
+        return ReadOutcome::Broken;
     }
     if (consumed > 0) {
         held_ -= static_cast<std::size_t>(consumed);
         std::memmove(buffer_.get(), buffer_.get() + consumed, held_);
     }
-    return TResult::Ok;
+    return ReadOutcome::Ok;
 }
 
 } // namespace pivrel

@@ -24,7 +24,7 @@ struct Tdevice_msg {
     std::string text; // well-formed UTF-8, up to the first NUL character
 };
 
-using TDeviceMsgHandler = std::function<void(Tdevice_msg)>;
+using DeviceMsgHandler = std::function<void(Tdevice_msg)>;
 
 // Parses one message at the start of bytes. Returns 0 when more bytes are needed, -1
 // when the stream is broken (a type other than 0, or a length that can never fit the
@@ -35,27 +35,27 @@ std::ptrdiff_t DeserializeDeviceMsg(std::span<const std::uint8_t> bytes, Tdevice
 // Hands every whole message at the start of bytes to onMessage, in order. Returns the
 // bytes consumed (never more than bytes holds), or -1 once a broken message is met
 // (the messages before it have been handed on).
-std::ptrdiff_t ProcessDeviceMsgs(std::span<const std::uint8_t> bytes, const TDeviceMsgHandler &onMessage);
+std::ptrdiff_t ProcessDeviceMsgs(std::span<const std::uint8_t> bytes, const DeviceMsgHandler &onMessage);
 
 // The receive side of device messages over a byte stream that arrives in pieces of any
 // size. Use from one thread:
-//   TDeviceMsgReader reader;
+//   DeviceMsgReader reader;
 //   for (;;) {
 //       n = connection.ReadSome(reader.FreeSpace());   // stop on n <= 0
-//       if (reader.Commit(n, handler) == TDeviceMsgReader::TResult::Broken) stop;
+//       if (reader.Commit(n, handler) == DeviceMsgReader::ReadOutcome::Broken) stop;
 //   }
 // A message takes effect as soon as the read holding its last byte is committed.
-class TDeviceMsgReader {
+class DeviceMsgReader {
 public:
-    enum class TResult { Ok, Broken };
+    enum class ReadOutcome { Ok, Broken };
 
-    TDeviceMsgReader();
+    DeviceMsgReader();
 
     // Where the next read writes; never empty while the stream is not broken.
     std::span<std::uint8_t> FreeSpace();
     // Takes count bytes just written to FreeSpace() and processes the whole messages.
     // After Broken the reader must not be used further.
-    TResult Commit(std::size_t count, const TDeviceMsgHandler &onMessage);
+    ReadOutcome Commit(std::size_t count, const DeviceMsgHandler &onMessage);
     // Bytes held of a message not yet complete.
     std::size_t Held() const { return held_; }
 

@@ -10,26 +10,25 @@ namespace {
 constexpr double kDefaultButtonSize = 60;
 }
 
-TNavigationButtonGroup::TNavigationButtonGroup(Qt::Orientation orientation, int thickness, QWidget *parent)
+NavigationButtonGroup::NavigationButtonGroup(Qt::Orientation orientation, int thickness, QWidget *parent)
     : QWidget(parent), orientation_(orientation), thickness_(thickness), buttonSize_(kDefaultButtonSize)
 {
-    std::array<TNavigationButton, 3> order{TNavigationButton::Back, TNavigationButton::Home,
-                                           TNavigationButton::AppSwitch};
+    std::array<NavigationButton, 3> order{NavigationButton::Back, NavigationButton::Home, NavigationButton::AppSwitch};
     if (orientation == Qt::Vertical)
-        order = {TNavigationButton::AppSwitch, TNavigationButton::Home, TNavigationButton::Back};
+        order = {NavigationButton::AppSwitch, NavigationButton::Home, NavigationButton::Back};
     for (std::size_t i = 0; i < order.size(); ++i) {
         auto *button = new QToolButton(this);
-        const TNavigationButton which = order[i];
+        const NavigationButton which = order[i];
         switch (which) {
-        case TNavigationButton::Back:
+        case NavigationButton::Back:
             button->setObjectName(QStringLiteral("back"));
             button->setText(QStringLiteral("\u25C1"));
             break;
-        case TNavigationButton::Home:
+        case NavigationButton::Home:
             button->setObjectName(QStringLiteral("home"));
             button->setText(QStringLiteral("\u25CB"));
             break;
-        case TNavigationButton::AppSwitch:
+        case NavigationButton::AppSwitch:
             button->setObjectName(QStringLiteral("appswitch"));
             button->setText(QStringLiteral("\u25A1"));
             break;
@@ -44,7 +43,7 @@ TNavigationButtonGroup::TNavigationButtonGroup(Qt::Orientation orientation, int 
     SetButtonSize(kDefaultButtonSize);
 }
 
-void TNavigationButtonGroup::SetButtonSize(double size)
+void NavigationButtonGroup::SetButtonSize(double size)
 {
     buttonSize_ = size > 0 ? size : 0;
     const int length = static_cast<int>(std::lround(3 * buttonSize_));
@@ -55,7 +54,7 @@ void TNavigationButtonGroup::SetButtonSize(double size)
     LayOutButtons();
 }
 
-void TNavigationButtonGroup::LayOutButtons()
+void NavigationButtonGroup::LayOutButtons()
 {
     for (std::size_t i = 0; i < buttons_.size(); ++i) {
         const int start = static_cast<int>(std::lround(static_cast<double>(i) * buttonSize_));

@@ -9,15 +9,15 @@ class QToolButton;
 
 namespace pivrel {
 
-enum class TNavigationButton { Back, Home, AppSwitch };
+enum class NavigationButton { Back, Home, AppSwitch };
 
 // One navigation bar: back, home and app switch, left to right when horizontal,
 // app switch, home, back top to bottom when vertical. Its length follows the
 // button size (three buttons); its thickness stays fixed. User-interface thread only.
-class TNavigationButtonGroup : public QWidget {
+class NavigationButtonGroup : public QWidget {
     Q_OBJECT
 public:
-    TNavigationButtonGroup(Qt::Orientation orientation, int thickness, QWidget *parent = nullptr);
+    NavigationButtonGroup(Qt::Orientation orientation, int thickness, QWidget *parent = nullptr);
 
     Qt::Orientation Orientation() const { return orientation_; }
     int Thickness() const { return thickness_; }
@@ -26,7 +26,7 @@ public:
     void SetButtonSize(double size);
 
     // Fired with the button clicked, when assigned.
-    std::function<void(TNavigationButton)> OnButtonClick;
+    std::function<void(NavigationButton)> OnButtonClick;
 
 private:
     void LayOutButtons();

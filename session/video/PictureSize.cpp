@@ -5,7 +5,7 @@
 
 namespace pivrel {
 
-TPictureSize FitPictureSize(TPictureSize frame, TPictureSize area)
+PictureSize FitPictureSize(PictureSize frame, PictureSize area)
 {
     if (frame.Width < 1 || frame.Height < 1 || area.Width < 1 || area.Height < 1)
         return frame;

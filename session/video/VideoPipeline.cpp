@@ -1,6 +1,6 @@
 #include "VideoPipeline.h"
 
-#include "session/ui/RemoteCanvas.h"
+#include "session/ui/RemoteCanvasWidget.h"
 #include "session/video/BgraConversion.h"
 #include "session/video/BgraPicture.h"
 #include "session/video/ConfigPacketJoin.h"
@@ -20,14 +20,14 @@ constexpr int kRenderWaitMs = 1000;
 constexpr int kPaintWaitMs = 100;
 } // namespace
 
-TVideoPipeline::TVideoPipeline(const std::atomic<bool> &running, TVideoPipelineHost host)
-    : FRunning(running), Host(std::move(host)), AliveToken(std::make_shared<TVideoPipeline *>(this))
+VideoPipeline::VideoPipeline(const std::atomic<bool> &running, VideoPipelineHost host)
+    : FRunning(running), Host(std::move(host)), AliveToken(std::make_shared<VideoPipeline *>(this))
 {
 }
 
-TVideoPipeline::~TVideoPipeline() = default;
+VideoPipeline::~VideoPipeline() = default;
 
-void TVideoPipeline::SetCanvas(TRemoteCanvas *canvas)
+void VideoPipeline::SetCanvas(RemoteCanvasWidget *canvas)
 {
     FRemoteCanvas = canvas;
     if (!canvas)
@@ -40,7 +40,7 @@ void TVideoPipeline::SetCanvas(TRemoteCanvas *canvas)
     canvas->OnResized();
 }
 
-void TVideoPipeline::InitSession()
+void VideoPipeline::InitSession()
 {
     codec = avcodec_find_decoder(AV_CODEC_ID_H264);
     codec_ctx.reset(avcodec_alloc_context3(codec));
@@ -81,7 +81,7 @@ void TVideoPipeline::InitSession()
         counts.Painted = 0;
 }
 
-void TVideoPipeline::ReleaseDecoder()
+void VideoPipeline::ReleaseDecoder()
 {
     if (has_pending && pending)
         av_packet_unref(pending.get());
@@ -104,9 +104,9 @@ void TVideoPipeline::ReleaseDecoder()
     pictures.Release();
 }
 
-TVideoCounts TVideoPipeline::Counts() const
+VideoCounts VideoPipeline::Counts() const
 {
-    TVideoCounts c;
+    VideoCounts c;
     c.Decoded = counts.Decoded.load();
     c.HandedOver = counts.HandedOver.load();
     c.DroppedAtHandOver = counts.DroppedAtHandOver.load();
@@ -116,14 +116,14 @@ TVideoCounts TVideoPipeline::Counts() const
     return c;
 }
 
-bool TVideoPipeline::PushPacket(AVPacket &Packet)
+bool VideoPipeline::PushPacket(AVPacket &Packet)
 {
     if (!pending)
         return false;
     return PushJoinedPacket(Packet, *pending, has_pending, [this](AVPacket &joined) { return ParsePacket(joined); });
 }
 
-bool TVideoPipeline::ParsePacket(AVPacket &Packet)
+bool VideoPipeline::ParsePacket(AVPacket &Packet)
 {
     if (!parser || !codec_ctx)
         return false;
@@ -139,7 +139,7 @@ bool TVideoPipeline::ParsePacket(AVPacket &Packet)
     return DecodePacket(Packet);
 }
 
-bool TVideoPipeline::DecodePacket(AVPacket &Packet)
+bool VideoPipeline::DecodePacket(AVPacket &Packet)
 {
     if (!decoder_codec_ctx || !decoding_frame || avcodec_send_packet(decoder_codec_ctx.get(), &Packet) < 0)
         return false;
@@ -167,16 +167,16 @@ bool TVideoPipeline::DecodePacket(AVPacket &Packet)
     return true;
 }
 
-void TVideoPipeline::SwapFrames() { decoding_frame.swap(rendering_frame); }
+void VideoPipeline::SwapFrames() { decoding_frame.swap(rendering_frame); }
 
-void TVideoPipeline::WakeRenderer()
+void VideoPipeline::WakeRenderer()
 {
     PicObj.Enter();
     PicObj.Pulse();
     PicObj.Leave();
 }
 
-void TVideoPipeline::RenderLoop()
+void VideoPipeline::RenderLoop()
 {
     const std::int32_t generation = RenderGeneration.load();
     while (FRunning.load()) {
@@ -206,7 +206,7 @@ void TVideoPipeline::RenderLoop()
         rendering_frame_fresh = false;
         reconvert = false;
         PicObj.Leave();
-        const TPictureSize frameSize{converting_frame->width, converting_frame->height};
+        const PictureSize frameSize{converting_frame->width, converting_frame->height};
         const bool change_size = !(frameSize == converted_source);
         if (!ConvertRenderingFrame()) {
             source.unlock();
@@ -225,9 +225,9 @@ void TVideoPipeline::RenderLoop()
     }
 }
 
-bool TVideoPipeline::PrepareTarget(TPictureSize source)
+bool VideoPipeline::PrepareTarget(PictureSize source)
 {
-    const TPictureSize target = FitPictureSize(source, DisplayArea.load());
+    const PictureSize target = FitPictureSize(source, DisplayArea.load());
     if (scale_ctx && source == scaler_source && target == scaler_target && frame_rgba &&
         frame_rgba->width == target.Width && frame_rgba->height == target.Height)
         return true;
@@ -241,13 +241,13 @@ bool TVideoPipeline::PrepareTarget(TPictureSize source)
     return scale_ctx && frame_rgba;
 }
 
-bool TVideoPipeline::ConvertRenderingFrame()
+bool VideoPipeline::ConvertRenderingFrame()
 {
     const AVFrame &source = *converting_frame;
     return PrepareTarget({source.width, source.height}) && ConvertToBgra(*scale_ctx, source, *frame_rgba);
 }
 
-void TVideoPipeline::PrepareFrameSize(int width, int height)
+void VideoPipeline::PrepareFrameSize(int width, int height)
 {
     if (!FrameSizeAllowed(width, height) || !PrepareTarget({width, height}))
         return;
@@ -260,7 +260,7 @@ void TVideoPipeline::PrepareFrameSize(int width, int height)
     }
 }
 
-void TVideoPipeline::SetDisplayArea(int width, int height)
+void VideoPipeline::SetDisplayArea(int width, int height)
 {
     DisplayArea.store({width, height});
     PicObj.Enter();
@@ -269,7 +269,7 @@ void TVideoPipeline::SetDisplayArea(int width, int height)
     PicObj.Leave();
 }
 
-QImage TVideoPipeline::FullSizePicture()
+QImage VideoPipeline::FullSizePicture()
 {
     std::lock_guard source(SourceLock);
     if (!converting_frame || !converting_frame->data[0])
@@ -282,7 +282,7 @@ QImage TVideoPipeline::FullSizePicture()
     return WrapBgraFrame(*full).copy();
 }
 
-void TVideoPipeline::PaintFrame(std::int32_t generation, TPictureSize frameSize, bool change_size)
+void VideoPipeline::PaintFrame(std::int32_t generation, PictureSize frameSize, bool change_size)
 {
     {
         std::lock_guard lock(FrameRgbaLock);
@@ -308,13 +308,13 @@ void TVideoPipeline::PaintFrame(std::int32_t generation, TPictureSize frameSize,
         PaintPacer->start(kPaintWaitMs);
 }
 
-void TVideoPipeline::CanvasPainted()
+void VideoPipeline::CanvasPainted()
 {
     if (awaiting_paint)
         FinishPainting();
 }
 
-void TVideoPipeline::FinishPainting()
+void VideoPipeline::FinishPainting()
 {
     awaiting_paint = false;
     if (PaintPacer)

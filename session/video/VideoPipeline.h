@@ -17,10 +17,10 @@ class QTimer;
 
 namespace pivrel {
 
-class TRemoteCanvas;
+class RemoteCanvasWidget;
 
 // What the pipeline asks of the session around it.
-struct TVideoPipelineHost {
+struct VideoPipelineHost {
     // A decoded frame may be handed over (any thread).
     std::function<bool()> Accepting;
     // Stops the session after a failed conversion (render task).
@@ -32,7 +32,7 @@ struct TVideoPipelineHost {
 };
 
 // Counts of the frames that went through, for tests and the benchmark.
-struct TVideoCounts {
+struct VideoCounts {
     std::uint64_t Decoded = 0;
     std::uint64_t HandedOver = 0;
     std::uint64_t DroppedAtHandOver = 0; // not accepting, or the hand-over lock was busy
@@ -68,16 +68,16 @@ struct TVideoCounts {
 // A frame swapped out of the hand-over is released at once: the decoder's
 // pictures are its reference, the one it decodes into, the one converted last
 // and at most one waiting.
-class TVideoPipeline {
+class VideoPipeline {
 public:
-    TVideoPipeline(const std::atomic<bool> &running, TVideoPipelineHost host);
-    ~TVideoPipeline();
-    TVideoPipeline(const TVideoPipeline &) = delete;
-    TVideoPipeline &operator=(const TVideoPipeline &) = delete;
+    VideoPipeline(const std::atomic<bool> &running, VideoPipelineHost host);
+    ~VideoPipeline();
+    VideoPipeline(const VideoPipeline &) = delete;
+    VideoPipeline &operator=(const VideoPipeline &) = delete;
 
     // The image control the frames are shown on; its paints end the painting
     // steps. User-interface thread.
-    void SetCanvas(TRemoteCanvas *canvas);
+    void SetCanvas(RemoteCanvasWidget *canvas);
 
     // Creates the decoder objects and the 1 by 1 conversion target for a new
     // session (user-interface thread, before the session task starts); a
@@ -100,22 +100,22 @@ public:
     // first frame. User-interface thread.
     QImage FullSizePicture();
 
-    TVideoCounts Counts() const;
+    VideoCounts Counts() const;
 
 private:
     bool ParsePacket(AVPacket &Packet);
     bool DecodePacket(AVPacket &Packet);
     void SwapFrames();
-    bool PrepareTarget(TPictureSize source);
+    bool PrepareTarget(PictureSize source);
     bool ConvertRenderingFrame();
     void SetDisplayArea(int width, int height);
-    void PaintFrame(std::int32_t generation, TPictureSize frameSize, bool change_size);
+    void PaintFrame(std::int32_t generation, PictureSize frameSize, bool change_size);
     void CanvasPainted();
     void FinishPainting();
 
     const std::atomic<bool> &FRunning;
-    TVideoPipelineHost Host;
-    TRemoteCanvas *FRemoteCanvas = nullptr;
+    VideoPipelineHost Host;
+    RemoteCanvasWidget *FRemoteCanvas = nullptr;
 
     // Created by InitSession, used by the session task, freed by ReleaseDecoder
     // after the render task has ended.
@@ -132,13 +132,13 @@ private:
     // Render task; FullSizePicture reads it too, both under SourceLock.
     FramePtr converting_frame; // the frame taken out of the hand-over, kept until the next
     std::mutex SourceLock;
-    TPictureSize converted_source;      // render task: size of the last converted frame
+    PictureSize converted_source;       // render task: size of the last converted frame
     bool rendering_frame_fresh = false; // PicObj: rendering_frame holds a frame not yet converted
     // The render task owns these while rendering_frame_consumed is true; the
     // painting step takes frame_rgba while it is false, under FrameRgbaLock,
     // which the teardown also takes to free them.
     ScalerPtr scale_ctx;
-    TPictureSize scaler_source, scaler_target;
+    PictureSize scaler_source, scaler_target;
     FramePtr frame_rgba;
     // The frame the canvas shows and the pictures over both frames' rows: the
     // painting step swaps it with frame_rgba, so the render task never writes
@@ -148,9 +148,9 @@ private:
     QImage picture_shown;
     std::atomic<bool> rendering_frame_consumed{true};
     // Device pixels the canvas has for the picture; frames are converted to fit it.
-    std::atomic<TPictureSize> DisplayArea{TPictureSize{}};
+    std::atomic<PictureSize> DisplayArea{PictureSize{}};
     std::mutex FrameRgbaLock;
-    TMonitor PicObj; // frame hand-over between decoder and render task
+    Monitor PicObj; // frame hand-over between decoder and render task
 
     // User-interface thread: a painting step waits for the canvas's paint, so
     // that frames the display cannot show are dropped before conversion; the
@@ -162,13 +162,13 @@ private:
     std::int32_t Generation = 0;
     std::atomic<std::int32_t> RenderGeneration{0};
 
-    struct TAtomicCounts {
+    struct AtomicCounts {
         std::atomic<std::uint64_t> Decoded{0}, HandedOver{0}, DroppedAtHandOver{0}, DroppedWaiting{0}, Converted{0},
             Painted{0};
     } counts;
 
     // Queued painting steps hold it weakly and do nothing once the pipeline is gone.
-    std::shared_ptr<TVideoPipeline *> AliveToken;
+    std::shared_ptr<VideoPipeline *> AliveToken;
 };
 
 } // namespace pivrel

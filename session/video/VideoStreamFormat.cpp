@@ -16,11 +16,11 @@ bool FrameSizeAllowed(int width, int height)
     return width >= 1 && height >= 1 && width <= kMaxFrameSide && height <= kMaxFrameSide;
 }
 
-std::optional<TDeviceInfo> ParseDeviceInfo(std::span<const std::uint8_t, kDeviceInfoSize> bytes)
+std::optional<DeviceInfo> ParseDeviceInfo(std::span<const std::uint8_t, kDeviceInfoSize> bytes)
 {
     // Byte 63 always ends the name, even when the phone filled all 64.
     const auto nameEnd = std::find(bytes.begin(), bytes.begin() + 63, std::uint8_t{0});
-    TDeviceInfo info;
+    DeviceInfo info;
     info.Name.assign(bytes.begin(), nameEnd);
     info.Width = GetU16(bytes.data() + 64);
     info.Height = GetU16(bytes.data() + 66);
@@ -29,9 +29,9 @@ std::optional<TDeviceInfo> ParseDeviceInfo(std::span<const std::uint8_t, kDevice
     return info;
 }
 
-std::optional<TPacketHeader> ParsePacketHeader(std::span<const std::uint8_t, kPacketHeaderSize> bytes)
+std::optional<PacketHeader> ParsePacketHeader(std::span<const std::uint8_t, kPacketHeaderSize> bytes)
 {
-    TPacketHeader header;
+    PacketHeader header;
     header.Pts = GetU64(bytes.data());
     header.Length = GetU32(bytes.data() + 8);
     const bool ptsValid = header.Pts == kConfigPts || (header.Pts >> 63) == 0;
@@ -40,7 +40,7 @@ std::optional<TPacketHeader> ParsePacketHeader(std::span<const std::uint8_t, kPa
     return header;
 }
 
-bool ReadExactly(const TByteReader &read, std::uint8_t *data, std::size_t size)
+bool ReadExactly(const ByteReader &read, std::uint8_t *data, std::size_t size)
 {
     std::size_t done = 0;
     while (done < size) {
@@ -52,12 +52,12 @@ bool ReadExactly(const TByteReader &read, std::uint8_t *data, std::size_t size)
     return true;
 }
 
-bool ReadVideoPacket(const TByteReader &read, AVPacket &packet)
+bool ReadVideoPacket(const ByteReader &read, AVPacket &packet)
 {
     std::array<std::uint8_t, kPacketHeaderSize> headerBytes{};
     if (!ReadExactly(read, headerBytes.data(), headerBytes.size()))
         return false;
-    const std::optional<TPacketHeader> header = ParsePacketHeader(headerBytes);
+    const std::optional<PacketHeader> header = ParsePacketHeader(headerBytes);
     if (!header)
         return false;
     if (av_new_packet(&packet, static_cast<int>(header->Length)) != 0)

@@ -22,7 +22,7 @@ inline constexpr std::uint64_t kConfigPts = ~std::uint64_t{0};
 // broken stream and is refused before anything is allocated for it.
 inline constexpr std::uint32_t kMaxPacketLength = 32u << 20;
 
-struct TDeviceInfo {
+struct DeviceInfo {
     std::string Name; // raw bytes up to the first zero; at most 63
     int Width = 0;
     int Height = 0;
@@ -38,28 +38,28 @@ inline constexpr int kMaxFrameSide = 16384;
 bool FrameSizeAllowed(int width, int height);
 
 // Empty when the size is one no phone has (FrameSizeAllowed).
-std::optional<TDeviceInfo> ParseDeviceInfo(std::span<const std::uint8_t, kDeviceInfoSize> bytes);
+std::optional<DeviceInfo> ParseDeviceInfo(std::span<const std::uint8_t, kDeviceInfoSize> bytes);
 
-struct TPacketHeader {
+struct PacketHeader {
     std::uint64_t Pts = 0;
     std::uint32_t Length = 0;
 };
 
 // Empty when the header breaks the format: a time stamp with bit 63 set that is
 // not the configuration mark, a length of 0, or one above kMaxPacketLength.
-std::optional<TPacketHeader> ParsePacketHeader(std::span<const std::uint8_t, kPacketHeaderSize> bytes);
+std::optional<PacketHeader> ParsePacketHeader(std::span<const std::uint8_t, kPacketHeaderSize> bytes);
 
 // Reads into data at most size bytes, blocking: the count read, 0 when the
 // connection ended, negative on a failure.
-using TByteReader = std::function<std::ptrdiff_t(std::uint8_t *data, std::size_t size)>;
+using ByteReader = std::function<std::ptrdiff_t(std::uint8_t *data, std::size_t size)>;
 
 // Fills all size bytes; false when the connection ends or fails first.
-bool ReadExactly(const TByteReader &read, std::uint8_t *data, std::size_t size);
+bool ReadExactly(const ByteReader &read, std::uint8_t *data, std::size_t size);
 
 // Reads one whole packet into packet (which must hold no data): payload read
 // straight into its buffer, pts set (no time stamp for a configuration packet).
 // False at the end of the stream, on a read failure, on a broken header or when
 // the packet cannot be allocated; packet then holds nothing.
-bool ReadVideoPacket(const TByteReader &read, AVPacket &packet);
+bool ReadVideoPacket(const ByteReader &read, AVPacket &packet);
 
 } // namespace pivrel

@@ -5,7 +5,7 @@
 
 namespace pivrel {
 
-void AutoStartSwitchClick(ConfigControls &controls, const TConfigEnvironment &environment)
+void AutoStartSwitchClick(ConfigControls &controls, const ConfigEnvironment &environment)
 {
     if (IsPackaged) {
         if (!environment.Package.LookUpStartupTask("Pivrel"))
@@ -23,7 +23,7 @@ void AutoStartSwitchClick(ConfigControls &controls, const TConfigEnvironment &en
         RemoveAutostartEntry();
 }
 
-void FirstTimeEnableAutoStartBtnClick(ConfigControls &controls, const TConfigEnvironment &environment)
+void FirstTimeEnableAutoStartBtnClick(ConfigControls &controls, const ConfigEnvironment &environment)
 {
     controls.SetAutoStartSwitch(true);
     AutoStartSwitchClick(controls, environment);

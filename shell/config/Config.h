@@ -8,7 +8,7 @@
 namespace pivrel {
 
 // Where the running client is, for the autostart entry and the guide file.
-struct TConfigEnvironment {
+struct ConfigEnvironment {
     AppPackage &Package;
     std::string ProgramFile; // full path of the running program file
     std::string AppPath;     // the program folder, with a trailing "/"
@@ -20,7 +20,7 @@ std::string GetUwpFullName(AppPackage &package);
 // Loads the identifier, the autostart state, "settings.cfg", "devices.cfg" and
 // the guide file into the globals and the controls. Never fails: whatever
 // cannot be read takes its default. Runs once, before any background job.
-void ReadConfig(ConfigControls &controls, const TConfigEnvironment &environment);
+void ReadConfig(ConfigControls &controls, const ConfigEnvironment &environment);
 
 // Saves the controls' settings to "settings.cfg". False, with the reason in
 // error, when the folder or the file cannot be written; the old file then
@@ -35,10 +35,10 @@ void ReadConfig(ConfigControls &controls, const TConfigEnvironment &environment)
 [[nodiscard]] bool SaveSettingsSync(const ConfigControls &controls, std::string *error = nullptr);
 
 // Applies AutoStartSwitch: the autostart entry exists exactly when it is on.
-void AutoStartSwitchClick(ConfigControls &controls, const TConfigEnvironment &environment);
+void AutoStartSwitchClick(ConfigControls &controls, const ConfigEnvironment &environment);
 
 // The two buttons of the first-run panel.
-void FirstTimeEnableAutoStartBtnClick(ConfigControls &controls, const TConfigEnvironment &environment);
+void FirstTimeEnableAutoStartBtnClick(ConfigControls &controls, const ConfigEnvironment &environment);
 void FirstTimeSkipAutoStartBtnClick(ConfigControls &controls);
 
 } // namespace pivrel

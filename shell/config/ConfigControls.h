@@ -37,11 +37,11 @@ public:
     virtual void HideDialog() = 0;
 
     // The whole bounds of the display the main window is placed on.
-    virtual TDisplayBounds MainWindowDisplay() const = 0;
+    virtual DisplayBounds MainWindowDisplay() const = 0;
     virtual int FloatFormClientWidth() const = 0;
     virtual int FloatFormClientHeight() const = 0;
-    virtual TFloatPosition FloatFormPosition() const = 0;
-    virtual void MoveFloatForm(TFloatPosition position) = 0;
+    virtual FloatPosition FloatFormPosition() const = 0;
+    virtual void MoveFloatForm(FloatPosition position) = 0;
 
     virtual void AddListItem(const std::string &ip, bool isOnline, const std::string &name) = 0;
     virtual void AppendBrand(const std::string &brand) = 0;

@@ -2,8 +2,8 @@
 
 namespace pivrel {
 
-TFloatPosition PlaceFloatForm(std::int64_t x, std::int64_t y, const TDisplayBounds &display, int clientWidth,
-                              int clientHeight)
+FloatPosition PlaceFloatForm(std::int64_t x, std::int64_t y, const DisplayBounds &display, int clientWidth,
+                             int clientHeight)
 {
     const std::int64_t right = std::int64_t{display.Right} - clientWidth;
     const std::int64_t bottom = std::int64_t{display.Bottom} - clientHeight;

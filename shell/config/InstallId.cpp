@@ -27,14 +27,14 @@ std::string NewGuidText()
 
 void LoadInstallUuid(bool packaged)
 {
-    std::optional<TRegistryKey> key = TRegistryKey::Open("Software\\Pivrel", true);
+    std::optional<RegistryKey> key = RegistryKey::Open("Software\\Pivrel", true);
     if (!key)
         return;
     std::string stored;
-    const TRegistryKey::ValueState state = key->QueryOrCreateString("uuid", NewGuidText(), &stored);
-    if (state == TRegistryKey::ValueState::OtherType)
+    const RegistryKey::ValueState state = key->QueryOrCreateString("uuid", NewGuidText(), &stored);
+    if (state == RegistryKey::ValueState::OtherType)
         return; // someone else's value: neither trusted nor replaced
-    InstallUuid = state == TRegistryKey::ValueState::String ? stored : std::string();
+    InstallUuid = state == RegistryKey::ValueState::String ? stored : std::string();
     if (packaged)
         ChannelTag = "WinStore";
 }

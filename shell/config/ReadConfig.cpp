@@ -34,7 +34,7 @@ void ReadUnpackagedStartup(ConfigControls &controls)
     controls.SetAutoStartSwitch(AutostartEntryExists());
 }
 
-void ApplySettings(ConfigControls &controls, const TSettings &s)
+void ApplySettings(ConfigControls &controls, const Settings &s)
 {
     controls.SetTurnOffSwitch(s.TurnOff);
     controls.SetUsbQualityTrackBar(static_cast<int>(s.UsbQuality));
@@ -70,7 +70,7 @@ std::string GetUwpFullName(AppPackage &package)
     return name.substr(first, name.find_last_not_of(" \t\r\n") - first + 1);
 }
 
-void ReadConfig(ConfigControls &controls, const TConfigEnvironment &environment)
+void ReadConfig(ConfigControls &controls, const ConfigEnvironment &environment)
 {
     IsPackaged = !GetUwpFullName(environment.Package).empty();
     if (IsPackaged)

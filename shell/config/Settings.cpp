@@ -40,9 +40,9 @@ std::int64_t ReadQuality(const Json &document, const char *key, std::int64_t fal
 }
 } // namespace
 
-TSettings SettingsFromDocument(const Json &document)
+Settings SettingsFromDocument(const Json &document)
 {
-    TSettings s;
+    Settings s;
     s.TurnOff = ReadBool(document, "connection.turnoff", s.TurnOff);
     s.UsbQuality = ReadQuality(document, "connection.usbquality", s.UsbQuality);
     s.WiFiQuality = ReadQuality(document, "connection.wifiquality", s.WiFiQuality);
@@ -57,7 +57,7 @@ TSettings SettingsFromDocument(const Json &document)
     return s;
 }
 
-std::string SettingsFileText(const TSettings &s)
+std::string SettingsFileText(const Settings &s)
 {
     Json document = Json::object();
     SetDotted(document, "connection.turnoff", s.TurnOff);

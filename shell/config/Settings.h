@@ -8,7 +8,7 @@
 namespace pivrel {
 
 // The values "settings.cfg" holds, with their defaults.
-struct TSettings {
+struct Settings {
     bool TurnOff = true;
     std::int64_t UsbQuality = 4;  // 0 to 8
     std::int64_t WiFiQuality = 2; // 0 to 8
@@ -20,17 +20,17 @@ struct TSettings {
     std::string SkipVersion;
     bool FirstRun = true;
 
-    bool operator==(const TSettings &) const = default;
+    bool operator==(const Settings &) const = default;
 };
 
 // Reads every key of the settings document. A key that is missing, or whose
 // value is not of the key's type, takes its default; so does a quality
 // outside 0 to 8. A document that is not an object gives all defaults.
-TSettings SettingsFromDocument(const nlohmann::ordered_json &document);
+Settings SettingsFromDocument(const nlohmann::ordered_json &document);
 
 // The whole "settings.cfg": the UTF-8 byte-order mark and the compact
 // document, keys in their fixed order, "skipversion" only when set, and
 // "firstrun" always false (FirstRun is not consulted).
-std::string SettingsFileText(const TSettings &settings);
+std::string SettingsFileText(const Settings &settings);
 
 } // namespace pivrel

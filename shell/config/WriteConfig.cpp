@@ -15,14 +15,14 @@ std::int64_t RoundTrackBar(double value) { return static_cast<std::int64_t>(Near
 
 bool WriteConfig(const ConfigControls &controls, std::string *error)
 {
-    TSettings s;
+    Settings s;
     s.TurnOff = controls.TurnOffSwitch();
     s.UsbQuality = RoundTrackBar(controls.UsbQualityTrackBar());
     s.WiFiQuality = RoundTrackBar(controls.WiFiQualityTrackBar());
     s.ShowNavigation = controls.ShowNavigationSwitch();
     s.StayOnTop = controls.StayOnTopSwitch();
     s.ShowFloatingIcon = controls.ShowFloatingIconSwitch();
-    const TFloatPosition position = controls.FloatFormPosition();
+    const FloatPosition position = controls.FloatFormPosition();
     s.FloatX = position.X;
     s.FloatY = position.Y;
     s.SkipVersion = SkipVersion;

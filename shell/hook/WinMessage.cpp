@@ -12,17 +12,17 @@ QEvent::Type WinMessageEvent::EventType()
     return type;
 }
 
-std::span<const TTouchRecord> TouchRecordsOf(const TMessage &message)
+std::span<const TouchRecord> TouchRecordsOf(const TMessage &message)
 {
-    const auto *records = std::get_if<std::vector<TTouchRecord>>(&message.Payload);
+    const auto *records = std::get_if<std::vector<TouchRecord>>(&message.Payload);
     if (message.Msg != WM_TOUCH || records == nullptr)
         return {};
     return *records;
 }
 
-const TDevBroadcastHeader *DeviceHeaderOf(const TMessage &message)
+const DevBroadcastHeader *DeviceHeaderOf(const TMessage &message)
 {
-    return message.Msg == WM_DEVICECHANGE ? std::get_if<TDevBroadcastHeader>(&message.Payload) : nullptr;
+    return message.Msg == WM_DEVICECHANGE ? std::get_if<DevBroadcastHeader>(&message.Payload) : nullptr;
 }
 
 std::intptr_t SendWinMessage(QObject *receiver, TMessage message)

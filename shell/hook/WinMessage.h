@@ -16,7 +16,7 @@ namespace pivrel {
 
 // What a message carries beyond its two numbers, by value, so that a posted
 // message keeps it: the contacts of WM_TOUCH, the header of WM_DEVICECHANGE.
-using TMessagePayload = std::variant<std::monostate, std::vector<TTouchRecord>, TDevBroadcastHeader>;
+using MessagePayload = std::variant<std::monostate, std::vector<TouchRecord>, DevBroadcastHeader>;
 
 // A message of the main window: number, two arguments, payload and the answer.
 // Messages travel as WinMessageEvent through the owner's event queue.
@@ -25,7 +25,7 @@ struct TMessage {
     std::uintptr_t WParam = 0;
     std::intptr_t LParam = 0;
     std::intptr_t Result = 0;
-    TMessagePayload Payload;
+    MessagePayload Payload;
 };
 
 constexpr std::uint32_t WM_USER = 0x400;
@@ -57,9 +57,9 @@ private:
 };
 
 // The contacts a WM_TOUCH message carries; empty for any other message.
-std::span<const TTouchRecord> TouchRecordsOf(const TMessage &message);
+std::span<const TouchRecord> TouchRecordsOf(const TMessage &message);
 // The header a WM_DEVICECHANGE message carries; null when it has none.
-const TDevBroadcastHeader *DeviceHeaderOf(const TMessage &message);
+const DevBroadcastHeader *DeviceHeaderOf(const TMessage &message);
 
 // Delivers the message at once, on the receiver's thread (the caller's), and
 // returns the answer, as a synchronous send does.

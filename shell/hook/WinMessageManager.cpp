@@ -86,7 +86,7 @@ bool TWinMessageManager::Offer(TMessage &message)
 
 bool TWinMessageManager::OfferTouch(QEvent *event)
 {
-    std::vector<TTouchRecord> records = pivrel::TouchRecordsOf(*static_cast<QTouchEvent *>(event));
+    std::vector<TouchRecord> records = pivrel::TouchRecordsOf(*static_cast<QTouchEvent *>(event));
     const std::size_t count = records.size();
     TMessage message{WM_TOUCH, count, 0, 0, std::move(records)};
     if (!Offer(message))

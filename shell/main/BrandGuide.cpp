@@ -19,28 +19,28 @@ namespace {
 constexpr std::size_t kMaxPictureBytes = 32 << 20;
 } // namespace
 
-TBrandGuide::TBrandGuide(TMainForm &form, const nlohmann::ordered_json &brands, std::string wizardFolder)
+BrandGuide::BrandGuide(TMainForm &form, const nlohmann::ordered_json &brands, std::string wizardFolder)
     : QObject(&form), form_(form), brands_(brands), wizardFolder_(std::move(wizardFolder))
 {
-    connect(form.WaitHelpBtn, &QAbstractButton::clicked, this, &TBrandGuide::WaitHelpBtnClick);
-    connect(form.WaitNextBtn, &QAbstractButton::clicked, this, &TBrandGuide::WaitNextBtnClick);
-    connect(form.WaitWizardNextBtn, &QAbstractButton::clicked, this, &TBrandGuide::WaitWizardNextBtnClick);
-    connect(form.WaitWizardPreviousBtn, &QAbstractButton::clicked, this, &TBrandGuide::WaitWizardPreviousBtnClick);
-    connect(form.FeedbackTimer, &QTimer::timeout, this, &TBrandGuide::FeedbackTimerTimer);
-    connect(form.FeedbackTimerBackBtn, &QAbstractButton::clicked, this, &TBrandGuide::FeedbackTimerBackBtnClick);
+    connect(form.WaitHelpBtn, &QAbstractButton::clicked, this, &BrandGuide::WaitHelpBtnClick);
+    connect(form.WaitNextBtn, &QAbstractButton::clicked, this, &BrandGuide::WaitNextBtnClick);
+    connect(form.WaitWizardNextBtn, &QAbstractButton::clicked, this, &BrandGuide::WaitWizardNextBtnClick);
+    connect(form.WaitWizardPreviousBtn, &QAbstractButton::clicked, this, &BrandGuide::WaitWizardPreviousBtnClick);
+    connect(form.FeedbackTimer, &QTimer::timeout, this, &BrandGuide::FeedbackTimerTimer);
+    connect(form.FeedbackTimerBackBtn, &QAbstractButton::clicked, this, &BrandGuide::FeedbackTimerBackBtnClick);
     connect(form.FeedbackTimerNeedBtn, &QAbstractButton::clicked, this, [this] {
         if (OnFeedback)
             OnFeedback();
     });
 }
 
-void TBrandGuide::WaitHelpBtnClick()
+void BrandGuide::WaitHelpBtnClick()
 {
     form_.WaitPrimaryPanel->hide();
     form_.WaitBrandPanel->show();
 }
 
-void TBrandGuide::WaitNextBtnClick()
+void BrandGuide::WaitNextBtnClick()
 {
     if (form_.WaitBrandComboBox->currentIndex() < 0)
         return;
@@ -58,14 +58,14 @@ void TBrandGuide::WaitNextBtnClick()
         form_.FeedbackTimer->start();
 }
 
-void TBrandGuide::WaitWizardNextBtnClick() { Follow(GuideNext(stepIndex_, GuideStepCount(brands_, wizardBrand_))); }
+void BrandGuide::WaitWizardNextBtnClick() { Follow(GuideNext(stepIndex_, GuideStepCount(brands_, wizardBrand_))); }
 
-void TBrandGuide::WaitWizardPreviousBtnClick()
+void BrandGuide::WaitWizardPreviousBtnClick()
 {
     Follow(GuidePrevious(stepIndex_, GuideStepCount(brands_, wizardBrand_)));
 }
 
-void TBrandGuide::Follow(const GuideMove &move)
+void BrandGuide::Follow(const GuideMove &move)
 {
     if (move.Leave != GuideLeave::Stay) {
         (move.Leave == GuideLeave::ToWaiting ? form_.WaitPrimaryPanel : form_.WaitBrandPanel)->show();
@@ -79,7 +79,7 @@ void TBrandGuide::Follow(const GuideMove &move)
     RestartTimer();
 }
 
-void TBrandGuide::FeedbackTimerTimer()
+void BrandGuide::FeedbackTimerTimer()
 {
     // The guide panel's own flag: a page change hides the waiting page, not this panel.
     if (!form_.WaitWizardPanel->isHidden())
@@ -87,9 +87,9 @@ void TBrandGuide::FeedbackTimerTimer()
     form_.FeedbackTimer->stop();
 }
 
-void TBrandGuide::FeedbackTimerBackBtnClick() { form_.FeedbackTimerPopup->ClosePopup(); }
+void BrandGuide::FeedbackTimerBackBtnClick() { form_.FeedbackTimerPopup->ClosePopup(); }
 
-void TBrandGuide::ShowStep(long long index)
+void BrandGuide::ShowStep(long long index)
 {
     const GuideStep step = GuideStepAt(brands_, wizardBrand_, index);
     form_.WaitWizardInfoLabel->setText(QString::fromStdString(step.Text));
@@ -104,7 +104,7 @@ void TBrandGuide::ShowStep(long long index)
         form_.WaitWizardImage->SetPicture(picture);
 }
 
-void TBrandGuide::RestartTimer()
+void BrandGuide::RestartTimer()
 {
     form_.FeedbackTimer->stop();
     form_.FeedbackTimer->start();

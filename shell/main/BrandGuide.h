@@ -17,12 +17,12 @@ class TMainForm;
 // brand with their pictures from the wizard folder, and the popup that offers
 // online help after a minute on one step. Binds the page's buttons and
 // FeedbackTimer when made; a child of the form; user-interface thread.
-class TBrandGuide : public QObject {
+class BrandGuide : public QObject {
     Q_OBJECT
 public:
     // brands: the guide file's content, read again at every click and
     // outliving the guide. wizardFolder: where the pictures are.
-    TBrandGuide(TMainForm &form, const nlohmann::ordered_json &brands, std::string wizardFolder);
+    BrandGuide(TMainForm &form, const nlohmann::ordered_json &brands, std::string wizardFolder);
 
     // The help popup's confirm button; fired only when assigned.
     std::function<void()> OnFeedback;

@@ -5,7 +5,7 @@
 #include "platform/packaging/AppPackage.h"
 #include "platform/threading/WorkerPool.h"
 #include "session/RemoteScreen.h"
-#include "session/ui/RemotePanel.h"
+#include "session/ui/RemotePanelWidget.h"
 #include "shell/config/Config.h"
 #include "shell/config/ConfigGlobals.h"
 #include "shell/main/BrandGuide.h"
@@ -45,14 +45,14 @@ std::string FolderOf(const std::string &file)
 
 bool GetBootRun(int argc, const char *const *argv) { return argc > 1 && std::strcmp(argv[1], "boot") == 0; }
 
-TClient::TClient(const TClientStart &start) : programFile_(start.ProgramFile), bootRun_(start.BootRun)
+Client::Client(const ClientStart &start) : programFile_(start.ProgramFile), bootRun_(start.BootRun)
 {
     SetAppPath(FolderOf(start.ProgramFile));
-    workers_ = std::make_unique<TWorkerPool>(kGeneralWorkers);
+    workers_ = std::make_unique<WorkerPool>(kGeneralWorkers);
     devices_ = std::make_unique<TDevices>(*workers_, start.PassPause);
     remote_ = std::make_unique<TRemote>();
     floatForm_ = std::make_unique<TFloatForm>();
-    mainForm_ = std::make_unique<TMainWindow>(DesktopZOrder(), *devices_, *remote_, *workers_);
+    mainForm_ = std::make_unique<MainWindow>(DesktopZOrder(), *devices_, *remote_, *workers_);
     // Only the floating icon, the application's main window, ends the client when it closes.
     mainForm_->setAttribute(Qt::WA_QuitOnClose, false);
     mainForm_->AttachFloatForm(*floatForm_);
@@ -63,20 +63,20 @@ TClient::TClient(const TClientStart &start) : programFile_(start.ProgramFile), b
     floatForm_->show();
 }
 
-void TClient::FormCreate()
+void Client::FormCreate()
 {
-    TMainWindow &form = *mainForm_;
+    MainWindow &form = *mainForm_;
     form.AboutSettingsInfoLabel->setText(form.AboutSettingsInfoLabel->text() + QStringLiteral(" " PIVREL_VERSION));
 
     TDevices &devices = *devices_;
-    devices.SetOnMultiDevices([&form](const TPhoneList &phones) { form.MultiDevices(phones); });
+    devices.SetOnMultiDevices([&form](const PhoneList &phones) { form.MultiDevices(phones); });
     devices.SetOnAuthDevice([&form] { form.AuthDevice(); });
     devices.SetOnDeviceNotFound([&form] { form.DeviceNotFound(); });
     devices.SetOnWaitDevice([&form] { form.WaitDevice(); });
     devices.SetOnConnectDevice(
         [&form](const std::string &serial, const std::string &name) { form.ConnectDevice(serial, name); });
     devices.SetOnWiFiDeviceChanged(
-        [&panel = form.NetworkDevicePanel()](const TPhoneList &phones) { panel.WiFiDeviceChanged(phones); });
+        [&panel = form.NetworkDevices()](const PhoneList &phones) { panel.WiFiDeviceChanged(phones); });
 
     TRemote &remote = *remote_;
     BindRemotePanel(remote, form, *form.RemotePanel);
@@ -93,7 +93,7 @@ void TClient::FormCreate()
     ReadConfig(*configControls_, Environment());
     BindSettingsButtons();
     // The waiting page's guide, a child of the form; reads the guide file just loaded.
-    auto *guide = new TBrandGuide(form, BrandsJson, AppPath() + "wizard");
+    auto *guide = new BrandGuide(form, BrandsJson, AppPath() + "wizard");
     // An exit saves what it can; a failed save changes nothing about the exit.
     form.OnWriteConfig = [&controls = *configControls_] { static_cast<void>(WriteConfig(controls)); };
 
@@ -108,22 +108,22 @@ void TClient::FormCreate()
     keepAliveJob_ = NetWorkers().PostRepeating(kKeepAliveInterval, [&form] { form.KeepAliveJob(); });
 
     // The statistics and update service, and the maker's web pages; children of the form.
-    auto *updates = new TUpdateCheck(
+    auto *updates = new UpdateCheck(
         form, NetWorkers(), [&form] { form.SettingsBackBtnClick(); },
         [&controls = *configControls_] { static_cast<void>(SaveSettingsSync(controls)); });
-    const TOpenUrl open = [updates](const QUrl &url) { updates->OpenUrl(url); };
+    const UrlOpener open = [updates](const QUrl &url) { updates->OpenUrl(url); };
     BindWebPageButtons(form, *updates, open);
     guide->OnFeedback = [open] { open(FeedbackPage()); };
     updates->CheckUpdate(true);
     updates->StartActivityPings(kActivityPingInterval);
 }
 
-TConfigEnvironment TClient::Environment() const { return {NotPackaged(), programFile_, AppPath()}; }
+ConfigEnvironment Client::Environment() const { return {NotPackaged(), programFile_, AppPath()}; }
 
-void TClient::BindSettingsButtons()
+void Client::BindSettingsButtons()
 {
     MainFormConfigControls &controls = *configControls_;
-    TMainWindow &form = *mainForm_;
+    MainWindow &form = *mainForm_;
     QObject::connect(form.AutoStartSwitch, &QAbstractButton::clicked, &form,
                      [this, &controls] { AutoStartSwitchClick(controls, Environment()); });
     QObject::connect(form.FirstTimeEnableAutoStartBtn, &QAbstractButton::clicked, &form,
@@ -132,7 +132,7 @@ void TClient::BindSettingsButtons()
                      [&controls] { FirstTimeSkipAutoStartBtnClick(controls); });
 }
 
-TClient::~TClient()
+Client::~Client()
 {
     NetWorkers().Cancel(keepAliveJob_);
     devices_->UnregisterMsg();
@@ -156,6 +156,6 @@ TClient::~TClient()
     floatForm_.reset();
 }
 
-bool TClient::ShouldHide() const { return !configControls_->ShowFloatingIconSwitch(); }
+bool Client::ShouldHide() const { return !configControls_->ShowFloatingIconSwitch(); }
 
 } // namespace pivrel

@@ -12,11 +12,11 @@ namespace pivrel {
 class MainFormConfigControls;
 class TDevices;
 class TFloatForm;
-class TMainWindow;
+class MainWindow;
 class TRemote;
-class TWorkerPool;
+class WorkerPool;
 
-struct TClientStart {
+struct ClientStart {
     // Full path of the running program file; its folder becomes AppPath.
     std::string ProgramFile;
     // Started by the autostart entry: the main window stays hidden.
@@ -31,16 +31,16 @@ struct TClientStart {
 // hook, the first page, the first detection, the ready notification of an
 // autostart and the keep-alive job. User-interface thread only; the
 // application object must exist.
-class TClient {
+class Client {
 public:
-    explicit TClient(const TClientStart &start);
+    explicit Client(const ClientStart &start);
     // Ends the session and the jobs, then closes the windows.
-    ~TClient();
-    TClient(const TClient &) = delete;
-    TClient &operator=(const TClient &) = delete;
+    ~Client();
+    Client(const Client &) = delete;
+    Client &operator=(const Client &) = delete;
 
     TFloatForm &FloatForm() { return *floatForm_; }
-    TMainWindow &MainForm() { return *mainForm_; }
+    MainWindow &MainForm() { return *mainForm_; }
     TDevices &Devices() { return *devices_; }
     TRemote &Remote() { return *remote_; }
 
@@ -50,18 +50,18 @@ public:
 private:
     void FormCreate();
     // The settings' view of where the client runs.
-    TConfigEnvironment Environment() const;
+    ConfigEnvironment Environment() const;
     // The autostart switch and the first-run panel's buttons.
     void BindSettingsButtons();
 
     const std::string programFile_;
     const bool bootRun_;
 
-    std::unique_ptr<TWorkerPool> workers_;
+    std::unique_ptr<WorkerPool> workers_;
     std::unique_ptr<TDevices> devices_;
     std::unique_ptr<TRemote> remote_;
     std::unique_ptr<TFloatForm> floatForm_;
-    std::unique_ptr<TMainWindow> mainForm_;
+    std::unique_ptr<MainWindow> mainForm_;
     std::unique_ptr<MainFormConfigControls> configControls_;
     std::uint64_t keepAliveJob_ = 0;
 };

@@ -36,9 +36,9 @@ int IndexOfSerial(const QComboBox &box, const std::string &serial)
 
 } // namespace
 
-bool TMainWindow::SessionBusy() const { return Remote.AlreadyOpen(); }
+bool MainWindow::SessionBusy() const { return Remote.AlreadyOpen(); }
 
-void TMainWindow::AuthDevice()
+void MainWindow::AuthDevice()
 {
     SynchronizeWithUi([this] {
         if (SessionBusy())
@@ -49,7 +49,7 @@ void TMainWindow::AuthDevice()
     });
 }
 
-void TMainWindow::DeviceNotFound()
+void MainWindow::DeviceNotFound()
 {
     SynchronizeWithUi([this] {
         if (!SessionBusy())
@@ -57,7 +57,7 @@ void TMainWindow::DeviceNotFound()
     });
 }
 
-void TMainWindow::WaitDevice()
+void MainWindow::WaitDevice()
 {
     SynchronizeWithUi([this] {
         if (!SessionBusy())
@@ -65,7 +65,7 @@ void TMainWindow::WaitDevice()
     });
 }
 
-void TMainWindow::ConnectDevice(const std::string &Serial, const std::string &Name)
+void MainWindow::ConnectDevice(const std::string &Serial, const std::string &Name)
 {
     Devices.RefreshWiFi();
     SynchronizeWithUi([this, Serial, Name] {
@@ -77,7 +77,7 @@ void TMainWindow::ConnectDevice(const std::string &Serial, const std::string &Na
     });
 }
 
-void TMainWindow::MultiDevices(const TPhoneList &Phones)
+void MainWindow::MultiDevices(const PhoneList &Phones)
 {
     std::vector<std::string> PhoneIds;
     PhoneIds.reserve(Phones.size());
@@ -90,7 +90,7 @@ void TMainWindow::MultiDevices(const TPhoneList &Phones)
     });
 }
 
-void TMainWindow::MultiDevicesSync(const TPhoneList &Phones, const std::vector<std::string> &PhoneIds)
+void MainWindow::MultiDevicesSync(const PhoneList &Phones, const std::vector<std::string> &PhoneIds)
 {
     QComboBox &box = *SelectComboBox;
     for (const TPhone &phone : Phones) {
@@ -118,7 +118,7 @@ void TMainWindow::MultiDevicesSync(const TPhoneList &Phones, const std::vector<s
     UpdateRowStates(PhoneIds, Remote.Serial());
 }
 
-void TMainWindow::SelectBtnClick()
+void MainWindow::SelectBtnClick()
 {
     const int selected = SelectComboBox->currentIndex();
     if (selected < 0)
@@ -137,14 +137,14 @@ void TMainWindow::SelectBtnClick()
     ConfigAndConnect(id);
 }
 
-void TMainWindow::AuthBackBtnClick()
+void MainWindow::AuthBackBtnClick()
 {
     Devices.SetSelectedDevice("");
     AuthRetryBtnClick();
     SwitchTab("select");
 }
 
-void TMainWindow::AuthRetryBtnClick()
+void MainWindow::AuthRetryBtnClick()
 {
     std::string serial = Devices.SelectedDevice();
     if (serial.empty())
@@ -160,20 +160,20 @@ void TMainWindow::AuthRetryBtnClick()
     });
 }
 
-void TMainWindow::ConfigAndConnect(const std::string &Serial)
+void MainWindow::ConfigAndConnect(const std::string &Serial)
 {
     const bool isWiFi = IsIPAndPort(Serial);
     const QSlider *bar = isWiFi ? WiFiQualityTrackBar : UsbQualityTrackBar;
     Remote.Open(Serial, TurnOffSwitch->isChecked(), SessionQuality(bar->value()), isWiFi);
 }
 
-void TMainWindow::RegisterDeviceChanges()
+void MainWindow::RegisterDeviceChanges()
 {
     Devices.RegisterMsg(
-        [this](std::uintptr_t wParam, const TDevBroadcastHeader *header) { SendDeviceChange(wParam, header); });
+        [this](std::uintptr_t wParam, const DevBroadcastHeader *header) { SendDeviceChange(wParam, header); });
 }
 
-void TMainWindow::DeviceChanged(std::uintptr_t wParam, const TDevBroadcastHeader *header)
+void MainWindow::DeviceChanged(std::uintptr_t wParam, const DevBroadcastHeader *header)
 {
     Devices.HandleMsg(wParam, header);
 }

@@ -7,9 +7,9 @@
 
 namespace pivrel {
 
-TFloatIconMouse::TFloatIconMouse(QWidget *image) : QObject(image), image_(image) { image->installEventFilter(this); }
+FloatIconMouse::FloatIconMouse(QWidget *image) : QObject(image), image_(image) { image->installEventFilter(this); }
 
-bool TFloatIconMouse::eventFilter(QObject *watched, QEvent *event)
+bool FloatIconMouse::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched != image_)
         return false;

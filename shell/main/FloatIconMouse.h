@@ -12,10 +12,10 @@ namespace pivrel {
 // The floating icon's mouse: dragging with the left button moves its window,
 // a right button press asks for the tray menu, a double click for the main
 // window. Watches the icon's picture; user-interface thread only.
-class TFloatIconMouse : public QObject {
+class FloatIconMouse : public QObject {
     Q_OBJECT
 public:
-    explicit TFloatIconMouse(QWidget *image);
+    explicit FloatIconMouse(QWidget *image);
 
     // Fired only when assigned.
     std::function<void()> OnRightButton;

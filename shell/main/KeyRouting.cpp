@@ -10,12 +10,12 @@
 
 namespace pivrel {
 
-TWindowKeyRouter::TWindowKeyRouter(TMainForm &form, TakesKeys takesKeys, CommittedText onCommittedText)
+WindowKeyRouter::WindowKeyRouter(TMainForm &form, TakesKeys takesKeys, CommittedText onCommittedText)
     : QObject(&form), form_(form), takesKeys_(std::move(takesKeys)), onCommittedText_(std::move(onCommittedText))
 {
 }
 
-bool TWindowKeyRouter::eventFilter(QObject *watched, QEvent *event)
+bool WindowKeyRouter::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
     if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::ShortcutOverride &&

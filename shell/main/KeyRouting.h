@@ -15,13 +15,13 @@ class TMainForm;
 // the window acts on them. Text an input method commits goes to onCommittedText.
 // Otherwise keys take their usual way through the window's controls.
 // Installed on the application; user-interface thread only.
-class TWindowKeyRouter : public QObject {
+class WindowKeyRouter : public QObject {
     Q_OBJECT
 public:
     using TakesKeys = std::function<bool()>;
     using CommittedText = std::function<void(const QString &text, Qt::KeyboardModifiers modifiers)>;
 
-    TWindowKeyRouter(TMainForm &form, TakesKeys takesKeys, CommittedText onCommittedText);
+    WindowKeyRouter(TMainForm &form, TakesKeys takesKeys, CommittedText onCommittedText);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -13,16 +13,16 @@
 
 namespace pivrel {
 
-TMainWindow::TMainWindow(ZOrder &zorder, TDevices &devices, TRemote &remote, TWorkerPool &workers, QWidget *parent)
+MainWindow::MainWindow(ZOrder &zorder, TDevices &devices, TRemote &remote, WorkerPool &workers, QWidget *parent)
     : TMainForm(zorder, parent), Devices(devices), Remote(remote), Workers(workers), FZOrder(zorder),
-      FTrayIcon(new TTrayIcon(this)), Actions(&SystemProcessActions())
+      FTrayIcon(new TrayIcon(this)), Actions(&SystemProcessActions())
 {
     OnKeyDown = [this](QKeyEvent *event) { FormKey(*event); };
     OnKeyUp = [this](QKeyEvent *event) { FormKey(*event); };
-    auto *keys = new TWindowKeyRouter(
+    auto *keys = new WindowKeyRouter(
         *this, [this] { return Remote.UIAvaliable(); },
         [this](const QString &text, Qt::KeyboardModifiers modifiers) {
-            for (const TKeyStroke &s : KeyStrokesOfCommittedText(text, modifiers))
+            for (const KeyStroke &s : KeyStrokesOfCommittedText(text, modifiers))
                 Remote.KeyAction(s.down, s.key, s.keyChar, s.shift);
         });
     QCoreApplication::instance()->installEventFilter(keys);
@@ -31,40 +31,40 @@ TMainWindow::TMainWindow(ZOrder &zorder, TDevices &devices, TRemote &remote, TWo
     RemoteCanvas->setFocusPolicy(Qt::ClickFocus);
     BindButtons();
     BindWindowBehaviour();
-    FNetworkDevicePanel = new TNetworkDevicePanel({.MultiView = MultiView,
-                                                   .DeviceManagerBtn = DeviceManagerBtn,
-                                                   .WiFiDevicesPanel = WiFiDevicesPanel,
-                                                   .WiFiDevicesSubPanel = WiFiDevicesSubPanel,
-                                                   .WiFiDevicesBackBtn = WiFiDevicesBackBtn,
-                                                   .ReconnectBtn = ReconnectBtn,
-                                                   .EnableWiFiBtn = EnableWiFiBtn,
-                                                   .DisableWiFiBtn = DisableWiFiBtn,
-                                                   .WiFiDevicesListBox = WiFiDevicesListBox,
-                                                   .WiFiDevicesWaitPanel = WiFiDevicesWaitPanel,
-                                                   .WiFiDevicesWaitCancelBtn = WiFiDevicesWaitCancelBtn,
-                                                   .WiFiDevicesErrorPanel = WiFiDevicesErrorPanel,
-                                                   .WiFiDevicesCloseBtn = WiFiDevicesCloseBtn},
-                                                  FPhoneName, FPhoneIP, Devices, Remote, Workers, this);
+    FNetworkDevicePanel = new NetworkDevicePanel({.MultiView = MultiView,
+                                                  .DeviceManagerBtn = DeviceManagerBtn,
+                                                  .WiFiDevicesPanel = WiFiDevicesPanel,
+                                                  .WiFiDevicesSubPanel = WiFiDevicesSubPanel,
+                                                  .WiFiDevicesBackBtn = WiFiDevicesBackBtn,
+                                                  .ReconnectBtn = ReconnectBtn,
+                                                  .EnableWiFiBtn = EnableWiFiBtn,
+                                                  .DisableWiFiBtn = DisableWiFiBtn,
+                                                  .WiFiDevicesListBox = WiFiDevicesListBox,
+                                                  .WiFiDevicesWaitPanel = WiFiDevicesWaitPanel,
+                                                  .WiFiDevicesWaitCancelBtn = WiFiDevicesWaitCancelBtn,
+                                                  .WiFiDevicesErrorPanel = WiFiDevicesErrorPanel,
+                                                  .WiFiDevicesCloseBtn = WiFiDevicesCloseBtn},
+                                                 FPhoneName, FPhoneIP, Devices, Remote, Workers, this);
 }
 
 // The tray menu's open and close reach this window's members; none may arrive
 // while its children go.
-TMainWindow::~TMainWindow() { RightMenuPopup->disconnect(this); }
+MainWindow::~MainWindow() { RightMenuPopup->disconnect(this); }
 
-void TMainWindow::ShowForm()
+void MainWindow::ShowForm()
 {
     show();
     raise();
     activateWindow();
 }
 
-void TMainWindow::InstallMessageHook()
+void MainWindow::InstallMessageHook()
 {
     auto *manager = new TWinMessageManager(this);
     manager->OnWinMessage = [this](QWidget *hWd, TMessage &message) { return WndProc(hWd, message); };
 }
 
-bool TMainWindow::WndProc(QWidget *, TMessage &Message)
+bool MainWindow::WndProc(QWidget *, TMessage &Message)
 {
     Message.Result = 0;
     switch (Message.Msg) {
@@ -94,7 +94,7 @@ bool TMainWindow::WndProc(QWidget *, TMessage &Message)
     }
 }
 
-void TMainWindow::SendDeviceChange(std::uintptr_t wParam, const TDevBroadcastHeader *header)
+void MainWindow::SendDeviceChange(std::uintptr_t wParam, const DevBroadcastHeader *header)
 {
     TMessage message{WM_DEVICECHANGE, wParam, 0, 0, {}};
     if (header != nullptr)
@@ -102,19 +102,19 @@ void TMainWindow::SendDeviceChange(std::uintptr_t wParam, const TDevBroadcastHea
     SendWinMessage(this, std::move(message));
 }
 
-void TMainWindow::FormKey(const QKeyEvent &event)
+void MainWindow::FormKey(const QKeyEvent &event)
 {
-    for (const TKeyStroke &s : FHeldKeys.StrokesOf(event))
+    for (const KeyStroke &s : FHeldKeys.StrokesOf(event))
         Remote.KeyAction(s.down, s.key, s.keyChar, s.shift);
 }
 
-void TMainWindow::changeEvent(QEvent *event)
+void MainWindow::changeEvent(QEvent *event)
 {
     TMainForm::changeEvent(event);
     if (event->type() != QEvent::ActivationChange || isActiveWindow())
         return;
     // Its releases now go to whichever window has the focus.
-    for (const TKeyStroke &s : FHeldKeys.ReleaseAll())
+    for (const KeyStroke &s : FHeldKeys.ReleaseAll())
         Remote.KeyAction(s.down, s.key, s.keyChar, s.shift);
 }
 

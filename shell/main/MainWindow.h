@@ -18,11 +18,11 @@
 namespace pivrel {
 
 class TDevices;
-class TNetworkDevicePanel;
-class TProcessActions;
+class NetworkDevicePanel;
+class ProcessActions;
 class TRemote;
-class TTrayIcon;
-class TWorkerPool;
+class TrayIcon;
+class WorkerPool;
 struct TMessage;
 
 // The main window with its behaviour: the pages and the road from a reported
@@ -34,18 +34,18 @@ struct TMessage;
 // a blocking synchronize; the jobs run on worker pools; everything else runs on
 // the user-interface thread. The tracker, the session and the pool must
 // outlive the window's last job.
-class TMainWindow : public TMainForm {
+class MainWindow : public TMainForm {
     Q_OBJECT
 public:
-    TMainWindow(ZOrder &zorder, TDevices &devices, TRemote &remote, TWorkerPool &workers, QWidget *parent = nullptr);
-    ~TMainWindow() override;
+    MainWindow(ZOrder &zorder, TDevices &devices, TRemote &remote, WorkerPool &workers, QWidget *parent = nullptr);
+    ~MainWindow() override;
 
     // Page names; any other text (the code passes "") is the mirroring page.
     void SwitchTab(const std::string &tab);
     void ConfigAndConnect(const std::string &Serial);
 
     // Tracker events; worker thread.
-    void MultiDevices(const TPhoneList &Phones);
+    void MultiDevices(const PhoneList &Phones);
     void AuthDevice();
     void ConnectDevice(const std::string &Serial, const std::string &Name);
     void DeviceNotFound();
@@ -71,7 +71,7 @@ public:
     void AttachFloatForm(TFloatForm &floatForm);
     // Puts the client's icon into the notification area.
     void AddTrayIcon();
-    TTrayIcon &TrayIcon() { return *FTrayIcon; }
+    TrayIcon &Tray() { return *FTrayIcon; }
     // Opens the tray menu at the mouse, inside the work area of its display.
     void PopupMenu();
     // Side pane's settings button: pauses the picture and opens the settings.
@@ -84,7 +84,7 @@ public:
     // Saves the settings; fired by ForceClose when assigned.
     std::function<void()> OnWriteConfig;
     // Where the exits and the adb button end processes; the real ones unless a test sets others.
-    void SetProcessActions(TProcessActions &actions) { Actions = &actions; }
+    void SetProcessActions(ProcessActions &actions) { Actions = &actions; }
 
     // The window's messages, offered by its message hook: touch goes to the
     // session, device changes to the tracker, maximise and restore set the
@@ -104,7 +104,7 @@ public:
     void KeepAliveJob();
 
     // The network-device panel, a child of this window.
-    TNetworkDevicePanel &NetworkDevicePanel() { return *FNetworkDevicePanel; }
+    NetworkDevicePanel &NetworkDevices() { return *FNetworkDevicePanel; }
 
     const std::string &PhoneName() const { return FPhoneName; }
     const std::string &PhoneIP() const { return FPhoneIP; }
@@ -115,10 +115,10 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    void MultiDevicesSync(const TPhoneList &Phones, const std::vector<std::string> &PhoneIds);
+    void MultiDevicesSync(const PhoneList &Phones, const std::vector<std::string> &PhoneIds);
     void ManufacturerCheckJob(std::int32_t localSeq);
-    void DeviceChanged(std::uintptr_t wParam, const TDevBroadcastHeader *header);
-    void SendDeviceChange(std::uintptr_t wParam, const TDevBroadcastHeader *header);
+    void DeviceChanged(std::uintptr_t wParam, const DevBroadcastHeader *header);
+    void SendDeviceChange(std::uintptr_t wParam, const DevBroadcastHeader *header);
     void BindButtons();
     void BindWindowBehaviour();
     void TrayCallback(std::intptr_t mouseMessage);
@@ -129,14 +129,14 @@ private:
 
     TDevices &Devices;
     TRemote &Remote;
-    TWorkerPool &Workers; // the general pool: tracker jobs and one-shot adb jobs
+    WorkerPool &Workers; // the general pool: tracker jobs and one-shot adb jobs
     ZOrder &FZOrder;
     QPointer<TFloatForm> FFloatForm; // set once at start-up
-    TTrayIcon *FTrayIcon = nullptr;  // child of this window
+    TrayIcon *FTrayIcon = nullptr;   // child of this window
     // Child of this window, made with it.
-    TNetworkDevicePanel *FNetworkDevicePanel = nullptr;
-    TProcessActions *Actions = nullptr;
-    THeldKeys FHeldKeys; // user-interface thread
+    NetworkDevicePanel *FNetworkDevicePanel = nullptr;
+    ProcessActions *Actions = nullptr;
+    HeldKeys FHeldKeys; // user-interface thread
 
     std::string FPhoneName; // user-interface thread
     std::string FPhoneIP;   // user-interface thread

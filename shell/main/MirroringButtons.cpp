@@ -10,7 +10,7 @@
 
 namespace pivrel {
 
-void TMainWindow::BindButtons()
+void MainWindow::BindButtons()
 {
     const auto onClick = [this](QAbstractButton *button, std::function<void()> action) {
         connect(button, &QAbstractButton::clicked, this, [action = std::move(action)] { action(); });

@@ -21,9 +21,9 @@ namespace pivrel {
 namespace {
 
 // Worker thread. A connect that had to be ended counts as one that failed.
-bool ConnectFailed(const TCommandResult &result)
+bool ConnectFailed(const CommandResult &result)
 {
-    return result.end != TCommandEnd::Exited || IsConnectFailure(result.text);
+    return result.end != CommandEnd::Exited || IsConnectFailure(result.text);
 }
 
 // A failed save leaves the list on screen right; the file is written again on the next change.
@@ -71,29 +71,29 @@ private:
 
 } // namespace
 
-TNetworkDevicePanel::TNetworkDevicePanel(const TNetworkDevicePanelControls &controls, const std::string &phoneName,
-                                         const std::string &phoneIP, TDevices &devices, TRemote &remote,
-                                         TWorkerPool &workers, QObject *parent)
+NetworkDevicePanel::NetworkDevicePanel(const NetworkDevicePanelControls &controls, const std::string &phoneName,
+                                       const std::string &phoneIP, TDevices &devices, TRemote &remote,
+                                       WorkerPool &workers, QObject *parent)
     : QObject(parent), ui_(controls), FPhoneName(phoneName), FPhoneIP(phoneIP), Devices(devices), Remote(remote),
       Workers(workers)
 {
-    const auto onClick = [this](QAbstractButton *button, void (TNetworkDevicePanel::*handler)()) {
+    const auto onClick = [this](QAbstractButton *button, void (NetworkDevicePanel::*handler)()) {
         connect(button, &QAbstractButton::clicked, this, handler);
     };
-    onClick(ui_.DeviceManagerBtn, &TNetworkDevicePanel::DeviceManagerBtnClick);
-    onClick(ui_.WiFiDevicesBackBtn, &TNetworkDevicePanel::WiFiDevicesBackBtnClick);
-    onClick(ui_.ReconnectBtn, &TNetworkDevicePanel::ReconnectBtnClick);
-    onClick(ui_.EnableWiFiBtn, &TNetworkDevicePanel::EnableWiFiBtnClick);
-    onClick(ui_.DisableWiFiBtn, &TNetworkDevicePanel::DisableWiFiBtnClick);
-    onClick(ui_.WiFiDevicesWaitCancelBtn, &TNetworkDevicePanel::WiFiDevicesWaitCancelBtnClick);
-    onClick(ui_.WiFiDevicesCloseBtn, &TNetworkDevicePanel::WiFiDevicesCloseBtnClick);
+    onClick(ui_.DeviceManagerBtn, &NetworkDevicePanel::DeviceManagerBtnClick);
+    onClick(ui_.WiFiDevicesBackBtn, &NetworkDevicePanel::WiFiDevicesBackBtnClick);
+    onClick(ui_.ReconnectBtn, &NetworkDevicePanel::ReconnectBtnClick);
+    onClick(ui_.EnableWiFiBtn, &NetworkDevicePanel::EnableWiFiBtnClick);
+    onClick(ui_.DisableWiFiBtn, &NetworkDevicePanel::DisableWiFiBtnClick);
+    onClick(ui_.WiFiDevicesWaitCancelBtn, &NetworkDevicePanel::WiFiDevicesWaitCancelBtnClick);
+    onClick(ui_.WiFiDevicesCloseBtn, &NetworkDevicePanel::WiFiDevicesCloseBtnClick);
     ui_.WiFiDevicesPanel->OnClick = [this] { WiFiDevicesPanelClick(); };
     connect(ui_.WiFiDevicesListBox, &DeviceListBox::RemoveClicked, this,
             [this](const QString &ip) { WiFiDevicesRemoveBtnClick(ip.toStdString()); });
     new RowClickFilter(*ui_.WiFiDevicesListBox, [this](int index) { WiFiDevicesListBoxClickItem(index); });
 }
 
-void TNetworkDevicePanel::WiFiDeviceChanged(const TPhoneList &Phones)
+void NetworkDevicePanel::WiFiDeviceChanged(const PhoneList &Phones)
 {
     // The tracker frees its list when this returns; the body keeps to the copy.
     std::vector<std::string> PhoneIds;
@@ -103,29 +103,29 @@ void TNetworkDevicePanel::WiFiDeviceChanged(const TPhoneList &Phones)
     SynchronizeWithUi([this, &PhoneIds] { ui_.WiFiDevicesListBox->ApplyPhoneIds(PhoneIds, Remote.Serial()); });
 }
 
-void TNetworkDevicePanel::DeviceManagerBtnClick()
+void NetworkDevicePanel::DeviceManagerBtnClick()
 {
     ui_.MultiView->HideMaster();
     ++FSwitchingSeq;
     ui_.WiFiDevicesPanel->setVisible(!OwnVisible(ui_.WiFiDevicesPanel));
 }
 
-void TNetworkDevicePanel::WiFiDevicesBackBtnClick()
+void NetworkDevicePanel::WiFiDevicesBackBtnClick()
 {
     ++FSwitchingSeq;
     ui_.WiFiDevicesPanel->hide();
 }
 
-void TNetworkDevicePanel::WiFiDevicesPanelClick() { WiFiDevicesBackBtnClick(); }
+void NetworkDevicePanel::WiFiDevicesPanelClick() { WiFiDevicesBackBtnClick(); }
 
-void TNetworkDevicePanel::ReconnectBtnClick()
+void NetworkDevicePanel::ReconnectBtnClick()
 {
     ++FSwitchingSeq;
     ui_.WiFiDevicesPanel->hide();
     Remote.Stop();
 }
 
-void TNetworkDevicePanel::EnableWiFiBtnClick()
+void NetworkDevicePanel::EnableWiFiBtnClick()
 {
     const std::string IP = FPhoneIP;
     // The address came from the phone; anything but a plain IPv4 address stays off the command line.
@@ -141,10 +141,10 @@ void TNetworkDevicePanel::EnableWiFiBtnClick()
 }
 
 // Worker thread.
-void TNetworkDevicePanel::EnableWiFiJob(std::int32_t localSeq, const std::string &IP)
+void NetworkDevicePanel::EnableWiFiJob(std::int32_t localSeq, const std::string &IP)
 {
     RunShellAdb({"-s", Remote.Serial(), "tcpip", kNetworkDebugPort});
-    const TCommandResult connect = RunShellAdb({"connect", IP}, kAdbConnectLimit);
+    const CommandResult connect = RunShellAdb({"connect", IP}, kAdbConnectLimit);
     if (localSeq != FSwitchingSeq.load())
         return;
     if (ConnectFailed(connect)) {
@@ -157,14 +157,14 @@ void TNetworkDevicePanel::EnableWiFiJob(std::int32_t localSeq, const std::string
     SynchronizeWithUi([this] { SwitchDone(); });
 }
 
-void TNetworkDevicePanel::SwitchDone()
+void NetworkDevicePanel::SwitchDone()
 {
     ui_.WiFiDevicesWaitPanel->hide();
     ui_.WiFiDevicesSubPanel->show();
     ReconnectBtnClick();
 }
 
-void TNetworkDevicePanel::DisableWiFiBtnClick()
+void NetworkDevicePanel::DisableWiFiBtnClick()
 {
     ++FSwitchingSeq;
     ui_.WiFiDevicesPanel->hide();
@@ -175,7 +175,7 @@ void TNetworkDevicePanel::DisableWiFiBtnClick()
     Workers.Post([this] { RunShellAdb({"-s", Remote.Serial(), "usb"}); });
 }
 
-void TNetworkDevicePanel::WiFiDevicesListBoxClickItem(int index)
+void NetworkDevicePanel::WiFiDevicesListBoxClickItem(int index)
 {
     const std::vector<DeviceRow> &rows = ui_.WiFiDevicesListBox->Model().Rows();
     if (index < 0 || index >= static_cast<int>(rows.size()))
@@ -190,9 +190,9 @@ void TNetworkDevicePanel::WiFiDevicesListBoxClickItem(int index)
 }
 
 // Worker thread.
-void TNetworkDevicePanel::WiFiItemJob(std::int32_t localSeq, const std::string &action, const std::string &IP)
+void NetworkDevicePanel::WiFiItemJob(std::int32_t localSeq, const std::string &action, const std::string &IP)
 {
-    const TCommandResult result = RunShellAdb({action, IP}, kAdbConnectLimit);
+    const CommandResult result = RunShellAdb({action, IP}, kAdbConnectLimit);
     if (Remote.AlreadyOpen())
         Devices.RefreshWiFi();
     else
@@ -202,7 +202,7 @@ void TNetworkDevicePanel::WiFiItemJob(std::int32_t localSeq, const std::string &
     SynchronizeWithUi([this] { SwitchDone(); });
 }
 
-void TNetworkDevicePanel::WiFiDevicesRemoveBtnClick(const std::string &IP)
+void NetworkDevicePanel::WiFiDevicesRemoveBtnClick(const std::string &IP)
 {
     ui_.WiFiDevicesListBox->RemoveListItem(IP);
     ForgetDevice(IP);
@@ -211,14 +211,14 @@ void TNetworkDevicePanel::WiFiDevicesRemoveBtnClick(const std::string &IP)
         Workers.Post([IP] { RunShellAdb({"disconnect", IP}); });
 }
 
-void TNetworkDevicePanel::WiFiDevicesWaitCancelBtnClick()
+void NetworkDevicePanel::WiFiDevicesWaitCancelBtnClick()
 {
     ++FSwitchingSeq;
     ui_.WiFiDevicesWaitPanel->hide();
     ui_.WiFiDevicesSubPanel->show();
 }
 
-void TNetworkDevicePanel::WiFiDevicesCloseBtnClick()
+void NetworkDevicePanel::WiFiDevicesCloseBtnClick()
 {
     ui_.WiFiDevicesErrorPanel->hide();
     ui_.WiFiDevicesSubPanel->show();

@@ -17,11 +17,11 @@ class DeviceListBox;
 class SidePane;
 class TDevices;
 class TRemote;
-class TWorkerPool;
+class WorkerPool;
 template <typename Base> class Clickable;
 
 // The widgets of the network-device panel, and the side pane that opens it.
-struct TNetworkDevicePanelControls {
+struct NetworkDevicePanelControls {
     SidePane *MultiView = nullptr;
     QPushButton *DeviceManagerBtn = nullptr;
     Clickable<QFrame> *WiFiDevicesPanel = nullptr;
@@ -47,16 +47,16 @@ struct TNetworkDevicePanelControls {
 // user-interface thread, which drops them once the user has left the panel;
 // everything else runs on the user-interface thread. The tracker, the session
 // and the pool must outlive the panel's last job.
-class TNetworkDevicePanel : public QObject {
+class NetworkDevicePanel : public QObject {
     Q_OBJECT
 public:
     // phoneName, phoneIP: the current session's phone as the window keeps
     // it, read on the user-interface thread; they outlive the panel.
-    TNetworkDevicePanel(const TNetworkDevicePanelControls &controls, const std::string &phoneName,
-                        const std::string &phoneIP, TDevices &devices, TRemote &remote, TWorkerPool &workers,
-                        QObject *parent);
+    NetworkDevicePanel(const NetworkDevicePanelControls &controls, const std::string &phoneName,
+                       const std::string &phoneIP, TDevices &devices, TRemote &remote, WorkerPool &workers,
+                       QObject *parent);
 
-    void WiFiDeviceChanged(const TPhoneList &Phones);
+    void WiFiDeviceChanged(const PhoneList &Phones);
     void DeviceManagerBtnClick();
     void WiFiDevicesBackBtnClick();
     void WiFiDevicesPanelClick();
@@ -75,12 +75,12 @@ private:
     // Leaves the waiting view and ends the session, whose end starts detection again.
     void SwitchDone();
 
-    const TNetworkDevicePanelControls ui_;
+    const NetworkDevicePanelControls ui_;
     const std::string &FPhoneName;
     const std::string &FPhoneIP;
     TDevices &Devices;
     TRemote &Remote;
-    TWorkerPool &Workers;
+    WorkerPool &Workers;
     // Bumped on the user-interface thread whenever the user leaves or changes
     // the panel; a job whose start value differs drops its result.
     std::atomic<std::int32_t> FSwitchingSeq{0};

@@ -5,7 +5,7 @@
 
 namespace pivrel {
 
-void TMainWindow::SwitchTab(const std::string &tab)
+void MainWindow::SwitchTab(const std::string &tab)
 {
     Remote.SetPauseRender(true);
     QWidget *const pages[] = {WaitPanel, ConnectPanel, AuthPanel, SelectPanel};
@@ -43,7 +43,7 @@ void TMainWindow::SwitchTab(const std::string &tab)
     RemotePanel->show();
 }
 
-void TMainWindow::RemoteBtnClick()
+void MainWindow::RemoteBtnClick()
 {
     SwitchTab("");
     Remote.ResizeNavigationBar();

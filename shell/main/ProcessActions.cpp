@@ -9,7 +9,7 @@
 namespace pivrel {
 namespace {
 
-class SystemActions : public TProcessActions {
+class SystemActions : public ProcessActions {
 public:
     void KillProcessByPath(const std::string &FullPath) override { pivrel::KillProcessByPath(FullPath); }
     void KillProcessByName(const std::string &ExeName) override { pivrel::KillProcessByName(ExeName); }
@@ -23,7 +23,7 @@ public:
 
 } // namespace
 
-TProcessActions &SystemProcessActions()
+ProcessActions &SystemProcessActions()
 {
     static SystemActions actions;
     return actions;

@@ -7,9 +7,9 @@ namespace pivrel {
 // What the exits and the adb button do to processes: end adb programs and end
 // this process. Tests put a recorder in their place, so an exit can be checked
 // without ending the test program. User-interface thread only.
-class TProcessActions {
+class ProcessActions {
 public:
-    virtual ~TProcessActions() = default;
+    virtual ~ProcessActions() = default;
     virtual void KillProcessByPath(const std::string &FullPath) = 0;
     virtual void KillProcessByName(const std::string &ExeName) = 0;
     // Ends the process with exit code 0 at once: no destructors, no waits for
@@ -18,6 +18,6 @@ public:
 };
 
 // The real ones: the process routines and _exit(0).
-TProcessActions &SystemProcessActions();
+ProcessActions &SystemProcessActions();
 
 } // namespace pivrel

@@ -10,7 +10,7 @@
 
 namespace pivrel {
 
-void TMainWindow::Connected(const std::string &DeviceName, const std::string &IP)
+void MainWindow::Connected(const std::string &DeviceName, const std::string &IP)
 {
     Devices.RefreshWiFi();
     Devices.SetHasConnection(true);
@@ -37,7 +37,7 @@ void TMainWindow::Connected(const std::string &DeviceName, const std::string &IP
 }
 
 // Worker thread.
-void TMainWindow::ManufacturerCheckJob(std::int32_t localSeq)
+void MainWindow::ManufacturerCheckJob(std::int32_t localSeq)
 {
     const std::string output = RunShellAdb({"-s", Remote.Serial(), "shell", "getprop", "ro.product.manufacturer"}).text;
     if (localSeq != Remote.SessionSeq())
@@ -47,14 +47,14 @@ void TMainWindow::ManufacturerCheckJob(std::int32_t localSeq)
 }
 
 // Network worker thread.
-void TMainWindow::KeepAliveJob()
+void MainWindow::KeepAliveJob()
 {
     if (!Remote.UIAvaliable() || !FIsOppoDevice.load())
         return;
     RunShellAdb({"-s", Remote.Serial(), "shell", "getprop", "ro.product.locale"});
 }
 
-void TMainWindow::Disconnected(TDisconnectType)
+void MainWindow::Disconnected(TDisconnectType)
 {
     // Whatever ended the session, the window waits for a phone again.
     Devices.SetHasConnection(false);
@@ -66,8 +66,8 @@ void TMainWindow::Disconnected(TDisconnectType)
     FIsOppoDevice.store(false);
 }
 
-void TMainWindow::ScreenChanged() { Remote.ResizeNavigationBar(); }
+void MainWindow::ScreenChanged() { Remote.ResizeNavigationBar(); }
 
-void TMainWindow::TrimScreen(float width) { resize(TrimmedClientWidth(width, SidePane::kCollapsedWidth), height()); }
+void MainWindow::TrimScreen(float width) { resize(TrimmedClientWidth(width, SidePane::kCollapsedWidth), height()); }
 
 } // namespace pivrel

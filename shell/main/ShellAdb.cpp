@@ -5,11 +5,11 @@
 
 namespace pivrel {
 
-TCommandResult RunShellAdb(const std::vector<std::string> &words, std::chrono::milliseconds limit)
+CommandResult RunShellAdb(const std::vector<std::string> &words, std::chrono::milliseconds limit)
 {
-    TCommandLimits limits;
+    CommandLimits limits;
     limits.timeLimit = limit;
-    TCommandResult result = RunAdb(words, limits);
+    CommandResult result = RunAdb(words, limits);
     const std::string failure = AdbFailureText(words, result, limits);
     if (!failure.empty())
         ShowCommandFailure(failure);

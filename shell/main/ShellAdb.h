@@ -12,7 +12,7 @@ namespace pivrel {
 
 // Runs adb with the words within the limit (worker thread); a command ended
 // at its limit or output cap is reported with ShowCommandFailure.
-TCommandResult RunShellAdb(const std::vector<std::string> &words, std::chrono::milliseconds limit = kAdbQuickLimit);
+CommandResult RunShellAdb(const std::vector<std::string> &words, std::chrono::milliseconds limit = kAdbQuickLimit);
 
 // Tells the user what failed, as a desktop notification. Any thread.
 void ShowCommandFailure(const std::string &what);

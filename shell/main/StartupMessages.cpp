@@ -6,7 +6,7 @@
 
 namespace pivrel {
 
-TInstanceGuard::THandler InstanceMessageHandler(QObject *window)
+InstanceGuard::Handler InstanceMessageHandler(QObject *window)
 {
     return [target = QPointer<QObject>(window)](std::uint32_t msg) -> std::intptr_t {
         if (target.isNull() || (msg != WM_SHOW_CLIENT && msg != WM_QUIT_CLIENT))
@@ -15,6 +15,6 @@ TInstanceGuard::THandler InstanceMessageHandler(QObject *window)
     };
 }
 
-TDesktopNotification ReadyNotification() { return {"Pivrel", "Pivrel", "Ready to connect"}; }
+DesktopNotification ReadyNotification() { return {"Pivrel", "Pivrel", "Ready to connect"}; }
 
 } // namespace pivrel

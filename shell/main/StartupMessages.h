@@ -10,9 +10,9 @@ namespace pivrel {
 // Hands a later client's message to `window` as a window message and returns
 // the window's answer. Only the messages a client sends (show, quit) are
 // passed on; any other number is answered with 0 and changes nothing.
-TInstanceGuard::THandler InstanceMessageHandler(QObject *window);
+InstanceGuard::Handler InstanceMessageHandler(QObject *window);
 
 // What an autostarted client tells the user.
-TDesktopNotification ReadyNotification();
+DesktopNotification ReadyNotification();
 
 } // namespace pivrel

@@ -6,12 +6,12 @@
 
 namespace pivrel {
 
-TTrayIconData MakeTrayIconData(const QIcon &windowIcon)
+TrayIconData MakeTrayIconData(const QIcon &windowIcon)
 {
-    TTrayIconData data;
+    TrayIconData data;
     data.CallbackMessage = WM_TRAY_CALLBACK;
     data.Icon = windowIcon;
-    data.Tip = QStringLiteral("Pivrel").left(TTrayIconData::kMaxTipLength);
+    data.Tip = QStringLiteral("Pivrel").left(TrayIconData::kMaxTipLength);
     return data;
 }
 
@@ -32,12 +32,12 @@ std::intptr_t TrayMouseMessage(QSystemTrayIcon::ActivationReason reason)
     return 0;
 }
 
-TTrayIcon::TTrayIcon(QWidget *window) : QObject(window), window_(window), icon_(new QSystemTrayIcon(this))
+TrayIcon::TrayIcon(QWidget *window) : QObject(window), window_(window), icon_(new QSystemTrayIcon(this))
 {
-    connect(icon_, &QSystemTrayIcon::activated, this, &TTrayIcon::Activate);
+    connect(icon_, &QSystemTrayIcon::activated, this, &TrayIcon::Activate);
 }
 
-void TTrayIcon::Add(const TTrayIconData &data)
+void TrayIcon::Add(const TrayIconData &data)
 {
     callbackMessage_ = data.CallbackMessage;
     icon_->setIcon(data.Icon);
@@ -45,9 +45,9 @@ void TTrayIcon::Add(const TTrayIconData &data)
     icon_->show();
 }
 
-void TTrayIcon::Remove() { icon_->hide(); }
+void TrayIcon::Remove() { icon_->hide(); }
 
-void TTrayIcon::Activate(QSystemTrayIcon::ActivationReason reason)
+void TrayIcon::Activate(QSystemTrayIcon::ActivationReason reason)
 {
     if (callbackMessage_ != 0)
         SendWinMessage(window_, callbackMessage_, 0, TrayMouseMessage(reason));

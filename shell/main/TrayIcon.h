@@ -16,7 +16,7 @@ constexpr std::intptr_t WM_RBUTTONUP = 0x205;
 constexpr std::intptr_t WM_MBUTTONUP = 0x208;
 
 // The one notification-area icon of the process, filled once at start-up.
-struct TTrayIconData {
+struct TrayIconData {
     std::uint32_t Id = 1;
     std::uint32_t CallbackMessage = 0; // WM_TRAY_CALLBACK
     QIcon Icon;
@@ -25,7 +25,7 @@ struct TTrayIconData {
 };
 
 // The record for a window: its icon, the callback message and the tip "Pivrel".
-TTrayIconData MakeTrayIconData(const QIcon &windowIcon);
+TrayIconData MakeTrayIconData(const QIcon &windowIcon);
 
 // The mouse message of a tray activation: left release for a click, left
 // double click, right release for the context request, middle release.
@@ -34,12 +34,12 @@ std::intptr_t TrayMouseMessage(QSystemTrayIcon::ActivationReason reason);
 // The tray icon of a window. Every activation reaches the window as its tray
 // callback message, with the mouse message as LParam, through the window's
 // message hook. User-interface thread only.
-class TTrayIcon : public QObject {
+class TrayIcon : public QObject {
     Q_OBJECT
 public:
-    explicit TTrayIcon(QWidget *window);
+    explicit TrayIcon(QWidget *window);
 
-    void Add(const TTrayIconData &data);
+    void Add(const TrayIconData &data);
     void Remove();
     bool IsAdded() const { return icon_->isVisible(); }
     // The activation path, also for tests: no tray host runs offscreen.

@@ -28,7 +28,7 @@ constexpr const char *kClientVersion = PIVREL_VERSION;
 // Replaces the offered installer with a fresh download; true only when the
 // download's digest equals the service's non-empty one. A download that does
 // not match never takes the offered installer's place.
-bool DownloadInstaller(const TUpdateReply &reply)
+bool DownloadInstaller(const UpdateReply &reply)
 {
     if (reply.Hash.empty())
         return false;
@@ -40,7 +40,7 @@ bool DownloadInstaller(const TUpdateReply &reply)
     std::filesystem::remove(temporary, error);
     if (error)
         return false;
-    const TDownloadResult download = DownloadToFile(reply.Url, temporary, WebService().MaxInstallerBytes);
+    const DownloadResult download = DownloadToFile(reply.Url, temporary, WebService().MaxInstallerBytes);
     if (!download.FileCreated)
         return false;
     const auto digest = Sha1FileHex(temporary);
@@ -62,19 +62,19 @@ bool InstallerMatches(const std::string &hash)
 
 } // namespace
 
-struct TUpdateCheck::TCheckResult {
+struct UpdateCheck::CheckResult {
     bool Offered = false;
-    TUpdateReply Reply;
+    UpdateReply Reply;
 };
 
-TStatFields ClientStatFields(std::optional<std::int64_t> pingCount)
+StatFields ClientStatFields(std::optional<std::int64_t> pingCount)
 {
     return {kLangCode,      ChannelTag, InstallUuid,
             kClientVersion, pingCount,  LocalSecondsAsUtc(std::chrono::system_clock::now())};
 }
 
-TUpdateCheck::TUpdateCheck(TMainForm &form, TWorkerPool &netWorkers, std::function<void()> closeSettings,
-                           std::function<void()> saveSettings)
+UpdateCheck::UpdateCheck(TMainForm &form, WorkerPool &netWorkers, std::function<void()> closeSettings,
+                         std::function<void()> saveSettings)
     : QObject(&form), form_(form), netWorkers_(netWorkers), closeSettings_(std::move(closeSettings)),
       saveSettings_(std::move(saveSettings))
 {
@@ -85,19 +85,19 @@ TUpdateCheck::TUpdateCheck(TMainForm &form, TWorkerPool &netWorkers, std::functi
     connect(form.SkipThisBtn, &QPushButton::clicked, this, [this] { SkipThisBtnClick(); });
 }
 
-TUpdateCheck::~TUpdateCheck()
+UpdateCheck::~UpdateCheck()
 {
     if (pingJob_)
         netWorkers_.Cancel(*pingJob_);
 }
 
-void TUpdateCheck::CheckUpdate(bool isStart)
+void UpdateCheck::CheckUpdate(bool isStart)
 {
     form_.CheckUpdateBtn->setEnabled(false);
     const std::string url = WebService().ServiceUrl + (isStart ? "/stat/start/" : "/stat/update/");
-    QPointer<TUpdateCheck> self(this);
+    QPointer<UpdateCheck> self(this);
     netWorkers_.Post([self, url, isStart] {
-        const TCheckResult result = UpdateCheckJob(url);
+        const CheckResult result = UpdateCheckJob(url);
         if (result.Offered && result.Reply.Update > 0) {
             SynchronizeWithUi([&] {
                 if (self)
@@ -111,11 +111,11 @@ void TUpdateCheck::CheckUpdate(bool isStart)
     });
 }
 
-TUpdateCheck::TCheckResult TUpdateCheck::UpdateCheckJob(const std::string &url)
+UpdateCheck::CheckResult UpdateCheck::UpdateCheckJob(const std::string &url)
 {
     nlohmann::ordered_json content = nlohmann::ordered_json::object();
     static_cast<void>(RestJson(url, StatRequest(ClientStatFields(std::nullopt), WebService().Salt), content));
-    TCheckResult result;
+    CheckResult result;
     // A packaged client only reports.
     if (IsPackaged)
         return result;
@@ -126,10 +126,10 @@ TUpdateCheck::TCheckResult TUpdateCheck::UpdateCheckJob(const std::string &url)
     return result;
 }
 
-void TUpdateCheck::ShowUpdateDialog(const TCheckResult &result, bool isStart)
+void UpdateCheck::ShowUpdateDialog(const CheckResult &result, bool isStart)
 {
     latestVersion_ = result.Reply.Version;
-    const TOfferDecision decision = DecideOffer(result.Reply.Update, latestVersion_, isStart, SkipVersion);
+    const OfferDecision decision = DecideOffer(result.Reply.Update, latestVersion_, isStart, SkipVersion);
     if (decision.ClearSkip)
         SkipVersion.clear();
     if (!decision.Show)
@@ -147,7 +147,7 @@ void TUpdateCheck::ShowUpdateDialog(const TCheckResult &result, bool isStart)
         closeSettings_();
 }
 
-void TUpdateCheck::UpdateBtnClick()
+void UpdateCheck::UpdateBtnClick()
 {
     // The file is checked again: only the installer the service named is started,
     // as a program of its own (the desktop's file opener does not run programs).
@@ -156,22 +156,22 @@ void TUpdateCheck::UpdateBtnClick()
     static_cast<void>(StartDetached({NewSetupPath}, {}));
 }
 
-void TUpdateCheck::NotNowBtnClick()
+void UpdateCheck::NotNowBtnClick()
 {
     form_.UpdatePanel->hide();
     form_.HideDialog();
 }
 
-void TUpdateCheck::SkipThisBtnClick()
+void UpdateCheck::SkipThisBtnClick()
 {
     SkipVersion = latestVersion_;
     form_.UpdatePanel->hide();
     form_.HideDialog();
 }
 
-void TUpdateCheck::StartActivityPings(std::chrono::milliseconds interval)
+void UpdateCheck::StartActivityPings(std::chrono::milliseconds interval)
 {
-    QPointer<TUpdateCheck> self(this);
+    QPointer<UpdateCheck> self(this);
     auto count = pingCount_;
     pingJob_ = netWorkers_.PostRepeating(interval, [self, count] {
         nlohmann::ordered_json reply = nlohmann::ordered_json::object();

@@ -24,14 +24,14 @@ class TMainForm;
 // its public methods run on the user-interface thread, its jobs on the given
 // pool, which must outlive it; a job that finishes after it is gone touches
 // nothing of it.
-class TUpdateCheck : public QObject {
+class UpdateCheck : public QObject {
     Q_OBJECT
 public:
     // closeSettings closes the settings page as its back button does;
     // saveSettings writes the settings after each ping.
-    TUpdateCheck(TMainForm &form, TWorkerPool &netWorkers, std::function<void()> closeSettings,
-                 std::function<void()> saveSettings);
-    ~TUpdateCheck() override;
+    UpdateCheck(TMainForm &form, WorkerPool &netWorkers, std::function<void()> closeSettings,
+                std::function<void()> saveSettings);
+    ~UpdateCheck() override;
 
     // Opens a file or web address; the desktop's handler unless a test sets another.
     std::function<void(const QUrl &)> OpenUrl;
@@ -49,23 +49,23 @@ public:
     std::int64_t ActivePingCount() const { return pingCount_->load(); }
 
 private:
-    struct TCheckResult;
-    static TCheckResult UpdateCheckJob(const std::string &url);
-    void ShowUpdateDialog(const TCheckResult &result, bool isStart);
+    struct CheckResult;
+    static CheckResult UpdateCheckJob(const std::string &url);
+    void ShowUpdateDialog(const CheckResult &result, bool isStart);
 
     TMainForm &form_;
-    TWorkerPool &netWorkers_;
+    WorkerPool &netWorkers_;
     std::function<void()> closeSettings_;
     std::function<void()> saveSettings_;
     std::string latestVersion_; // user-interface thread
     std::string offeredHash_;   // user-interface thread: the digest the shown offer was checked against
     // Read and increased only by the ping job; shared so a late run outlives this object.
     std::shared_ptr<std::atomic<std::int64_t>> pingCount_ = std::make_shared<std::atomic<std::int64_t>>(0);
-    std::optional<TWorkerPool::JobId> pingJob_;
+    std::optional<WorkerPool::JobId> pingJob_;
 };
 
 // The request every client check and ping sends: this installation's values
 // and the present local time.
-TStatFields ClientStatFields(std::optional<std::int64_t> pingCount);
+StatFields ClientStatFields(std::optional<std::int64_t> pingCount);
 
 } // namespace pivrel

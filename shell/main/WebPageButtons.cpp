@@ -20,7 +20,7 @@ QUrl FeedbackPage() { return AddressOf(FeedbackPageUrl(WebService().SiteUrl, kLa
 
 QUrl WebsitePage() { return AddressOf(SitePageUrl(WebService().SiteUrl, kLangCode, InstallUuid)); }
 
-void BindWebPageButtons(TMainForm &form, QObject &context, TOpenUrl open)
+void BindWebPageButtons(TMainForm &form, QObject &context, UrlOpener open)
 {
     // Plain text: the address is shown, never read as markup.
     form.AboutWebsiteLabel->setTextFormat(Qt::PlainText);

@@ -10,7 +10,7 @@ namespace pivrel {
 class TMainForm;
 
 // Opens a web address in the desktop's browser; tests pass a recorder.
-using TOpenUrl = std::function<void(const QUrl &)>;
+using UrlOpener = std::function<void(const QUrl &)>;
 
 // The site's feedback page and root page for this installation.
 QUrl FeedbackPage();
@@ -19,6 +19,6 @@ QUrl WebsitePage();
 // Shows the site's root on AboutWebsiteLabel and opens the pages from the
 // settings page's feedback button and website label and the menu's feedback
 // entry. The buttons' connections live as long as context.
-void BindWebPageButtons(TMainForm &form, QObject &context, TOpenUrl open);
+void BindWebPageButtons(TMainForm &form, QObject &context, UrlOpener open);
 
 } // namespace pivrel

@@ -32,7 +32,7 @@ double GetMouseScreenScale(QPoint) { return 1.0; }
 
 } // namespace
 
-void TMainWindow::BindWindowBehaviour()
+void MainWindow::BindWindowBehaviour()
 {
     // A hint to the window system only: it bounds the user's sizing, while the
     // program itself may still trim the window narrower to fit a phone's picture.
@@ -77,24 +77,24 @@ void TMainWindow::BindWindowBehaviour()
     });
 }
 
-void TMainWindow::AttachFloatForm(TFloatForm &floatForm)
+void MainWindow::AttachFloatForm(TFloatForm &floatForm)
 {
     FFloatForm = &floatForm;
     SetFloatForm(&floatForm);
-    auto *mouse = new TFloatIconMouse(floatForm.FloatImage);
+    auto *mouse = new FloatIconMouse(floatForm.FloatImage);
     mouse->OnRightButton = [this] { PopupMenu(); };
     mouse->OnDoubleClick = [this] { ShowForm(); };
     // Qt's own quit would first ask this window to close, which only hides it
     // and so can cancel the quit: the floating icon takes the exit path itself.
-    floatForm.OnClose = [window = QPointer<TMainWindow>(this)] {
+    floatForm.OnClose = [window = QPointer<MainWindow>(this)] {
         if (window)
             window->ForceClose();
     };
 }
 
-void TMainWindow::AddTrayIcon() { FTrayIcon->Add(MakeTrayIconData(windowIcon())); }
+void MainWindow::AddTrayIcon() { FTrayIcon->Add(MakeTrayIconData(windowIcon())); }
 
-void TMainWindow::PopupMenu()
+void MainWindow::PopupMenu()
 {
     const QPointF P = QCursor::pos();
     const QPoint Pr = P.toPoint();
@@ -107,7 +107,7 @@ void TMainWindow::PopupMenu()
     RightMenuPopup->Open();
 }
 
-void TMainWindow::TrayCallback(std::intptr_t mouseMessage)
+void MainWindow::TrayCallback(std::intptr_t mouseMessage)
 {
     switch (mouseMessage) {
     case WM_LBUTTONDBLCLK:
@@ -124,7 +124,7 @@ void TMainWindow::TrayCallback(std::intptr_t mouseMessage)
     }
 }
 
-void TMainWindow::SettingsBtnClick()
+void MainWindow::SettingsBtnClick()
 {
     Remote.SetPauseRender(true);
     MultiView->HideMaster();
@@ -132,14 +132,14 @@ void TMainWindow::SettingsBtnClick()
     SettingsPanel->show();
 }
 
-void TMainWindow::SettingsBackBtnClick()
+void MainWindow::SettingsBackBtnClick()
 {
     Remote.SetPauseRender(false);
     MultiView->show();
     SettingsPanel->hide();
 }
 
-void TMainWindow::ForceClose()
+void MainWindow::ForceClose()
 {
     // A running session ends first, so the phone keeps no tunnel and no server
     // of ours; its adb commands are bounded, so a wedged adb cannot hold the exit.
@@ -152,7 +152,7 @@ void TMainWindow::ForceClose()
     Actions->ExitProcess();
 }
 
-void TMainWindow::QuitClient()
+void MainWindow::QuitClient()
 {
     RightMenuPopup->ClosePopup();
     FTrayIcon->Remove();

@@ -16,7 +16,7 @@ struct ListDeleter {
 };
 
 struct SinkContext {
-    const THttpBodySink *sink;
+    const HttpBodySink *sink;
 };
 
 size_t OnBody(char *data, size_t size, size_t count, void *context)
@@ -29,13 +29,13 @@ size_t OnBody(char *data, size_t size, size_t count, void *context)
 const char *UserAgent() { return "Pivrel/" PIVREL_VERSION; }
 } // namespace
 
-THttpRequests::THttpRequests(unsigned maxRunning, std::chrono::seconds replyLimit)
+HttpRequests::HttpRequests(unsigned maxRunning, std::chrono::seconds replyLimit)
     : maxRunning_(maxRunning == 0 ? 1 : maxRunning), replyLimit_(replyLimit)
 {
     curl_global_init(CURL_GLOBAL_DEFAULT);
 }
 
-THttpRequests::~THttpRequests()
+HttpRequests::~HttpRequests()
 {
     Abort();
     {
@@ -45,7 +45,7 @@ THttpRequests::~THttpRequests()
     curl_global_cleanup();
 }
 
-void THttpRequests::Abort()
+void HttpRequests::Abort()
 {
     {
         std::lock_guard lock(mutex_);
@@ -54,7 +54,7 @@ void THttpRequests::Abort()
     changed_.notify_all();
 }
 
-bool THttpRequests::TakeSlot()
+bool HttpRequests::TakeSlot()
 {
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [this] { return aborting_ || running_ < maxRunning_; });
@@ -64,7 +64,7 @@ bool THttpRequests::TakeSlot()
     return true;
 }
 
-void THttpRequests::ReleaseSlot()
+void HttpRequests::ReleaseSlot()
 {
     {
         std::lock_guard lock(mutex_);
@@ -73,22 +73,22 @@ void THttpRequests::ReleaseSlot()
     changed_.notify_all();
 }
 
-int THttpRequests::OnProgress(void *self, std::int64_t, std::int64_t, std::int64_t, std::int64_t)
+int HttpRequests::OnProgress(void *self, std::int64_t, std::int64_t, std::int64_t, std::int64_t)
 {
     static_assert(std::is_same_v<curl_off_t, std::int64_t>);
-    return static_cast<THttpRequests *>(self)->aborting_.load() ? 1 : 0;
+    return static_cast<HttpRequests *>(self)->aborting_.load() ? 1 : 0;
 }
 
-THttpReply THttpRequests::Perform(const THttpRequest &request, const THttpBodySink &sink)
+HttpReply HttpRequests::Perform(const HttpRequest &request, const HttpBodySink &sink)
 {
     if (!TakeSlot())
         return {false, 0, "request pool closed"};
-    THttpReply reply = Transfer(request, sink);
+    HttpReply reply = Transfer(request, sink);
     ReleaseSlot();
     return reply;
 }
 
-THttpReply THttpRequests::Transfer(const THttpRequest &request, const THttpBodySink &sink)
+HttpReply HttpRequests::Transfer(const HttpRequest &request, const HttpBodySink &sink)
 {
     std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
     if (!easy)
@@ -117,7 +117,7 @@ THttpReply THttpRequests::Transfer(const THttpRequest &request, const THttpBodyS
     // A service that drips its reply never stalls, so the whole request has the limit as well.
     curl_easy_setopt(e, CURLOPT_TIMEOUT, limit);
     curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &THttpRequests::OnProgress);
+    curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &HttpRequests::OnProgress);
     curl_easy_setopt(e, CURLOPT_XFERINFODATA, this);
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &OnBody);
     curl_easy_setopt(e, CURLOPT_WRITEDATA, &context);

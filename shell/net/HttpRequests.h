@@ -12,14 +12,14 @@
 
 namespace pivrel {
 
-struct THttpRequest {
+struct HttpRequest {
     std::string Method = "GET"; // "GET" or "POST"
     std::string Url;
     std::vector<std::string> Headers; // "Name: value"
     std::string Body;                 // sent with POST
 };
 
-struct THttpReply {
+struct HttpReply {
     bool Completed = false; // a reply arrived whole; otherwise Status is 0 and Error says why
     int Status = 0;
     std::string Error;
@@ -27,7 +27,7 @@ struct THttpReply {
 
 // Receives the reply body, decoded, piece by piece as it arrives (on the
 // calling thread); returning false ends the request as failed.
-using THttpBodySink = std::function<bool(std::string_view)>;
+using HttpBodySink = std::function<bool(std::string_view)>;
 
 // A pool of web requests: any thread may call Perform, which blocks that
 // thread until its request ends; at most maxRunning requests are on the
@@ -35,16 +35,16 @@ using THttpBodySink = std::function<bool(std::string_view)>;
 // replies are decoded, TLS peers are verified, redirects are followed to
 // https only. A request ends as failed when it lasts longer than replyLimit
 // in all, connecting and the reply included.
-class THttpRequests {
+class HttpRequests {
 public:
-    THttpRequests(unsigned maxRunning, std::chrono::seconds replyLimit);
+    HttpRequests(unsigned maxRunning, std::chrono::seconds replyLimit);
     // Aborts the requests still running and waits until their callers have
     // been answered.
-    ~THttpRequests();
-    THttpRequests(const THttpRequests &) = delete;
-    THttpRequests &operator=(const THttpRequests &) = delete;
+    ~HttpRequests();
+    HttpRequests(const HttpRequests &) = delete;
+    HttpRequests &operator=(const HttpRequests &) = delete;
 
-    THttpReply Perform(const THttpRequest &request, const THttpBodySink &sink);
+    HttpReply Perform(const HttpRequest &request, const HttpBodySink &sink);
 
     // Ends the running requests as failed and refuses new ones.
     void Abort();
@@ -52,7 +52,7 @@ public:
 private:
     bool TakeSlot();
     void ReleaseSlot();
-    THttpReply Transfer(const THttpRequest &request, const THttpBodySink &sink);
+    HttpReply Transfer(const HttpRequest &request, const HttpBodySink &sink);
     static int OnProgress(void *self, std::int64_t, std::int64_t, std::int64_t, std::int64_t);
 
     const unsigned maxRunning_;

@@ -16,8 +16,8 @@ constexpr std::size_t kMaxJsonReplyBytes = 16 << 20;
 // Workers are destroyed first, while the request pool they may be using still
 // exists; the requests are aborted before that so those jobs end promptly.
 struct UtilsUnit {
-    THttpRequests requests{4, 60s};
-    TWorkerPool workers{4};
+    HttpRequests requests{4, 60s};
+    WorkerPool workers{4};
     ~UtilsUnit() { requests.Abort(); }
 };
 
@@ -28,15 +28,15 @@ UtilsUnit &Unit()
 }
 } // namespace
 
-TWorkerPool &NetWorkers() { return Unit().workers; }
+WorkerPool &NetWorkers() { return Unit().workers; }
 
-THttpRequests &NetRequests() { return Unit().requests; }
+HttpRequests &NetRequests() { return Unit().requests; }
 
 int RestJson(const std::string &url, const Json &source, Json &result)
 {
-    const THttpRequest request{"POST", url, {"Content-Type: application/json;charset=UTF-8"}, CompactJson(source)};
+    const HttpRequest request{"POST", url, {"Content-Type: application/json;charset=UTF-8"}, CompactJson(source)};
     std::string body;
-    const THttpReply reply = NetRequests().Perform(request, [&body](std::string_view piece) {
+    const HttpReply reply = NetRequests().Perform(request, [&body](std::string_view piece) {
         if (body.size() + piece.size() > kMaxJsonReplyBytes)
             return false;
         body.append(piece);
@@ -52,13 +52,13 @@ int RestJson(const std::string &url, const Json &source, Json &result)
     return whole ? 200 : 0;
 }
 
-TDownloadResult DownloadToFile(const std::string &url, const std::string &fileName, std::uint64_t maxBytes)
+DownloadResult DownloadToFile(const std::string &url, const std::string &fileName, std::uint64_t maxBytes)
 {
-    TFileWriter file;
+    FileWriter file;
     if (!file.Create(fileName))
         return {false, 0};
     std::uint64_t left = maxBytes;
-    const THttpReply reply = NetRequests().Perform(THttpRequest{"GET", url, {}, {}}, [&](std::string_view piece) {
+    const HttpReply reply = NetRequests().Perform(HttpRequest{"GET", url, {}, {}}, [&](std::string_view piece) {
         if (piece.size() > left)
             return false;
         left -= piece.size();

@@ -12,11 +12,11 @@ namespace pivrel {
 
 // The worker pool of the web and repeating jobs: up to 4 workers, started as
 // jobs arrive and kept afterwards.
-TWorkerPool &NetWorkers();
+WorkerPool &NetWorkers();
 
 // The pool every web request goes through: at most 4 at once, 60 seconds
 // limit for the reply.
-THttpRequests &NetRequests();
+HttpRequests &NetRequests();
 
 // POSTs source, compact UTF-8 JSON, to url and waits for the reply. Returns
 // the status, or 0 when no reply arrived. With status 200 the body is parsed
@@ -25,7 +25,7 @@ THttpRequests &NetRequests();
 // Any thread; never throws.
 int RestJson(const std::string &url, const nlohmann::ordered_json &source, nlohmann::ordered_json &result);
 
-struct TDownloadResult {
+struct DownloadResult {
     // False: fileName could not be created (its folder missing, say) and no
     // request was made. The caller must look at this before Status.
     bool FileCreated = false;
@@ -36,7 +36,7 @@ struct TDownloadResult {
 // written whatever the status, and the file keeps whatever arrived. A body
 // longer than maxBytes ends the request as failed once that much is written.
 // Any thread; never throws.
-[[nodiscard]] TDownloadResult DownloadToFile(const std::string &url, const std::string &fileName,
-                                             std::uint64_t maxBytes);
+[[nodiscard]] DownloadResult DownloadToFile(const std::string &url, const std::string &fileName,
+                                            std::uint64_t maxBytes);
 
 } // namespace pivrel

@@ -36,7 +36,7 @@ void MainFormConfigControls::SetFirstTimePanelVisible(bool visible) { form_.Firs
 void MainFormConfigControls::ShowDialog() { form_.ShowDialog(); }
 void MainFormConfigControls::HideDialog() { form_.HideDialog(); }
 
-TDisplayBounds MainFormConfigControls::MainWindowDisplay() const
+DisplayBounds MainFormConfigControls::MainWindowDisplay() const
 {
     const QScreen *screen = form_.screen();
     if (screen == nullptr)
@@ -49,8 +49,8 @@ TDisplayBounds MainFormConfigControls::MainWindowDisplay() const
 
 int MainFormConfigControls::FloatFormClientWidth() const { return float_.width(); }
 int MainFormConfigControls::FloatFormClientHeight() const { return float_.height(); }
-TFloatPosition MainFormConfigControls::FloatFormPosition() const { return {float_.x(), float_.y()}; }
-void MainFormConfigControls::MoveFloatForm(TFloatPosition position) { float_.move(position.X, position.Y); }
+FloatPosition MainFormConfigControls::FloatFormPosition() const { return {float_.x(), float_.y()}; }
+void MainFormConfigControls::MoveFloatForm(FloatPosition position) { float_.move(position.X, position.Y); }
 
 void MainFormConfigControls::AddListItem(const std::string &ip, bool isOnline, const std::string &name)
 {

@@ -40,11 +40,11 @@ public:
     void ShowDialog() override;
     void HideDialog() override;
 
-    TDisplayBounds MainWindowDisplay() const override;
+    DisplayBounds MainWindowDisplay() const override;
     int FloatFormClientWidth() const override;
     int FloatFormClientHeight() const override;
-    TFloatPosition FloatFormPosition() const override;
-    void MoveFloatForm(TFloatPosition position) override;
+    FloatPosition FloatFormPosition() const override;
+    void MoveFloatForm(FloatPosition position) override;
 
     void AddListItem(const std::string &ip, bool isOnline, const std::string &name) override;
     void AppendBrand(const std::string &brand) override;

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "session/ui/NavigationButtonGroup.h"
-#include "session/ui/RemoteCanvas.h"
-#include "session/ui/RemotePanel.h"
+#include "session/ui/RemoteCanvasWidget.h"
+#include "session/ui/RemotePanelWidget.h"
 #include "shell/ui/BusyIndicator.h"
 #include "shell/ui/Clickable.h"
 #include "shell/ui/DeviceListBox.h"
@@ -30,15 +30,15 @@ struct MainFormControls {
     QFrame *RightPanel = nullptr;
 
     // Mirroring page.
-    TRemotePanel *RemotePanel = nullptr;
-    TRemoteCanvas *RemoteCanvas = nullptr;
+    RemotePanelWidget *RemotePanel = nullptr;
+    RemoteCanvasWidget *RemoteCanvas = nullptr;
     QWidget *FootPanel = nullptr;
     QWidget *ArmPanel = nullptr;
-    TNavigationButtonGroup *HorizonAction = nullptr;
+    NavigationButtonGroup *HorizonAction = nullptr;
     QAbstractButton *HBackBtn = nullptr;
     QAbstractButton *HHomeBtn = nullptr;
     QAbstractButton *HSwitchBtn = nullptr;
-    TNavigationButtonGroup *VerticalAction = nullptr;
+    NavigationButtonGroup *VerticalAction = nullptr;
     QAbstractButton *VSwitchBtn = nullptr;
     QAbstractButton *VHomeBtn = nullptr;
     QAbstractButton *VBackBtn = nullptr;

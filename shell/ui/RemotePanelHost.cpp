@@ -4,14 +4,14 @@
 #include "shell/ui/MainFormLayout.h"
 
 #include "session/ui/NavigationButtonGroup.h"
-#include "session/ui/RemoteCanvas.h"
-#include "session/ui/RemotePanel.h"
+#include "session/ui/RemoteCanvasWidget.h"
+#include "session/ui/RemotePanelWidget.h"
 
 namespace pivrel {
 namespace {
 
 // Names a bar's button and gives it the picture of the action image list.
-QAbstractButton *NameButton(TNavigationButtonGroup *bar, const char *button, const char *name, int picture)
+QAbstractButton *NameButton(NavigationButtonGroup *bar, const char *button, const char *name, int picture)
 {
     auto *found = bar->findChild<QAbstractButton *>(QString::fromLatin1(button));
     if (found != nullptr) {
@@ -25,7 +25,7 @@ QAbstractButton *NameButton(TNavigationButtonGroup *bar, const char *button, con
 
 void BuildRemotePanel(QWidget *rightPanel, QGridLayout *stack, MainFormControls &c)
 {
-    auto *remote = new TRemotePanel(rightPanel);
+    auto *remote = new RemotePanelWidget(rightPanel);
     remote->setObjectName(QStringLiteral("RemotePanel"));
     c.RemotePanel = remote;
     c.RemoteCanvas = remote->Canvas();

@@ -39,7 +39,7 @@ std::string Sha1Hex(std::string_view bytes)
 
 std::optional<std::string> Sha1FileHex(const std::string &path)
 {
-    const TUniqueFd file = OpenRegularFile(path);
+    const UniqueFd file = OpenRegularFile(path);
     if (file.Get() < 0)
         return std::nullopt;
     DigestContext context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);

@@ -15,7 +15,7 @@ std::int64_t LocalSecondsAsUtc(std::chrono::system_clock::time_point now)
     return static_cast<std::int64_t>(t) + local.tm_gmtoff;
 }
 
-std::string StatHash(const TStatFields &fields, std::string_view salt)
+std::string StatHash(const StatFields &fields, std::string_view salt)
 {
     std::string input = fields.Lang + fields.Channel + fields.Uuid + fields.Version;
     if (fields.PingCount)
@@ -25,7 +25,7 @@ std::string StatHash(const TStatFields &fields, std::string_view salt)
     return Sha1Hex(input);
 }
 
-nlohmann::ordered_json StatRequest(const TStatFields &fields, std::string_view salt)
+nlohmann::ordered_json StatRequest(const StatFields &fields, std::string_view salt)
 {
     nlohmann::ordered_json request = nlohmann::ordered_json::object();
     request["lang"] = fields.Lang;

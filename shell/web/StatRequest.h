@@ -11,7 +11,7 @@
 namespace pivrel {
 
 // The values one statistics request carries, before its digest.
-struct TStatFields {
+struct StatFields {
     std::string Lang;
     std::string Channel; // "fl"
     std::string Uuid;
@@ -26,10 +26,10 @@ std::int64_t LocalSecondsAsUtc(std::chrono::system_clock::time_point now);
 
 // The request's digest: SHA-1 over the values in order, the full seconds count
 // as decimal text, then the salt.
-std::string StatHash(const TStatFields &fields, std::string_view salt);
+std::string StatHash(const StatFields &fields, std::string_view salt);
 
 // The request object, members in their fixed order; "ts" holds the low 32
 // bits of the count as a signed integer, the digest the full count.
-nlohmann::ordered_json StatRequest(const TStatFields &fields, std::string_view salt);
+nlohmann::ordered_json StatRequest(const StatFields &fields, std::string_view salt);
 
 } // namespace pivrel

@@ -39,11 +39,11 @@ std::int64_t IntegerOf(const nlohmann::ordered_json &reply, const char *key)
 
 } // namespace
 
-TUpdateReply ParseUpdateReply(const nlohmann::ordered_json &reply)
+UpdateReply ParseUpdateReply(const nlohmann::ordered_json &reply)
 {
     if (!reply.is_object())
         return {};
-    TUpdateReply parsed;
+    UpdateReply parsed;
     parsed.Url = TextOf(reply, "url");
     parsed.Hash = TextOf(reply, "hash");
     parsed.Update = IntegerOf(reply, "update");
@@ -52,10 +52,9 @@ TUpdateReply ParseUpdateReply(const nlohmann::ordered_json &reply)
     return parsed;
 }
 
-TOfferDecision DecideOffer(std::int64_t update, const std::string &version, bool isStart,
-                           const std::string &skipVersion)
+OfferDecision DecideOffer(std::int64_t update, const std::string &version, bool isStart, const std::string &skipVersion)
 {
-    TOfferDecision decision;
+    OfferDecision decision;
     if (update <= 0)
         return decision;
     if (isStart) {

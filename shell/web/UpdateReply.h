@@ -8,23 +8,23 @@
 namespace pivrel {
 
 // The members of the update service's reply that the client reads.
-struct TUpdateReply {
+struct UpdateReply {
     std::string Url;         // where the installer is downloaded from; empty: nothing offered
     std::string Hash;        // the installer's SHA-1 in hex, any case
     std::int64_t Update = 0; // above 0: offer; 2: offer without postponing or skipping
     std::string Version;
     std::string Detail;
 
-    bool operator==(const TUpdateReply &) const = default;
+    bool operator==(const UpdateReply &) const = default;
 };
 
 // Reads the reply; absent members stay empty (and "update" 0), a member of
 // another JSON type is taken in its JSON text, and an "update" that is not an
 // integer, or text holding one, counts as 0. Never throws.
-TUpdateReply ParseUpdateReply(const nlohmann::ordered_json &reply);
+UpdateReply ParseUpdateReply(const nlohmann::ordered_json &reply);
 
 // What the update panel does with an offer whose installer is in place.
-struct TOfferDecision {
+struct OfferDecision {
     bool Show = false;       // show the panel
     bool ClearSkip = false;  // forget the skipped version
     bool OnlyUpdate = false; // hide the buttons that postpone or skip
@@ -32,7 +32,7 @@ struct TOfferDecision {
 
 // A start check declines silently the version the user skipped, and
 // forgets the skip when another version is offered; a manual check ignores it.
-TOfferDecision DecideOffer(std::int64_t update, const std::string &version, bool isStart,
-                           const std::string &skipVersion);
+OfferDecision DecideOffer(std::int64_t update, const std::string &version, bool isStart,
+                          const std::string &skipVersion);
 
 } // namespace pivrel

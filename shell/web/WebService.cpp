@@ -4,10 +4,10 @@
 
 namespace pivrel {
 
-TWebService &WebService()
+WebServiceSettings &WebService()
 {
-    static TWebService service = [] {
-        TWebService defaults;
+    static WebServiceSettings service = [] {
+        WebServiceSettings defaults;
         if (const char *url = std::getenv("PIVREL_SERVICE_URL"); url && *url)
             defaults.ServiceUrl = url;
         return defaults;

@@ -8,7 +8,7 @@ namespace pivrel {
 // Where the client reaches its maker's statistics and update service and web
 // site, and the text the service expects at the end of each request's digest.
 // The salt is never logged nor put on a command line.
-struct TWebService {
+struct WebServiceSettings {
     std::string ServiceUrl = "https://stat.pivrel.example";
     std::string SiteUrl = "https://pivrel.example";
     std::string Salt = "Pv7q2k";
@@ -24,6 +24,6 @@ inline constexpr const char *kLangCode = "";
 // on the user-interface thread before any web job is posted. The environment
 // variable PIVREL_SERVICE_URL, when set, replaces the service address: tests and
 // the demo point it at a closed loopback port so they reach no outside host.
-TWebService &WebService();
+WebServiceSettings &WebService();
 
 } // namespace pivrel

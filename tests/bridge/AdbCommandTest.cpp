@@ -32,10 +32,10 @@ class AdbWords : public AdbCommand, public testing::WithParamInterface<WordsCase
 TEST_P(AdbWords, ReachAdbAsSeparateArgumentsWhateverTheyHold)
 {
     adb.SetScenario({{"rules", json::array({test::FakeAdb::Rule({"..."}, test::FakeAdb::Reply("answer\n", 3))})}});
-    const TCommandResult result = RunAdb(GetParam().words);
+    const CommandResult result = RunAdb(GetParam().words);
     EXPECT_EQ(result.text, "answer\n");
     EXPECT_EQ(result.exitCode, 3u);
-    EXPECT_EQ(result.end, TCommandEnd::Exited);
+    EXPECT_EQ(result.end, CommandEnd::Exited);
     ASSERT_EQ(adb.Calls().size(), 1u);
     EXPECT_EQ(adb.Calls().front(), GetParam().words);
 }
@@ -67,11 +67,11 @@ TEST_F(AdbCommand, AWedgedAdbIsEndedAtItsLimitAndSaidSo)
     json wedged = test::FakeAdb::Reply("half");
     wedged["sleep"] = 120;
     adb.SetScenario({{"rules", json::array({test::FakeAdb::Rule({"..."}, wedged)})}});
-    TCommandLimits limits;
+    CommandLimits limits;
     limits.timeLimit = 2s;
     const std::vector<std::string> words = {"-s", "SIM 1", "reverse", "--remove", "localabstract:pivrel"};
-    const TCommandResult result = RunAdb(words, limits);
-    EXPECT_EQ(result.end, TCommandEnd::TimedOut);
+    const CommandResult result = RunAdb(words, limits);
+    EXPECT_EQ(result.end, CommandEnd::TimedOut);
     EXPECT_EQ(result.exitCode, 128u + SIGKILL);
     EXPECT_EQ(result.text, "half");
     EXPECT_EQ(AdbFailureText(words, result, limits),
@@ -81,11 +81,11 @@ TEST_F(AdbCommand, AWedgedAdbIsEndedAtItsLimitAndSaidSo)
 TEST_F(AdbCommand, OnlyACommandWeEndedAtALimitIsReported)
 {
     const std::vector<std::string> words = {"devices", "-l"};
-    TCommandLimits limits;
+    CommandLimits limits;
     limits.outputCap = 2u << 20;
-    EXPECT_EQ(AdbFailureText(words, {"", 9, TCommandEnd::OutputCapped}, limits),
+    EXPECT_EQ(AdbFailureText(words, {"", 9, CommandEnd::OutputCapped}, limits),
               "adb wrote more than 2 MiB and was ended: \"adb devices -l\"");
-    for (const TCommandEnd end : {TCommandEnd::Exited, TCommandEnd::NotStarted, TCommandEnd::Stopped})
+    for (const CommandEnd end : {CommandEnd::Exited, CommandEnd::NotStarted, CommandEnd::Stopped})
         EXPECT_EQ(AdbFailureText(words, {"", 1, end}, limits), "");
 }
 
@@ -94,7 +94,7 @@ TEST_F(AdbCommand, StartAdbHandsOverTheRunningCommand)
     json slow = test::FakeAdb::Reply("");
     slow["sleep"] = 120;
     adb.SetScenario({{"rules", json::array({test::FakeAdb::Rule({"..."}, slow)})}});
-    TProcessHandle process;
+    ProcessHandle process;
     ASSERT_NE(StartAdb({"-s", "a b", "shell", "CLASSPATH=x"}, process), 0u);
     ASSERT_TRUE(adb.WaitForCall("-s a b shell CLASSPATH=x"));
     EXPECT_EQ(adb.Calls().front(), (std::vector<std::string>{"-s", "a b", "shell", "CLASSPATH=x"}));

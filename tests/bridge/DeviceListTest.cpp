@@ -15,7 +15,7 @@ void PrintTo(const TPhone &phone, std::ostream *out)
 struct ListCase {
     const char *what;
     std::string output;
-    TPhoneList phones;
+    PhoneList phones;
 };
 void PrintTo(const ListCase &c, std::ostream *out) { *out << c.what; }
 

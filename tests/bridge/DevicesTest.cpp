@@ -63,7 +63,7 @@ private:
     std::vector<std::string> events_; // guarded by mutex_
 };
 
-std::string Serials(const TPhoneList &phones)
+std::string Serials(const PhoneList &phones)
 {
     std::string serials;
     for (const TPhone &phone : phones)
@@ -76,8 +76,8 @@ std::vector<std::string> Repeated(const std::string &event, std::size_t times) {
 // Every event becomes one line of text in the recorder.
 void RecordEvents(TDevices &devices, Recorder &events)
 {
-    devices.SetOnMultiDevices([&events](const TPhoneList &phones) { events.Add("multi:" + Serials(phones)); });
-    devices.SetOnWiFiDeviceChanged([&events](const TPhoneList &phones) { events.Add("wifi:" + Serials(phones)); });
+    devices.SetOnMultiDevices([&events](const PhoneList &phones) { events.Add("multi:" + Serials(phones)); });
+    devices.SetOnWiFiDeviceChanged([&events](const PhoneList &phones) { events.Add("wifi:" + Serials(phones)); });
     devices.SetOnAuthDevice([&] { events.Add("auth:" + devices.SingleDevice()); });
     devices.SetOnDeviceNotFound([&events] { events.Add("notfound"); });
     devices.SetOnConnectDevice([&events](const std::string &serial, const std::string &name) {
@@ -127,7 +127,7 @@ protected:
     }
 
     FakeAdb adb;
-    TWorkerPool workers{32};
+    WorkerPool workers{32};
     Recorder events;
     std::unique_ptr<TDevices> devices;
 };
@@ -194,7 +194,7 @@ TEST_F(Devices, TwoPhonesOneWaitingAreOfferedUntilASessionIsUp)
 TEST_F(Devices, DetectDuringTheJobGrantsTenMorePassesWithoutASecondJob)
 {
     int offers = 0;
-    devices->SetOnMultiDevices([&](const TPhoneList &) {
+    devices->SetOnMultiDevices([&](const PhoneList &) {
         if (++offers == 5)
             devices->Detect(); // as a shell job would, while the pass runs
         events.Add("multi");
@@ -265,8 +265,7 @@ TEST_F(Devices, NoPhoneWaitsTenPassesThenAUsbArrivalStartsAgain)
     ASSERT_TRUE(WaitIdle());
     EXPECT_EQ(events.Events(), Repeated("wait", 10));
     SendDeviceChange(
-        [this](std::uintptr_t wParam, const TDevBroadcastHeader *header) { devices->HandleMsg(wParam, header); },
-        "add");
+        [this](std::uintptr_t wParam, const DevBroadcastHeader *header) { devices->HandleMsg(wParam, header); }, "add");
     EXPECT_TRUE(devices->Scanning());
     ASSERT_TRUE(events.WaitFor(20));
     ASSERT_TRUE(WaitIdle());
@@ -325,7 +324,7 @@ TEST_P(DeviceChangeMessage, StartsDetectionOnlyForDeviceInterfaceArrivalOrRemova
 {
     Listings({kHeading + "\n"});
     const MessageCase &message = GetParam();
-    const TDevBroadcastHeader header{sizeof(TDevBroadcastHeader), message.deviceType.value_or(0), 0};
+    const DevBroadcastHeader header{sizeof(DevBroadcastHeader), message.deviceType.value_or(0), 0};
     devices->SetHasConnection(message.connected);
     devices->HandleMsg(message.wParam, message.deviceType ? &header : nullptr);
     EXPECT_EQ(devices->Scanning(), message.detects);
@@ -350,7 +349,7 @@ public:
     {
         std::vector<std::string> argv = {PIVREL_SIMPHONE};
         argv.insert(argv.end(), options.begin(), options.end());
-        TOutputPipe pipe;
+        OutputPipe pipe;
         process_ = SpawnProcess({argv, {}, pipe.WriteFd(), false});
         pipe.CloseWriteEnd();
         std::string output;
@@ -380,7 +379,7 @@ public:
     const std::string &Failure() const { return failure_; }
 
 private:
-    TProcessHandle process_;
+    ProcessHandle process_;
     std::string serial_;
     std::string failure_;
 };
@@ -405,7 +404,7 @@ protected:
     }
 
     std::optional<pivrel::test::PrivateAdbServer> server;
-    TWorkerPool workers{32};
+    WorkerPool workers{32};
     Recorder events;
     std::unique_ptr<TDevices> devices;
 };
@@ -435,7 +434,7 @@ TEST_F(DevicesOnRealAdb, TwoNetworkPhonesAreOfferedTenTimesThenTheJobEnds)
     ASSERT_FALSE(second.Serial().empty()) << second.Failure();
     Adb("connect " + first.Serial());
     Adb("connect " + second.Serial());
-    devices->SetOnMultiDevices([&](const TPhoneList &phones) {
+    devices->SetOnMultiDevices([&](const PhoneList &phones) {
         std::string names;
         for (const TPhone &phone : phones)
             names += phone.ID + "|" + phone.Name + ";";

@@ -139,7 +139,7 @@ TEST_F(ProcessRoutines, SeveralCommandsRunAtOnceEachWithItsOwnOutput)
 
 TEST_F(ProcessRoutines, StartProcessHandsOverAProcessTheCallerCanEnd)
 {
-    TProcessHandle process;
+    ProcessHandle process;
     const std::uint32_t pid = StartProcess("sleep 30", process, {});
     ASSERT_NE(pid, 0u);
     EXPECT_EQ(static_cast<pid_t>(pid), process.Pid());
@@ -150,7 +150,7 @@ TEST_F(ProcessRoutines, StartProcessHandsOverAProcessTheCallerCanEnd)
 
 TEST_F(ProcessRoutines, StartProcessOfAMissingProgramGivesZeroAndNoHandle)
 {
-    TProcessHandle process;
+    ProcessHandle process;
     EXPECT_EQ(StartProcess("/nonexistent/adb shell", process, {}), 0u);
     EXPECT_FALSE(process.Valid());
 }
@@ -163,25 +163,25 @@ struct LimitCase {
     std::chrono::milliseconds timeLimit;
     std::size_t outputCap;
     bool stop;
-    TCommandEnd end;
+    CommandEnd end;
     std::uint32_t exitCode;
     std::size_t textSize; // of the output kept
 };
 
 void PrintTo(const LimitCase &c, std::ostream *os) { *os << c.name; }
 
-class CommandLimits : public ProcessRoutines, public testing::WithParamInterface<LimitCase> {};
+class CommandLimitCases : public ProcessRoutines, public testing::WithParamInterface<LimitCase> {};
 
-TEST_P(CommandLimits, EndTheCommandAtTheFirstLimitItPasses)
+TEST_P(CommandLimitCases, EndTheCommandAtTheFirstLimitItPasses)
 {
     const LimitCase &c = GetParam();
-    TCommandLimits limits;
+    CommandLimits limits;
     limits.timeLimit = c.timeLimit;
     limits.outputCap = c.outputCap;
     if (c.stop)
         limits.stopWhen = [] { return true; };
     const auto start = Clock::now();
-    const TCommandResult result = RunArguments(SplitCommandLine(c.cmdLine), {}, limits);
+    const CommandResult result = RunArguments(SplitCommandLine(c.cmdLine), {}, limits);
     EXPECT_EQ(result.end, c.end);
     EXPECT_EQ(result.exitCode, c.exitCode);
     EXPECT_EQ(result.text.size(), c.textSize);
@@ -192,28 +192,28 @@ TEST_P(CommandLimits, EndTheCommandAtTheFirstLimitItPasses)
 constexpr std::uint32_t kKilled = 128u + SIGKILL;
 
 const LimitCase kLimitCases[] = {
-    {"WithinEveryLimit", "printf 12345", 10s, 5, false, TCommandEnd::Exited, 0, 5},
-    {"TimeLimitEndsASilentCommand", "sleep 60", 300ms, kOutputCap, false, TCommandEnd::TimedOut, kKilled, 0},
+    {"WithinEveryLimit", "printf 12345", 10s, 5, false, CommandEnd::Exited, 0, 5},
+    {"TimeLimitEndsASilentCommand", "sleep 60", 300ms, kOutputCap, false, CommandEnd::TimedOut, kKilled, 0},
     // Long enough for the shell to write first, even on a busy machine.
-    {"TimeLimitKeepsWhatWasWritten", "sh -c \"echo early; exec sleep 60\"", 3s, kOutputCap, false,
-     TCommandEnd::TimedOut, kKilled, 6},
-    {"CapEndsARunawayWriter", "yes", 0ms, 100000, false, TCommandEnd::OutputCapped, kKilled, 100000},
+    {"TimeLimitKeepsWhatWasWritten", "sh -c \"echo early; exec sleep 60\"", 3s, kOutputCap, false, CommandEnd::TimedOut,
+     kKilled, 6},
+    {"CapEndsARunawayWriter", "yes", 0ms, 100000, false, CommandEnd::OutputCapped, kKilled, 100000},
     {"CapEndsAWriterThatNeverEnds", "sh -c \"yes | head -c 5000; exec sleep 60\"", 0ms, 4000, false,
-     TCommandEnd::OutputCapped, kKilled, 4000},
+     CommandEnd::OutputCapped, kKilled, 4000},
     {"OutputOfExactlyTheCapIsWhole", "sh -c \"head -c 4000 /dev/zero | tr '\\0' x\"", 0ms, 4000, false,
-     TCommandEnd::Exited, 0, 4000},
-    {"StopEndsTheCommand", "sleep 60", 0ms, kOutputCap, true, TCommandEnd::Stopped, kKilled, 0},
-    {"ProgramThatCannotStart", "/nonexistent/adb", 1s, kOutputCap, false, TCommandEnd::NotStarted, kNotStartedExitCode,
+     CommandEnd::Exited, 0, 4000},
+    {"StopEndsTheCommand", "sleep 60", 0ms, kOutputCap, true, CommandEnd::Stopped, kKilled, 0},
+    {"ProgramThatCannotStart", "/nonexistent/adb", 1s, kOutputCap, false, CommandEnd::NotStarted, kNotStartedExitCode,
      0},
 };
 
-INSTANTIATE_TEST_SUITE_P(Limits, CommandLimits, testing::ValuesIn(kLimitCases),
+INSTANTIATE_TEST_SUITE_P(Limits, CommandLimitCases, testing::ValuesIn(kLimitCases),
                          [](const auto &p) { return std::string(p.param.name); });
 
 TEST_F(ProcessRoutines, RunCommandKeepsItsFormAndTakesTheLimitsToo)
 {
     std::uint32_t exitCode = 0;
-    TCommandLimits limits;
+    CommandLimits limits;
     limits.timeLimit = 3s;
     EXPECT_EQ(RunCommand("sh -c \"printf partial; exec sleep 60\"", exitCode, {}, limits), "partial");
     EXPECT_EQ(exitCode, kKilled);

@@ -32,7 +32,7 @@ INSTANTIATE_TEST_SUITE_P(Names, ChannelTag,
 
 TEST(MountList, ParsesMountInfoAndUnescapesMountPoints)
 {
-    const std::vector<TMount> mounts =
+    const std::vector<Mount> mounts =
         ParseMountInfo("22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"
                        "23 22 8:17 / /mnt/My\\040Data rw - xfs /dev/sdb1 rw\n"
                        "garbage line\n"
@@ -50,7 +50,7 @@ TEST(MountList, ParsesMountInfoAndUnescapesMountPoints)
 
 TEST(MountList, HomeFolderFirstThenEveryOtherUsableLocalDisk)
 {
-    const std::vector<TMount> mounts =
+    const std::vector<Mount> mounts =
         ParseMountInfo("1 0 8:1 / / rw - ext4 /dev/sda1 rw\n"
                        "2 1 8:2 / /home rw - ext4 /dev/sda2 rw\n"          // holds the home folder
                        "3 1 8:17 / /mnt/data rw - xfs /dev/sdb1 rw\n"      // offered
@@ -63,7 +63,7 @@ TEST(MountList, HomeFolderFirstThenEveryOtherUsableLocalDisk)
                        "10 1 8:17 / /srv/again rw - xfs /dev/sdb1 rw\n"    // the same disk again
                        "11 1 8:81 /sub /mnt/bind rw - ext4 /dev/sdf1 rw\n" // a folder of a disk, not its root
                        "12 1 8:97 / /mnt/win rw - ntfs3 /dev/sdg1 rw\n");  // offered
-    const auto usable = [](const TMount &mount) {
+    const auto usable = [](const Mount &mount) {
         return mount.MountPoint != "/media/stick" && mount.MountPoint != "/mnt/locked";
     };
     EXPECT_EQ(DriveList("/home/jo/.local/share/Pivrel", mounts, usable),

@@ -20,7 +20,7 @@ std::string Packed()
 TEST(ResourceTrailer, EntriesComeBackWithTheirBytesAndTheProgramEndsWhereTheyBegin)
 {
     const std::string file = Packed();
-    const std::optional<TResourceTable> table = ParseResourceTrailer(file);
+    const std::optional<ResourceTable> table = ParseResourceTrailer(file);
     ASSERT_TRUE(table);
     EXPECT_EQ(table->ProgramSize, kProgram.size());
     ASSERT_EQ(table->Entries.size(), 3u);
@@ -34,7 +34,7 @@ TEST(ResourceTrailer, RemovingOneEntryKeepsTheProgramAndTheOthers)
 {
     const std::optional<std::string> copy = WithoutResource(Packed(), "pak");
     ASSERT_TRUE(copy);
-    const std::optional<TResourceTable> table = ParseResourceTrailer(*copy);
+    const std::optional<ResourceTable> table = ParseResourceTrailer(*copy);
     ASSERT_TRUE(table);
     EXPECT_EQ(copy->substr(0, table->ProgramSize), kProgram);
     EXPECT_EQ(table->Find("pak"), nullptr);

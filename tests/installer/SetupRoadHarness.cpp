@@ -63,7 +63,7 @@ SetupRoad::SetupRoad()
     env_.Set("QT_QPA_PLATFORM", "xcb");
 
     // Xvfb writes the display number it took as a line of digits; its warnings share the pipe.
-    TOutputPipe display;
+    OutputPipe display;
     xvfb_ = SpawnProcess(
         {{"Xvfb", "-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp"}, {}, display.WriteFd()});
     display.CloseWriteEnd();
@@ -112,8 +112,8 @@ std::string SetupRoad::Download(const std::string &name, const std::string *byte
 
 std::string SetupRoad::Capture(std::vector<std::string> argv)
 {
-    TOutputPipe pipe;
-    TProcessHandle child = SpawnProcess({std::move(argv), {}, pipe.WriteFd()});
+    OutputPipe pipe;
+    ProcessHandle child = SpawnProcess({std::move(argv), {}, pipe.WriteFd()});
     pipe.CloseWriteEnd();
     std::string text;
     if (!child.Valid())
@@ -127,8 +127,8 @@ std::string SetupRoad::Capture(std::vector<std::string> argv)
 SetupRoad::Run SetupRoad::InstallByClick(const std::string &setup, const char *buttonTitle)
 {
     Run run;
-    TOutputPipe errors;
-    TProcessHandle installer = SpawnProcess({{setup}, {}, errors.WriteFd()});
+    OutputPipe errors;
+    ProcessHandle installer = SpawnProcess({{setup}, {}, errors.WriteFd()});
     errors.CloseWriteEnd();
     if (!installer.Valid()) {
         ADD_FAILURE() << "cannot start " << setup;
@@ -178,8 +178,8 @@ SetupRoad::Run SetupRoad::InstallByClick(const std::string &setup, const char *b
 SetupRoad::Run SetupRoad::RunToEnd(const std::string &program)
 {
     Run run;
-    TOutputPipe errors;
-    TProcessHandle child = SpawnProcess({{program}, {}, errors.WriteFd()});
+    OutputPipe errors;
+    ProcessHandle child = SpawnProcess({{program}, {}, errors.WriteFd()});
     errors.CloseWriteEnd();
     if (!child.Valid())
         return run;
@@ -224,8 +224,8 @@ bool SetupRoad::AwaitProcess(const std::string &program, bool running, std::chro
 std::optional<std::string> SetupRoad::EntryValue(const char *key, const char *name) const
 {
     std::string text;
-    const std::optional<TRegistryKey> opened = TRegistryKey::Open(key, false);
-    if (!opened || opened->Query(name, &text) != TRegistryKey::ValueState::String)
+    const std::optional<RegistryKey> opened = RegistryKey::Open(key, false);
+    if (!opened || opened->Query(name, &text) != RegistryKey::ValueState::String)
         return std::nullopt;
     return text;
 }
@@ -241,12 +241,12 @@ void SetupRoad::WriteUninstaller(const std::string &path)
 std::string SetupRoad::SetupWithPackage(const std::string &package)
 {
     const std::string setup = BuiltSetup();
-    const std::optional<TResourceTable> table = ParseResourceTrailer(setup);
+    const std::optional<ResourceTable> table = ParseResourceTrailer(setup);
     EXPECT_TRUE(table);
     if (!table)
         return {};
     std::vector<std::pair<std::string, std::string>> resources;
-    for (const TResourceEntry &entry : table->Entries)
+    for (const ResourceEntry &entry : table->Entries)
         resources.emplace_back(entry.Name, entry.Name == "pak" ? package : std::string(ResourceBytes(setup, entry)));
     return *AppendResources(std::string_view(setup).substr(0, table->ProgramSize), resources);
 }
@@ -259,7 +259,7 @@ std::string SetupRoad::PackageWithPassword(const std::string &password) const
     const std::string archive = root_ / "package.7z";
     const std::string script =
         "printf '%s\\n%s\\n' \"$1\" \"$1\" | /usr/lib/p7zip/7za a -t7z -mhe=on -p -bd \"$2\" \"$3\"";
-    TProcessHandle child = SpawnProcess({{"sh", "-c", script, "sh", password, archive, folder + "/Pivrel"}});
+    ProcessHandle child = SpawnProcess({{"sh", "-c", script, "sh", password, archive, folder + "/Pivrel"}});
     EXPECT_TRUE(child.Valid() && child.Wait() == 0);
     std::ifstream in(archive, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -268,7 +268,7 @@ std::string SetupRoad::PackageWithPassword(const std::string &password) const
 std::string SetupRoad::DamagedPackage()
 {
     const std::string setup = BuiltSetup();
-    const std::optional<TResourceTable> table = ParseResourceTrailer(setup);
+    const std::optional<ResourceTable> table = ParseResourceTrailer(setup);
     std::string package(ResourceBytes(setup, *table->Find("pak")));
     for (std::size_t i = package.size() / 3; i < package.size() / 3 + 4096 && i < package.size(); ++i)
         package[i] = static_cast<char>(~package[i]);

@@ -85,7 +85,7 @@ private:
     std::mutex mutex_;
     std::vector<StatHit> hits_; // guarded by mutex_
     LocalHttpServer server_;
-    TProcessHandle xvfb_;
+    ProcessHandle xvfb_;
 };
 
 } // namespace pivrel::test

@@ -58,7 +58,7 @@ TEST_F(SetupRoad, AFreshInstallByClickRecordsItselfAndStartsTheClient)
     EXPECT_TRUE(AwaitProcess(folder + "Pivrel", true, 20s));
     // The uninstaller is this installer without its package, complete and executable.
     const std::string uninstaller = ReadFile(folder + "Uninstall");
-    const std::optional<TResourceTable> table = ParseResourceTrailer(uninstaller);
+    const std::optional<ResourceTable> table = ParseResourceTrailer(uninstaller);
     ASSERT_TRUE(table);
     EXPECT_EQ(table->Find("pak"), nullptr);
     EXPECT_NE(table->Find("VER"), nullptr);
@@ -159,7 +159,7 @@ TEST_F(SetupRoad, UninstallRemovesWhatItInstalledAndOnlyThat)
 TEST_F(SetupRoad, AnUninstallerCopiedIntoAnUnrelatedFolderChangesNothing)
 {
     REQUIRE_OWN_PID_NAMESPACE();
-    ASSERT_TRUE(TRegistryKey::Open(kUninstallKey, true)->WriteString("UninstallString", InstallFolder() + "Uninstall"));
+    ASSERT_TRUE(RegistryKey::Open(kUninstallKey, true)->WriteString("UninstallString", InstallFolder() + "Uninstall"));
     const std::string other = Root() / "other/";
     fs::create_directories(other + "wizard");
     std::ofstream(other + "adb") << "someone's adb";

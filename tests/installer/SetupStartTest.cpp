@@ -20,9 +20,9 @@ using pivrel::test::TempConfigHome;
 
 namespace {
 
-TSetupProgram Program(const std::string &path, bool withPackage, const std::string &version = "1.5.1")
+SetupProgram Program(const std::string &path, bool withPackage, const std::string &version = "1.5.1")
 {
-    TSetupProgram program;
+    SetupProgram program;
     program.Path = path;
     std::vector<std::pair<std::string, std::string>> resources = {{"VER", version}, {"7ZA", "7za"}};
     if (withPackage)
@@ -35,15 +35,15 @@ TSetupProgram Program(const std::string &path, bool withPackage, const std::stri
 std::optional<std::string> Value(const char *key, const char *name)
 {
     std::string text;
-    const std::optional<TRegistryKey> opened = TRegistryKey::Open(key, false);
-    if (!opened || opened->Query(name, &text) != TRegistryKey::ValueState::String)
+    const std::optional<RegistryKey> opened = RegistryKey::Open(key, false);
+    if (!opened || opened->Query(name, &text) != RegistryKey::ValueState::String)
         return std::nullopt;
     return text;
 }
 
 void Store(const char *key, const char *name, const std::string &value)
 {
-    ASSERT_TRUE(TRegistryKey::Open(key, true)->WriteString(name, value));
+    ASSERT_TRUE(RegistryKey::Open(key, true)->WriteString(name, value));
 }
 
 } // namespace
@@ -74,7 +74,7 @@ TEST_P(SetupStartTable, TakesTheTagKeepsOrMakesTheValuesAndChoosesTheLook)
     if (c.uninstallString)
         Store(kUninstallKey, "UninstallString", *c.uninstallString);
 
-    const TSetupStart start = StartSetup(Program(std::string("/home/jo.x/Downloads/") + c.programName, true));
+    const SetupStart start = StartSetup(Program(std::string("/home/jo.x/Downloads/") + c.programName, true));
     EXPECT_TRUE(start.HasPackage);
     EXPECT_EQ(start.Texts.SetupVersion, "1.5.1");
     EXPECT_EQ(start.Texts.ChannelTag, c.expectedTag);
@@ -127,20 +127,20 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(SetupStart, WithoutAPackageItIsTheUninstallerAndTouchesNothing)
 {
     TempConfigHome home;
-    const TSetupStart start = StartSetup(Program("/opt/Pivrel/Uninstall", false));
+    const SetupStart start = StartSetup(Program("/opt/Pivrel/Uninstall", false));
     EXPECT_FALSE(start.HasPackage);
     EXPECT_EQ(start.Texts.SetupVersion, "1.5.1");
-    EXPECT_FALSE(TRegistryKey::Open(kPivrelKey, false));
+    EXPECT_FALSE(RegistryKey::Open(kPivrelKey, false));
 }
 
 TEST(SetupStart, AVersionThatIsNoTextIsLeftEmpty)
 {
     TempConfigHome home;
     EXPECT_EQ(StartSetup(Program("/tmp/PivrelSetup", true, "\xff\xfe")).Texts.SetupVersion, "");
-    TSetupProgram damaged = Program("/tmp/PivrelSetup", true);
+    SetupProgram damaged = Program("/tmp/PivrelSetup", true);
     damaged.Bytes.pop_back();
     damaged.Table = ParseResourceTrailer(damaged.Bytes);
-    const TSetupStart start = StartSetup(damaged);
+    const SetupStart start = StartSetup(damaged);
     EXPECT_EQ(start.Texts.SetupVersion, "");
     EXPECT_FALSE(start.HasPackage);
 }
@@ -148,8 +148,8 @@ TEST(SetupStart, AVersionThatIsNoTextIsLeftEmpty)
 TEST(SetupWindow, AdvancedSettingsGrowsTheCardTo329AndBackTo273)
 {
     TempConfigHome home;
-    const TSetupProgram program = Program("/tmp/PivrelSetup", true);
-    TSetupWindow window(program, {}, {"/home/jo/.local/share/Pivrel", "/mnt/data/Pivrel"});
+    const SetupProgram program = Program("/tmp/PivrelSetup", true);
+    SetupWindow window(program, {}, {"/home/jo/.local/share/Pivrel", "/mnt/data/Pivrel"});
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Install Pivrel"));
     EXPECT_TRUE(window.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     EXPECT_TRUE(window.windowFlags().testFlag(Qt::FramelessWindowHint));
@@ -167,10 +167,10 @@ TEST(SetupWindow, AdvancedSettingsGrowsTheCardTo329AndBackTo273)
 TEST(SetupWindow, UpdateLookOffersNoFolderChoice)
 {
     TempConfigHome home;
-    const TSetupProgram program = Program("/tmp/PivrelSetup", true);
-    TSetupTexts texts;
+    const SetupProgram program = Program("/tmp/PivrelSetup", true);
+    SetupTexts texts;
     texts.InstallDir = "/opt/Pivrel/Uninstall";
-    TSetupWindow window(program, texts, {});
+    SetupWindow window(program, texts, {});
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Update Pivrel"));
     EXPECT_EQ(window.InstallButton->text(), QStringLiteral("Update Now"));
     EXPECT_TRUE(window.CheckBox->isHidden());
@@ -192,8 +192,8 @@ class SetupWindowDrag : public testing::TestWithParam<DragCase> {};
 TEST_P(SetupWindowDrag, APressOnTheCardOrItsPicturesAndLabelsDragsTheWindow)
 {
     TempConfigHome home;
-    const TSetupProgram program = Program("/tmp/PivrelSetup", true);
-    TSetupWindow window(program, {}, {"/home/jo/.local/share/Pivrel"});
+    const SetupProgram program = Program("/tmp/PivrelSetup", true);
+    SetupWindow window(program, {}, {"/home/jo/.local/share/Pivrel"});
     window.move(100, 100);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));

@@ -23,7 +23,7 @@ template <typename Clipboard> void TurnUntilTheClipboardHolds(const Clipboard &c
 }
 
 // Counts the clipboard round trips the session makes.
-class CountingClipboard : public TClipboardService {
+class CountingClipboard : public Clipboard {
 public:
     std::optional<std::string> GetText() override
     {
@@ -47,14 +47,14 @@ TEST(DeviceClipboard, AFloodOfPhoneClipboardsCostsOneClipboardRoundTripPerTurn)
     TRemote remote;
     auto owned = std::make_unique<CountingClipboard>();
     CountingClipboard &clipboard = *owned;
-    TRemoteTestAccess::SetClipboard(remote, std::move(owned));
+    RemoteTestAccess::SetClipboard(remote, std::move(owned));
 
     // The receive task runs on its own thread; the window takes no turn meanwhile.
     constexpr int kMessages = 100000;
     std::thread receiver([&remote] {
         for (int i = 0; i < kMessages; ++i)
-            TRemoteTestAccess::ReceiveDeviceMsg(remote,
-                                                Tdevice_msg{DEVICE_MSG_TYPE_CLIPBOARD, "copy " + std::to_string(i)});
+            RemoteTestAccess::ReceiveDeviceMsg(remote,
+                                               Tdevice_msg{DEVICE_MSG_TYPE_CLIPBOARD, "copy " + std::to_string(i)});
     });
     receiver.join();
     const std::string last = "copy " + std::to_string(kMessages - 1);
@@ -64,8 +64,8 @@ TEST(DeviceClipboard, AFloodOfPhoneClipboardsCostsOneClipboardRoundTripPerTurn)
     EXPECT_EQ(clipboard.reads, 1);
 
     // Later texts still arrive, and the same text is not written again.
-    TRemoteTestAccess::ReceiveDeviceMsg(remote, Tdevice_msg{DEVICE_MSG_TYPE_CLIPBOARD, last});
-    TRemoteTestAccess::ReceiveDeviceMsg(remote, Tdevice_msg{DEVICE_MSG_TYPE_CLIPBOARD, "later"});
+    RemoteTestAccess::ReceiveDeviceMsg(remote, Tdevice_msg{DEVICE_MSG_TYPE_CLIPBOARD, last});
+    RemoteTestAccess::ReceiveDeviceMsg(remote, Tdevice_msg{DEVICE_MSG_TYPE_CLIPBOARD, "later"});
     TurnUntilTheClipboardHolds(clipboard, "later");
     EXPECT_EQ(clipboard.text, "later");
     EXPECT_EQ(clipboard.writes, 2);

@@ -13,7 +13,7 @@
 
 namespace pivrel {
 
-class TRemoteTestAccess {
+class RemoteTestAccess {
 public:
     static void SetSessionSeq(TRemote &remote, std::int32_t seq) { remote.FSessionSeq.store(seq); }
 };
@@ -23,14 +23,14 @@ namespace {
 using test::CountOf;
 using test::ExpectOrderedEnd;
 using test::HasMessage;
-using test::TPhoneScript;
-using test::TSessionHarness;
+using test::PhoneScript;
+using test::SessionHarness;
 using test::WaitUntil;
 using test::WrongPixels;
 
 TEST(RemoteLifecycle, MirrorsUntilTheStreamEnds)
 {
-    TSessionHarness h;
+    SessionHarness h;
     h.Script({});
     h.Open();
     EXPECT_TRUE(h.remote.AlreadyOpen());
@@ -64,8 +64,8 @@ TEST(RemoteLifecycle, MirrorsUntilTheStreamEnds)
 
 TEST(RemoteLifecycle, ASlowRoutesCommandHoldsTheFirstPictureUntilOnConnected)
 {
-    TSessionHarness h;
-    TPhoneScript script;
+    SessionHarness h;
+    PhoneScript script;
     // Frames stream in long before the routes command answers.
     script.routesSleep = 1.5;
     h.Script(script);
@@ -79,7 +79,7 @@ TEST(RemoteLifecycle, ASlowRoutesCommandHoldsTheFirstPictureUntilOnConnected)
 
 TEST(RemoteLifecycle, CarriesControlMessagesClipboardAndSizeChanges)
 {
-    TSessionHarness h;
+    SessionHarness h;
     h.Script({});
     h.Open();
     ASSERT_TRUE(h.WaitConnected());
@@ -119,7 +119,7 @@ TEST(RemoteLifecycle, CarriesControlMessagesClipboardAndSizeChanges)
 
 TEST(RemoteLifecycle, KeepTurnOffSwitchesTheDisplayOffFirst)
 {
-    TSessionHarness h;
+    SessionHarness h;
     h.Script({});
     h.Open(/*keepTurnOff=*/true);
     ASSERT_TRUE(h.WaitConnected());
@@ -129,7 +129,7 @@ TEST(RemoteLifecycle, KeepTurnOffSwitchesTheDisplayOffFirst)
 
 TEST(RemoteLifecycle, StopWhileMirroringEndsWithNoneAndOpenWhileOpenIsIgnored)
 {
-    TSessionHarness h;
+    SessionHarness h;
     h.Script({});
     h.Open();
     const std::int32_t seq = h.remote.SessionSeq();
@@ -154,7 +154,7 @@ TEST(RemoteLifecycle, StopWhileMirroringEndsWithNoneAndOpenWhileOpenIsIgnored)
 
 TEST(RemoteLifecycle, ServerProcessEndingWhileMirroringEndsWithNone)
 {
-    TSessionHarness h;
+    SessionHarness h;
     h.Script({});
     h.Open();
     ASSERT_TRUE(h.WaitConnected());
@@ -168,8 +168,8 @@ TEST(RemoteLifecycle, ServerProcessEndingWhileMirroringEndsWithNone)
 
 TEST(RemoteLifecycle, StopDuringThePushEndsWithTerminateAndStillRemovesTheTunnel)
 {
-    TSessionHarness h;
-    TPhoneScript script;
+    SessionHarness h;
+    PhoneScript script;
     script.pushSleep = 0.5;
     h.Script(script);
     h.Open();
@@ -186,10 +186,10 @@ TEST(RemoteLifecycle, StopDuringThePushEndsWithTerminateAndStillRemovesTheTunnel
 // Stop at once, and the teardown's removal ends at its limit and is reported.
 TEST(RemoteLifecycle, AWedgedAdbHoldsStopOnlyUpToTheTeardownLimitAndIsReported)
 {
-    TSessionHarness h;
+    SessionHarness h;
     std::vector<std::string> failures;
     h.remote.OnCommandFailed = [&failures](const std::string &what) { failures.push_back(what); };
-    TPhoneScript script;
+    PhoneScript script;
     script.pushSleep = 600;
     script.removeSleep = 600;
     h.Script(script);
@@ -210,21 +210,21 @@ TEST(RemoteLifecycle, AWedgedAdbHoldsStopOnlyUpToTheTeardownLimitAndIsReported)
 
 struct ReasonCase {
     const char *name;
-    TPhoneScript script;
+    PhoneScript script;
     TDisconnectType reason;
     bool connected;
 };
 
-TPhoneScript Fault(const char *fault)
+PhoneScript Fault(const char *fault)
 {
-    TPhoneScript script;
+    PhoneScript script;
     script.fault = fault;
     return script;
 }
 
-TPhoneScript Forward(const char *fault, int forwardCode = 0)
+PhoneScript Forward(const char *fault, int forwardCode = 0)
 {
-    TPhoneScript script = Fault(fault);
+    PhoneScript script = Fault(fault);
     script.reverseCode = 1;
     script.forwardCode = forwardCode;
     return script;
@@ -237,7 +237,7 @@ class RemoteReasonTest : public ::testing::TestWithParam<ReasonCase> {};
 TEST_P(RemoteReasonTest, EndsOnceWithItsReason)
 {
     const ReasonCase &c = GetParam();
-    TSessionHarness h;
+    SessionHarness h;
     h.Script(c.script);
     h.Open();
     ASSERT_TRUE(h.WaitDisconnected());
@@ -269,9 +269,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(RemoteLifecycle, SessionSeqSkipsTheLargestValue)
 {
-    TSessionHarness h;
+    SessionHarness h;
     h.Script(Fault("exit-at-once"));
-    TRemoteTestAccess::SetSessionSeq(h.remote, 2147483646);
+    RemoteTestAccess::SetSessionSeq(h.remote, 2147483646);
     h.Open();
     EXPECT_EQ(h.remote.SessionSeq(), 0);
     ASSERT_TRUE(h.WaitDisconnected());
@@ -282,7 +282,7 @@ TEST(RemoteLifecycle, SessionSeqSkipsTheLargestValue)
 
 TEST(RemoteLifecycle, DestroyedObjectIgnoresItsQueuedNotification)
 {
-    TSessionHarness h;
+    SessionHarness h;
     h.Script({});
     auto remote = std::make_unique<TRemote>();
     BindRemotePanel(*remote, h.form, *h.panel);

@@ -1,5 +1,5 @@
 // Many sessions in a row on one session object: nothing may pile up.
-#include "session/ui/RemoteCanvas.h"
+#include "session/ui/RemoteCanvasWidget.h"
 #include "tests/session/SessionHarness.h"
 #include "tests/session/SessionTestSupport.h"
 
@@ -31,7 +31,7 @@ constexpr bool kCountHeap = true;
 
 TEST(RemoteSoak, MirrorStopAndReopenLeavesNoThreadDescriptorOrMemoryBehind)
 {
-    test::TSessionHarness h;
+    test::SessionHarness h;
     h.Script({});
     const auto session = [&h](std::size_t index) {
         h.Open();

@@ -18,21 +18,21 @@ namespace {
 using test::CountOf;
 using test::ExpectOrderedEnd;
 using test::HasMessage;
-using test::TPhoneScript;
-using test::TSessionHarness;
+using test::PhoneScript;
+using test::SessionHarness;
 using test::WaitUntil;
 using test::WrongPixels;
 
 // Listens on a tunnel port, waiting (bounded) while a process that used it last
 // (an adb server's forward rule, a server being killed) still holds it.
-bool ListenWhenFree(TTcpListener &listener, std::uint16_t port)
+bool ListenWhenFree(TcpListener &listener, std::uint16_t port)
 {
     return WaitUntil([&] { return listener.Listen(port); }, std::chrono::seconds(10));
 }
 
-TPhoneScript Forward(int forwardCode)
+PhoneScript Forward(int forwardCode)
 {
-    TPhoneScript script;
+    PhoneScript script;
     script.reverseCode = 1;
     script.forwardCode = forwardCode;
     return script;
@@ -44,21 +44,21 @@ constexpr std::chrono::seconds kPortWalkBound{120};
 TEST(RemoteTunnel, ForwardAttemptsArePacedWhenTheFarSideCloses)
 {
     // A far side that takes every connection and closes it without the ready byte.
-    TTcpListener farSide;
+    TcpListener farSide;
     ASSERT_TRUE(ListenWhenFree(farSide, kFirstTunnelPort));
     std::atomic<bool> done{false};
     std::atomic<int> accepted{0};
     std::thread closer([&] {
         while (!done.load()) {
-            if (std::shared_ptr<TTcpConnection> connection = farSide.Accept(50)) {
+            if (std::shared_ptr<TcpConnection> connection = farSide.Accept(50)) {
                 ++accepted;
                 connection->Close();
             }
         }
     });
 
-    TSessionHarness h;
-    TPhoneScript script;
+    SessionHarness h;
+    PhoneScript script;
     script.reverseCode = 1;
     script.startServer = false;
     script.serverSleep = 30;
@@ -81,14 +81,14 @@ TEST(RemoteTunnel, ForwardAttemptsArePacedWhenTheFarSideCloses)
 
 // Stands in for adb's side of a forward tunnel: listens on the tunnel's port and
 // joins every connection to the server's own port, byte for byte both ways.
-class TForwardRelay {
+class ForwardRelay {
 public:
-    TForwardRelay(std::uint16_t port, std::uint16_t serverPort) : serverPort_(serverPort)
+    ForwardRelay(std::uint16_t port, std::uint16_t serverPort) : serverPort_(serverPort)
     {
         listening_ = ListenWhenFree(listener_, port);
         acceptor_ = std::thread([this] { AcceptLoop(); });
     }
-    ~TForwardRelay()
+    ~ForwardRelay()
     {
         done_.store(true);
         acceptor_.join();
@@ -103,13 +103,13 @@ private:
     void AcceptLoop()
     {
         while (!done_.load()) {
-            std::shared_ptr<TTcpConnection> client = listener_.Accept(50);
+            std::shared_ptr<TcpConnection> client = listener_.Accept(50);
             if (!client)
                 continue;
-            std::shared_ptr<TTcpConnection> server = TTcpConnection::Create();
+            std::shared_ptr<TcpConnection> server = TcpConnection::Create();
             // The server may still be starting: keep knocking, as long as the test runs.
             while (!done_.load() && !server->Connect(serverPort_)) {
-                server = TTcpConnection::Create();
+                server = TcpConnection::Create();
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
             }
             connections_.push_back(client);
@@ -118,7 +118,7 @@ private:
             pumps_.emplace_back([client, server] { Pump(*server, *client); });
         }
     }
-    static void Pump(TTcpConnection &from, TTcpConnection &to)
+    static void Pump(TcpConnection &from, TcpConnection &to)
     {
         std::array<std::uint8_t, 65536> buffer{};
         for (;;) {
@@ -131,21 +131,21 @@ private:
     }
 
     std::uint16_t serverPort_;
-    TTcpListener listener_;
+    TcpListener listener_;
     bool listening_ = false;
     std::atomic<bool> done_{false};
     std::thread acceptor_;
-    std::vector<std::shared_ptr<TTcpConnection>> connections_; // acceptor thread, then the destructor
-    std::vector<std::thread> pumps_;                           // likewise
+    std::vector<std::shared_ptr<TcpConnection>> connections_; // acceptor thread, then the destructor
+    std::vector<std::thread> pumps_;                          // likewise
 };
 
 TEST(RemoteTunnel, MirrorsOverTheForwardTunnel)
 {
     constexpr std::uint16_t kServerPort = 27251;
-    TForwardRelay relay(kFirstTunnelPort, kServerPort);
+    ForwardRelay relay(kFirstTunnelPort, kServerPort);
     ASSERT_TRUE(relay.Listening());
-    TSessionHarness h;
-    TPhoneScript script;
+    SessionHarness h;
+    PhoneScript script;
     script.reverseCode = 1;
     script.serverPort = kServerPort;
     h.Script(script);
@@ -168,7 +168,7 @@ TEST(RemoteTunnel, MirrorsOverTheForwardTunnel)
 
 TEST(RemoteTunnel, ForwardFailingOnEveryPortWrapsToTheFirst)
 {
-    TSessionHarness h;
+    SessionHarness h;
     h.Script(Forward(1));
     h.Open();
     ASSERT_TRUE(h.WaitDisconnected(1, kPortWalkBound));
@@ -180,12 +180,12 @@ TEST(RemoteTunnel, ForwardFailingOnEveryPortWrapsToTheFirst)
 
 TEST(RemoteTunnel, ListenFailingOnEveryPortEndsWithPortAndTheNextSessionStartsAtTheFirst)
 {
-    std::vector<std::unique_ptr<TTcpListener>> taken;
+    std::vector<std::unique_ptr<TcpListener>> taken;
     for (std::uint16_t port = kFirstTunnelPort; port <= kLastTunnelPort; ++port) {
-        taken.push_back(std::make_unique<TTcpListener>());
+        taken.push_back(std::make_unique<TcpListener>());
         ASSERT_TRUE(ListenWhenFree(*taken.back(), port)) << port;
     }
-    TSessionHarness h;
+    SessionHarness h;
     h.Script({});
     h.Open();
     ASSERT_TRUE(h.WaitDisconnected(1, kPortWalkBound));
@@ -202,12 +202,12 @@ TEST(RemoteTunnel, ListenFailingOnEveryPortEndsWithPortAndTheNextSessionStartsAt
 
 TEST(RemoteTunnel, TheNextSessionStartsOnThePortTheLastOneUsed)
 {
-    std::vector<std::unique_ptr<TTcpListener>> taken;
+    std::vector<std::unique_ptr<TcpListener>> taken;
     for (std::uint16_t port : {kFirstTunnelPort, static_cast<std::uint16_t>(kFirstTunnelPort + 1)}) {
-        taken.push_back(std::make_unique<TTcpListener>());
+        taken.push_back(std::make_unique<TcpListener>());
         ASSERT_TRUE(ListenWhenFree(*taken.back(), port));
     }
-    TSessionHarness h;
+    SessionHarness h;
     h.Script({});
     h.Open();
     ASSERT_TRUE(h.WaitConnected());

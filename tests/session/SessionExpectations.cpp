@@ -15,7 +15,7 @@ long CountOf(const std::vector<std::string> &events, const std::string &name)
     return std::count(events.begin(), events.end(), name);
 }
 
-void ExpectOrderedEnd(const TSessionHarness &h, bool connected)
+void ExpectOrderedEnd(const SessionHarness &h, bool connected)
 {
     const auto &events = h.Events();
     ASSERT_FALSE(events.empty());
@@ -48,7 +48,7 @@ int WrongPixels(const QImage &image)
     return wrong;
 }
 
-bool HasMessage(const TSessionHarness &h, const std::string &hex)
+bool HasMessage(const SessionHarness &h, const std::string &hex)
 {
     return WaitUntil([&] {
         const auto all = h.ServerMessagesHex();

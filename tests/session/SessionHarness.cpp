@@ -10,16 +10,16 @@
 
 namespace pivrel::test {
 
-TSessionHarness::TSessionHarness()
+SessionHarness::SessionHarness()
     : serverLog_(adb.Folder() + "server.log"), commandPipe_(adb.Folder() + "server.commands")
 {
     SetAppPath(adb.Folder());
 }
 
 // The teardown's adb commands still find the scripted adb.
-TSessionHarness::~TSessionHarness() { remote.Stop(); }
+SessionHarness::~SessionHarness() { remote.Stop(); }
 
-void TSessionHarness::Script(const TPhoneScript &script)
+void SessionHarness::Script(const PhoneScript &script)
 {
     using nlohmann::json;
     json server = json::array({PIVREL_SIMSERVER, "--port",
@@ -43,21 +43,20 @@ void TSessionHarness::Script(const TPhoneScript &script)
         start["exec"] = server;
     else
         start["sleep"] = script.serverSleep;
-    adb.SetScenario(
-        {{"rules", json::array({
-                       FakeAdb::Rule({"-s", "*", "push", "..."}, json::array({push})),
-                       FakeAdb::Rule({"-s", "*", "reverse", "--remove", "..."}, json::array({remove})),
-                       FakeAdb::Rule({"-s", "*", "reverse", "localabstract:pivrel", "tcp:*"},
-                                     json::array({FakeAdb::Reply("", script.reverseCode)})),
-                       FakeAdb::Rule({"-s", "*", "forward", "--remove", "..."}, json::array({remove})),
-                       FakeAdb::Rule({"-s", "*", "forward", "tcp:*", "localabstract:pivrel"},
-                                     json::array({FakeAdb::Reply("", script.forwardCode)})),
-                       FakeAdb::Rule({"-s", "*", "shell", "ip", "route"}, json::array({routes})),
-                       FakeAdb::Rule({"-s", "*", "shell", "CLASSPATH=*", "..."}, json::array({start})),
-                   })}});
+    adb.SetScenario({{"rules", json::array({
+                                   FakeAdb::Rule({"-s", "*", "push", "..."}, json::array({push})),
+                                   FakeAdb::Rule({"-s", "*", "reverse", "--remove", "..."}, json::array({remove})),
+                                   FakeAdb::Rule({"-s", "*", "reverse", "localabstract:pivrel", "tcp:*"},
+                                                 json::array({FakeAdb::Reply("", script.reverseCode)})),
+                                   FakeAdb::Rule({"-s", "*", "forward", "--remove", "..."}, json::array({remove})),
+                                   FakeAdb::Rule({"-s", "*", "forward", "tcp:*", "localabstract:pivrel"},
+                                                 json::array({FakeAdb::Reply("", script.forwardCode)})),
+                                   FakeAdb::Rule({"-s", "*", "shell", "ip", "route"}, json::array({routes})),
+                                   FakeAdb::Rule({"-s", "*", "shell", "CLASSPATH=*", "..."}, json::array({start})),
+                               })}});
 }
 
-bool TSessionHarness::ServerCommand(const nlohmann::json &command)
+bool SessionHarness::ServerCommand(const nlohmann::json &command)
 {
     int fd = -1;
     // The pipe takes a writer only once the server reads it.
@@ -73,7 +72,7 @@ bool TSessionHarness::ServerCommand(const nlohmann::json &command)
     return ok;
 }
 
-std::vector<std::string> TSessionHarness::ServerMessagesHex() const
+std::vector<std::string> SessionHarness::ServerMessagesHex() const
 {
     std::vector<std::string> hex;
     std::ifstream in(serverLog_);
@@ -86,7 +85,7 @@ std::vector<std::string> TSessionHarness::ServerMessagesHex() const
     return hex;
 }
 
-std::vector<std::string> TSessionHarness::AdbCallsWith(const std::string &text) const
+std::vector<std::string> SessionHarness::AdbCallsWith(const std::string &text) const
 {
     std::vector<std::string> found;
     for (const std::string &line : adb.CallLines())

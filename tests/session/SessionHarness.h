@@ -11,7 +11,7 @@
 namespace pivrel::test {
 
 // How the scripted adb answers and how the simulated server behaves.
-struct TPhoneScript {
+struct PhoneScript {
     int reverseCode = 0;
     int forwardCode = 0;
     double pushSleep = 0;
@@ -28,12 +28,12 @@ struct TPhoneScript {
 // A session object wired to real widgets, the scripted adb as the program
 // folder's adb, and the simulated device-side server started in place of
 // app_process.
-class TSessionHarness : public TWiredRemote {
+class SessionHarness : public WiredRemote {
 public:
-    TSessionHarness();
-    ~TSessionHarness() override;
+    SessionHarness();
+    ~SessionHarness() override;
 
-    void Script(const TPhoneScript &script);
+    void Script(const PhoneScript &script);
     void Open(bool keepTurnOff = false) { remote.Open("SIM123", keepTurnOff, 2, false); }
     // Sends a command to the simulated server (JSON line on its command pipe).
     bool ServerCommand(const nlohmann::json &command);

@@ -1,6 +1,6 @@
 #include "WiredRemote.h"
 
-#include "session/ui/RemoteCanvas.h"
+#include "session/ui/RemoteCanvasWidget.h"
 #include "session/video/PictureSize.h"
 #include "tests/session/SessionTestSupport.h"
 
@@ -10,7 +10,7 @@
 
 namespace pivrel::test {
 
-TWiredRemote::TWiredRemote() : panel(new TRemotePanel(&form))
+WiredRemote::WiredRemote() : panel(new RemotePanelWidget(&form))
 {
     form.resize(400, 700);
     panel->resize(400, 700);
@@ -29,28 +29,28 @@ TWiredRemote::TWiredRemote() : panel(new TRemotePanel(&form))
     remote.OnScreenChanged = [this] { events.emplace_back("screen"); };
 }
 
-TWiredRemote::~TWiredRemote()
+WiredRemote::~WiredRemote()
 {
     remote.Stop();
     WaitUntil([] { return false; }, std::chrono::milliseconds(20));
 }
 
-bool TWiredRemote::WaitConnected(std::size_t count)
+bool WiredRemote::WaitConnected(std::size_t count)
 {
     return WaitUntil([&] { return std::count(events.begin(), events.end(), "connected") >= static_cast<long>(count); });
 }
 
-bool TWiredRemote::WaitDisconnected(std::size_t count, std::chrono::milliseconds bound)
+bool WiredRemote::WaitDisconnected(std::size_t count, std::chrono::milliseconds bound)
 {
     return WaitUntil([&] { return reasons.size() >= count; }, bound);
 }
 
-bool TWiredRemote::WaitPainted(int width, int height)
+bool WiredRemote::WaitPainted(int width, int height)
 {
     return WaitUntil([&] {
         const QImage &bitmap = panel->Canvas()->Bitmap();
         const QSize area = panel->Canvas()->AreaPixels();
-        const TPictureSize shown = FitPictureSize({width, height}, {area.width(), area.height()});
+        const PictureSize shown = FitPictureSize({width, height}, {area.width(), area.height()});
         if (remote.DeviceWidth() != width || remote.DeviceHeight() != height || bitmap.width() != shown.Width ||
             bitmap.height() != shown.Height)
             return false;
@@ -63,7 +63,7 @@ bool TWiredRemote::WaitPainted(int width, int height)
     });
 }
 
-QRgb TWiredRemote::ShownPixel(int x, int y) const
+QRgb WiredRemote::ShownPixel(int x, int y) const
 {
     const QImage &bitmap = panel->Canvas()->Bitmap();
     const int width = std::max(1, remote.DeviceWidth());

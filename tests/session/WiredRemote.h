@@ -1,7 +1,7 @@
 #pragma once
 
 #include "session/RemoteScreen.h"
-#include "session/ui/RemotePanel.h"
+#include "session/ui/RemotePanelWidget.h"
 
 #include <QWidget>
 
@@ -15,13 +15,13 @@ namespace pivrel::test {
 // A session object wired to real widgets (a form holding the picture's panel),
 // recording its events in the order they arrive. How the phone is reached is
 // up to the test (scripted adb, simulated phone behind the real adb).
-class TWiredRemote {
+class WiredRemote {
 public:
-    TWiredRemote();
+    WiredRemote();
     // Stops the session and lets its last notifications run while the widgets exist.
-    virtual ~TWiredRemote();
-    TWiredRemote(const TWiredRemote &) = delete;
-    TWiredRemote &operator=(const TWiredRemote &) = delete;
+    virtual ~WiredRemote();
+    WiredRemote(const WiredRemote &) = delete;
+    WiredRemote &operator=(const WiredRemote &) = delete;
 
     // Wait for the n-th OnConnected / OnDisconnected.
     bool WaitConnected(std::size_t count = 1);
@@ -39,7 +39,7 @@ public:
     const std::vector<std::string> &Events() const { return events; }
 
     QWidget form;
-    TRemotePanel *panel; // child of form
+    RemotePanelWidget *panel; // child of form
     TRemote remote;
     std::vector<std::string> events;
     std::vector<TDisconnectType> reasons;

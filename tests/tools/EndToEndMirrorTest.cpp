@@ -5,7 +5,7 @@
 #include "bridge/Devices.h"
 #include "bridge/ProcessRoutines.h"
 #include "platform/threading/WorkerPool.h"
-#include "session/ui/RemoteCanvas.h"
+#include "session/ui/RemoteCanvasWidget.h"
 #include "tests/session/SessionTestSupport.h"
 #include "tests/session/WiredRemote.h"
 #include "tests/tools/support/AdbLab.h"
@@ -87,7 +87,7 @@ protected:
 
     AdbLab lab; // outlives the session, whose teardown still runs adb
     std::string programFolder;
-    test::TWiredRemote wired;
+    test::WiredRemote wired;
     TRemote &remote = wired.remote;
 };
 
@@ -111,7 +111,7 @@ TEST_F(EndToEndMirrorTest, MirrorsAndOperatesThePhoneOverTheNetworkPath)
     EXPECT_EQ(launch["launch"], nlohmann::json({"1920", "2000000", "60", "false", "0", "false", "true"}));
 
     // A click in the middle of the picture lands in the middle of the phone's screen.
-    TRemoteCanvas *canvas = wired.panel->Canvas();
+    RemoteCanvasWidget *canvas = wired.panel->Canvas();
     const QPoint middle(canvas->width() / 2, canvas->height() / 2);
     QTest::mousePress(canvas, Qt::LeftButton, Qt::NoModifier, middle);
     QTest::mouseRelease(canvas, Qt::LeftButton, Qt::NoModifier, middle);
@@ -227,7 +227,7 @@ TEST_F(EndToEndMirrorTest, UnauthorisedPhoneIsMirroredOnceTheUserAllows)
     lab.adb({"connect", phone->serial()});
     ASSERT_TRUE(lab.waitForState(phone->serial(), "unauthorized", 5s));
 
-    TWorkerPool workers(4);
+    WorkerPool workers(4);
     std::atomic<int> authReports{0};
     std::mutex found;
     std::string serial; // guarded by found

@@ -53,7 +53,7 @@ protected:
 
     test::FakeAdb adb;
     std::string log = adb.Folder() + "server.jsonl";
-    test::TWiredRemote wired;
+    test::WiredRemote wired;
 };
 
 TEST_F(ScriptedForwardTest, MirrorsThroughTheStandIn)

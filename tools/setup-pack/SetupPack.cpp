@@ -36,19 +36,19 @@ bool MakePackage(const std::string &sevenZip, const std::string &archive, const 
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC) != 0)
         return false;
-    TUniqueFd readEnd(ends[0]);
+    UniqueFd readEnd(ends[0]);
     {
-        TUniqueFd writeEnd(ends[1]);
-        const std::string password = SetupSettings().PackagePassword + "\n";
+        UniqueFd writeEnd(ends[1]);
+        const std::string password = CurrentSetupSettings().PackagePassword + "\n";
         const std::string twice = password + password;
         if (::write(writeEnd.Get(), twice.data(), twice.size()) != static_cast<ssize_t>(twice.size()))
             return false;
     }
     std::vector<std::string> argv = {sevenZip, "a", "-t7z", "-mhe=on", "-p", "-bd", archive};
     argv.insert(argv.end(), inputs.begin(), inputs.end());
-    TSpawnRequest request{argv};
+    SpawnRequest request{argv};
     request.inputFd = readEnd.Get();
-    TProcessHandle child = SpawnProcess(request);
+    ProcessHandle child = SpawnProcess(request);
     return child.Valid() && child.Wait() == 0;
 }
 
@@ -67,7 +67,7 @@ int main(int argc, char **argv)
         if (std::filesystem::exists(beside / extra))
             inputs.push_back((beside / extra).string());
 
-    const TPrivateTempFolder temp("pivrel-setup-pack");
+    const PrivateTempFolder temp("pivrel-setup-pack");
     if (!temp.Valid())
         return Fail("cannot make a temporary folder");
     const std::string archive = temp.Path() + "package.7z";

@@ -60,7 +60,7 @@ std::string AwaitLog(const std::string &log)
 
 bool RunToEnd(std::vector<std::string> argv)
 {
-    TProcessHandle child = SpawnProcess({std::move(argv)});
+    ProcessHandle child = SpawnProcess({std::move(argv)});
     return child.Valid() && child.Wait() == 0;
 }
 

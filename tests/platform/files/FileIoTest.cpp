@@ -157,7 +157,7 @@ TEST(FileIo, FileWriterEmptiesAnExistingFileAndFailsWithoutItsFolder)
     TempConfigHome home;
     const std::string path = home.Root() + "/download";
     TempConfigHome::Write(path, "previous content");
-    TFileWriter writer;
+    FileWriter writer;
     ASSERT_TRUE(writer.Create(path));
     EXPECT_EQ(TempConfigHome::Read(path), "");
     EXPECT_TRUE(writer.Write("abc"));
@@ -165,7 +165,7 @@ TEST(FileIo, FileWriterEmptiesAnExistingFileAndFailsWithoutItsFolder)
     EXPECT_TRUE(writer.Close());
     EXPECT_EQ(TempConfigHome::Read(path), "abcdef");
 
-    TFileWriter orphan;
+    FileWriter orphan;
     EXPECT_FALSE(orphan.Create(home.Root() + "/no/such/folder/file"));
     EXPECT_FALSE(orphan.Write("x"));
     EXPECT_FALSE(orphan.Close());

@@ -83,7 +83,7 @@ void SendRaw(const std::string &path, const std::vector<char> &bytes)
 class InstanceGuardTest : public testing::Test {
 protected:
     test::TempRuntimeDir runtime;
-    TInstanceGuard first;
+    InstanceGuard first;
     std::vector<std::uint32_t> received;
     std::atomic<bool> notifyReturned{false};
     bool returnedBeforeHandled = false;
@@ -107,9 +107,9 @@ TEST_F(InstanceGuardTest, TheFirstClientTakesTheOwnerOnlySocketAndLaterOnesFindI
     EXPECT_TRUE(S_ISSOCK(st.st_mode));
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 
-    TInstanceGuard second;
+    InstanceGuard second;
     EXPECT_TRUE(second.Exists("Pivrel"));
-    TInstanceGuard third;
+    InstanceGuard third;
     EXPECT_TRUE(third.Exists("Pivrel"));
 }
 
@@ -117,7 +117,7 @@ TEST_F(InstanceGuardTest, TheSenderWaitsUntilTheRunningClientHasHandledTheMessag
 {
     ASSERT_FALSE(first.Exists("Pivrel"));
     AnswerRecording();
-    TInstanceGuard second;
+    InstanceGuard second;
     ASSERT_TRUE(second.Exists("Pivrel"));
     bool delivered = false;
     ASSERT_TRUE(RunServing([&] {
@@ -133,7 +133,7 @@ TEST_F(InstanceGuardTest, ASenderGivesUpWhenTheRunningClientDoesNotAnswerInTime)
 {
     // Holds the socket but is not answering yet.
     ASSERT_FALSE(first.Exists("Pivrel"));
-    TInstanceGuard second;
+    InstanceGuard second;
     ASSERT_TRUE(second.Exists("Pivrel"));
     const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(second.Notify(0x402, 300ms));
@@ -154,7 +154,7 @@ TEST_F(InstanceGuardTest, ASocketLeftByAClientThatCrashedIsReplaced)
     }
     ASSERT_FALSE(first.Exists("Pivrel"));
     AnswerRecording();
-    TInstanceGuard second;
+    InstanceGuard second;
     ASSERT_TRUE(second.Exists("Pivrel"));
     bool delivered = false;
     ASSERT_TRUE(RunServing([&] { delivered = second.Notify(0x402, 5s); }));
@@ -169,7 +169,7 @@ TEST_F(InstanceGuardTest, APeerThatSendsTooLittleIsDroppedAndTheNextOneStillAnsw
     const std::vector<std::vector<char>> partial = {{}, {'\x02'}, {'\x02', '\x04', '\x00'}};
     for (const auto &bytes : partial)
         SendRaw(first.Path(), bytes);
-    TInstanceGuard second;
+    InstanceGuard second;
     ASSERT_TRUE(second.Exists("Pivrel"));
     bool delivered = false;
     ASSERT_TRUE(RunServing([&] { delivered = second.Notify(0x403, 5s); }));
@@ -180,7 +180,7 @@ TEST_F(InstanceGuardTest, APeerThatSendsTooLittleIsDroppedAndTheNextOneStillAnsw
 TEST_F(InstanceGuardTest, AGuardReleasesItsSocketWhenItEnds)
 {
     {
-        TInstanceGuard gone;
+        InstanceGuard gone;
         ASSERT_FALSE(gone.Exists("Pivrel"));
     }
     EXPECT_FALSE(first.Exists("Pivrel"));
@@ -195,7 +195,7 @@ TEST(InstanceGuard, ARuntimeFolderTooDeepForASocketAddressIsAStartError)
     std::filesystem::create_directories(deep);
     ASSERT_EQ(::chmod(deep.c_str(), 0700), 0);
     ::setenv("XDG_RUNTIME_DIR", deep.c_str(), 1);
-    TInstanceGuard guard;
+    InstanceGuard guard;
     EXPECT_THROW(guard.Exists("Pivrel"), std::system_error);
 }
 
@@ -277,7 +277,7 @@ TEST(RuntimeFolder, WhatAnotherUserPlantsInTheSharedTemporaryFolderDoesNotStopTh
     ::unlink(planted.c_str());
     EXPECT_EQ(folder, home.ConfigHome() + prefix + "/runtime/");
 
-    TInstanceGuard guard;
+    InstanceGuard guard;
     EXPECT_FALSE(guard.Exists(prefix));
     EXPECT_EQ(guard.Path(), folder + prefix + ".instance");
 }

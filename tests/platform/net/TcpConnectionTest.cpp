@@ -64,9 +64,9 @@ TEST(TcpConnection, ReadExactGathersBytesWrittenInPieces)
     for (std::size_t cut = 1; cut < message.size(); ++cut) {
         test::TcpPair pair;
         pair.Open();
-        auto reading = OnThread<std::pair<TReadStatus, Bytes>>([&] {
+        auto reading = OnThread<std::pair<ReadStatus, Bytes>>([&] {
             Bytes got(message.size());
-            const TReadStatus status = pair.server->ReadExact(got);
+            const ReadStatus status = pair.server->ReadExact(got);
             return std::pair{status, got};
         });
         ASSERT_TRUE(pair.client->WriteAll(std::span(message).first(cut)));
@@ -74,7 +74,7 @@ TEST(TcpConnection, ReadExactGathersBytesWrittenInPieces)
         ASSERT_TRUE(pair.client->WriteAll(std::span(message).subspan(cut)));
         ASSERT_EQ(reading.wait_for(5s), std::future_status::ready);
         const auto [status, got] = reading.get();
-        EXPECT_EQ(status, TReadStatus::Ok);
+        EXPECT_EQ(status, ReadStatus::Ok);
         EXPECT_EQ(got, message) << "cut at " << cut;
     }
 }
@@ -91,7 +91,7 @@ TEST(TcpConnection, PeerCloseGivesEndOfStreamAfterTheDataBeforeIt)
     std::uint8_t buffer[4] = {};
     EXPECT_EQ(pair.server->ReadSome(buffer), 2);
     EXPECT_EQ(pair.server->ReadSome(buffer), 0);
-    EXPECT_EQ(pair.server->ReadExact(buffer), TReadStatus::EndOfStream);
+    EXPECT_EQ(pair.server->ReadExact(buffer), ReadStatus::EndOfStream);
 }
 
 TEST(TcpConnection, ReadExactStoppedByEndOfStreamInTheMiddle)
@@ -102,7 +102,7 @@ TEST(TcpConnection, ReadExactStoppedByEndOfStreamInTheMiddle)
     ASSERT_TRUE(pair.client->WriteAll(three));
     pair.client.reset(); // the last holder lets go: the descriptor closes
     std::uint8_t buffer[12] = {};
-    EXPECT_EQ(pair.server->ReadExact(buffer), TReadStatus::EndOfStream);
+    EXPECT_EQ(pair.server->ReadExact(buffer), ReadStatus::EndOfStream);
 }
 
 TEST(TcpConnection, WritingToAClosedPeerFailsWithoutSigpipe)
@@ -140,7 +140,7 @@ bool WaitUntilBlockedInPoll(const std::atomic<pid_t> &tid, std::chrono::seconds 
 struct BlockedCase {
     const char *name;
     // True when the call reports success; `lots` is more than the socket buffers hold.
-    std::function<bool(TTcpConnection &, const Bytes &lots)> blockedCall;
+    std::function<bool(TcpConnection &, const Bytes &lots)> blockedCall;
 };
 
 void PrintTo(const BlockedCase &c, std::ostream *os) { *os << c.name; }
@@ -151,8 +151,8 @@ TEST_P(TcpConnectionCloseWakes, BlockedCallEndsWithFailure)
 {
     test::TcpPair pair;
     pair.Open();
-    const Bytes lots(64 << 20, 0xAB);                     // made here, so the call only writes
-    std::shared_ptr<TTcpConnection> reader = pair.server; // the blocked thread's own reference
+    const Bytes lots(64 << 20, 0xAB);                    // made here, so the call only writes
+    std::shared_ptr<TcpConnection> reader = pair.server; // the blocked thread's own reference
     std::atomic<pid_t> tid{0};
     auto blocked = OnThread<bool>([&, reader] {
         tid.store(gettid());
@@ -173,16 +173,16 @@ TEST_P(TcpConnectionCloseWakes, BlockedCallEndsWithFailure)
 
 const BlockedCase kBlockedCases[] = {
     {"ReadExact",
-     [](TTcpConnection &c, const Bytes &) {
+     [](TcpConnection &c, const Bytes &) {
          std::uint8_t buffer[68];
-         return c.ReadExact(buffer) == TReadStatus::Ok;
+         return c.ReadExact(buffer) == ReadStatus::Ok;
      }},
     {"ReadSome",
-     [](TTcpConnection &c, const Bytes &) {
+     [](TcpConnection &c, const Bytes &) {
          std::uint8_t byte;
          return c.ReadSome(std::span(&byte, 1)) > 0;
      }},
-    {"WriteAllToAPeerThatDoesNotRead", [](TTcpConnection &c, const Bytes &lots) { return c.WriteAll(lots); }},
+    {"WriteAllToAPeerThatDoesNotRead", [](TcpConnection &c, const Bytes &lots) { return c.WriteAll(lots); }},
 };
 
 INSTANTIATE_TEST_SUITE_P(EveryBlockingCall, TcpConnectionCloseWakes, ::testing::ValuesIn(kBlockedCases),
@@ -198,7 +198,7 @@ TEST(TcpConnection, CallsAfterCloseFailAtOnce)
     pair.server->Close();
     std::uint8_t byte;
     EXPECT_EQ(pair.server->ReadSome(std::span(&byte, 1)), -1) << "buffered data is not handed out after Close";
-    EXPECT_EQ(pair.server->ReadExact(std::span(&byte, 1)), TReadStatus::Failed);
+    EXPECT_EQ(pair.server->ReadExact(std::span(&byte, 1)), ReadStatus::Failed);
     EXPECT_FALSE(pair.server->WriteAll(one));
     EXPECT_FALSE(pair.server->Connect(1));
 }
@@ -217,11 +217,11 @@ TEST(TcpConnection, CloseEndsAConnectThatWaitsForAFullBacklog)
     getsockname(listenFd, reinterpret_cast<sockaddr *>(&address), &length);
     const std::uint16_t port = ntohs(address.sin_port);
 
-    std::vector<std::shared_ptr<TTcpConnection>> fillers;
-    std::shared_ptr<TTcpConnection> waiting;
+    std::vector<std::shared_ptr<TcpConnection>> fillers;
+    std::shared_ptr<TcpConnection> waiting;
     std::future<bool> connecting;
     for (int i = 0; i < 8 && !waiting; ++i) {
-        auto candidate = TTcpConnection::Create();
+        auto candidate = TcpConnection::Create();
         auto attempt = OnThread<bool>([candidate, port] { return candidate->Connect(port); });
         // A connect the backlog takes ends at once; one whose request is dropped waits for a
         // resend, which is dropped too. Two seconds tell them apart even on a busy machine.
@@ -256,7 +256,7 @@ TEST(TcpConnection, DescriptorsAreCloseOnExecAndAllReleased)
         EXPECT_GE(added, 5); // listener, and a socket and a wake-up descriptor per connection
 
         // Closing from another thread while a read holds its own reference.
-        std::shared_ptr<TTcpConnection> reader = pair.server;
+        std::shared_ptr<TcpConnection> reader = pair.server;
         auto blocked = OnThread<std::ptrdiff_t>([reader] {
             std::uint8_t byte;
             return reader->ReadSome(std::span(&byte, 1));

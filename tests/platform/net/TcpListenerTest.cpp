@@ -20,7 +20,7 @@ namespace {
 
 TEST(TcpListener, AcceptWaitsAtMostItsTimeOut)
 {
-    TTcpListener listener;
+    TcpListener listener;
     ASSERT_TRUE(listener.Listen(0));
     for (int timeoutMs : {0, 100}) {
         const auto start = std::chrono::steady_clock::now();
@@ -38,13 +38,13 @@ TEST(TcpListener, AcceptReturnsAWaitingConnection)
     const std::uint8_t hello[] = {1, 2, 3};
     ASSERT_TRUE(pair.client->WriteAll(hello));
     std::uint8_t got[3] = {};
-    EXPECT_EQ(pair.server->ReadExact(got), TReadStatus::Ok);
+    EXPECT_EQ(pair.server->ReadExact(got), ReadStatus::Ok);
     EXPECT_EQ(got[2], 3);
 }
 
 TEST(TcpListener, NotListeningMeansNoAcceptAndNoPort)
 {
-    TTcpListener listener;
+    TcpListener listener;
     EXPECT_FALSE(listener.IsListening());
     EXPECT_EQ(listener.Accept(10), nullptr);
     EXPECT_EQ(listener.LocalPort(), 0);
@@ -52,10 +52,10 @@ TEST(TcpListener, NotListeningMeansNoAcceptAndNoPort)
 
 TEST(TcpListener, APortInUseIsRefusedAndFreedByClose)
 {
-    TTcpListener first;
+    TcpListener first;
     ASSERT_TRUE(first.Listen(0));
     const std::uint16_t port = first.LocalPort();
-    TTcpListener second;
+    TcpListener second;
     EXPECT_FALSE(second.Listen(port));
     EXPECT_FALSE(second.IsListening());
     first.Close();
@@ -64,10 +64,10 @@ TEST(TcpListener, APortInUseIsRefusedAndFreedByClose)
 
 TEST(TcpListener, PortCanBeListenedOnAgainRightAfterASessionOnIt)
 {
-    TTcpListener listener;
+    TcpListener listener;
     ASSERT_TRUE(listener.Listen(0));
     const std::uint16_t port = listener.LocalPort();
-    auto client = TTcpConnection::Create();
+    auto client = TcpConnection::Create();
     ASSERT_TRUE(client->Connect(port));
     auto server = listener.Accept(5000);
     ASSERT_TRUE(server);
@@ -84,16 +84,16 @@ TEST(TcpListener, PortCanBeListenedOnAgainRightAfterASessionOnIt)
 
 TEST(TcpListener, ConnectToAPortNobodyListensOnFails)
 {
-    TTcpListener listener;
+    TcpListener listener;
     ASSERT_TRUE(listener.Listen(0));
     const std::uint16_t port = listener.LocalPort();
     listener.Close();
-    auto client = TTcpConnection::Create();
+    auto client = TcpConnection::Create();
     EXPECT_FALSE(client->Connect(port));
 }
 
 // Says "another user" for connections from the ports in `strangers`, else "this user".
-class StubPeerOwner : public TPeerOwner {
+class StubPeerOwner : public PeerOwner {
 public:
     std::optional<uid_t> OwnerOf(int fd) const override
     {
@@ -130,7 +130,7 @@ int ConnectRaw(std::uint16_t port)
 TEST(TcpListener, AnotherUsersConnectionIsClosedAndTheWaitGoesOnForThisUsers)
 {
     const auto owners = std::make_shared<StubPeerOwner>();
-    TTcpListener listener(owners);
+    TcpListener listener(owners);
     ASSERT_TRUE(listener.Listen(0));
     // The stranger wins the race: it connects first, twice.
     const int stranger = ConnectRaw(listener.LocalPort());
@@ -143,7 +143,7 @@ TEST(TcpListener, AnotherUsersConnectionIsClosedAndTheWaitGoesOnForThisUsers)
 
     // The phone connects after them.
     std::thread phone([port = listener.LocalPort()] {
-        auto client = TTcpConnection::Create();
+        auto client = TcpConnection::Create();
         if (client->Connect(port)) {
             const std::uint8_t hello[] = {'o', 'k'};
             client->WriteAll(hello);
@@ -154,7 +154,7 @@ TEST(TcpListener, AnotherUsersConnectionIsClosedAndTheWaitGoesOnForThisUsers)
     auto server = listener.Accept(10000);
     ASSERT_TRUE(server);
     std::uint8_t got[2] = {};
-    EXPECT_EQ(server->ReadExact(got), TReadStatus::Ok);
+    EXPECT_EQ(server->ReadExact(got), ReadStatus::Ok);
     EXPECT_EQ(got[0], 'o');
     const std::uint8_t control[] = {4, 0, 0, 0};
     EXPECT_TRUE(server->WriteAll(control));
@@ -173,7 +173,7 @@ TEST(TcpListener, AnotherUsersConnectionIsClosedAndTheWaitGoesOnForThisUsers)
 TEST(TcpListener, WithOnlyStrangersConnectingAcceptWaitsItsTimeOutAndGivesNothing)
 {
     const auto owners = std::make_shared<StubPeerOwner>();
-    TTcpListener listener(owners);
+    TcpListener listener(owners);
     ASSERT_TRUE(listener.Listen(0));
     const int stranger = ConnectRaw(listener.LocalPort());
     ASSERT_GE(stranger, 0);
@@ -224,7 +224,7 @@ TEST(PeerOwner, AConnectionOfARealSecondUserIsTurnedAway)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root to act as a second user";
-    TTcpListener listener;
+    TcpListener listener;
     ASSERT_TRUE(listener.Listen(0));
     const std::uint16_t port = listener.LocalPort();
     int ready[2];

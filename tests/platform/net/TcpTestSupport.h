@@ -10,14 +10,14 @@ namespace pivrel::test {
 
 // A connected pair over loopback: `client` connected, `server` accepted.
 struct TcpPair {
-    TTcpListener listener;
-    std::shared_ptr<TTcpConnection> client;
-    std::shared_ptr<TTcpConnection> server;
+    TcpListener listener;
+    std::shared_ptr<TcpConnection> client;
+    std::shared_ptr<TcpConnection> server;
 
     void Open()
     {
         ASSERT_TRUE(listener.Listen(0));
-        client = TTcpConnection::Create();
+        client = TcpConnection::Create();
         ASSERT_TRUE(client);
         ASSERT_TRUE(client->Connect(listener.LocalPort()));
         server = listener.Accept(5000);

@@ -27,8 +27,8 @@ struct Finished {
 // Runs a small command to its end and collects what it wrote (it must fit the pipe).
 Finished RunToEnd(std::vector<std::string> argv, bool inheritStdin = false, const std::string &workDir = {})
 {
-    TOutputPipe pipe;
-    TProcessHandle child = SpawnProcess({std::move(argv), workDir, pipe.WriteFd(), inheritStdin});
+    OutputPipe pipe;
+    ProcessHandle child = SpawnProcess({std::move(argv), workDir, pipe.WriteFd(), inheritStdin});
     pipe.CloseWriteEnd();
     EXPECT_TRUE(child.Valid());
     const std::uint32_t code = child.Wait();
@@ -61,15 +61,15 @@ TEST(ChildProcess, ProgramThatCannotStartGivesAnEmptyHandle)
     TempFolder folder;
     const std::string notExecutable = folder.AddScript("plain", "");
     std::filesystem::permissions(notExecutable, std::filesystem::perms::owner_read);
-    const std::vector<TSpawnRequest> requests = {
+    const std::vector<SpawnRequest> requests = {
         {{"/nonexistent/program"}, {}, -1, false},
         {{"pivrel-no-such-program"}, {}, -1, false},
         {{notExecutable}, {}, -1, false},
         {{"true"}, folder / "missing-folder", -1, false},
         {{}, {}, -1, false},
     };
-    for (const TSpawnRequest &request : requests) {
-        TProcessHandle child = SpawnProcess(request);
+    for (const SpawnRequest &request : requests) {
+        ProcessHandle child = SpawnProcess(request);
         EXPECT_FALSE(child.Valid()) << (request.argv.empty() ? "(empty)" : request.argv.front());
         EXPECT_EQ(child.Pid(), 0);
     }
@@ -77,7 +77,7 @@ TEST(ChildProcess, ProgramThatCannotStartGivesAnEmptyHandle)
 
 TEST(ChildProcess, TerminateFromAnotherThreadEndsTheWaiter)
 {
-    TProcessHandle child = SpawnProcess({{"sleep", "30"}});
+    ProcessHandle child = SpawnProcess({{"sleep", "30"}});
     ASSERT_TRUE(child.Valid());
     auto waited = std::async(std::launch::async, [&] { return child.Wait(); });
     EXPECT_EQ(waited.wait_for(100ms), std::future_status::timeout);
@@ -89,7 +89,7 @@ TEST(ChildProcess, TerminateFromAnotherThreadEndsTheWaiter)
 
 TEST(ChildProcess, WaitForTimesOutWhileTheChildRuns)
 {
-    TProcessHandle child = SpawnProcess({{"sleep", "30"}});
+    ProcessHandle child = SpawnProcess({{"sleep", "30"}});
     const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(child.WaitFor(150));
     EXPECT_GE(std::chrono::steady_clock::now() - start, 140ms);
@@ -150,7 +150,7 @@ TEST(ChildProcess, HandleDroppedWhileRunningLeavesNoZombie)
 {
     pid_t pid;
     {
-        TProcessHandle child = SpawnProcess({{"sleep", "0.2"}});
+        ProcessHandle child = SpawnProcess({{"sleep", "0.2"}});
         pid = child.Pid();
         ASSERT_GT(pid, 0);
     }
@@ -163,7 +163,7 @@ TEST(ChildProcess, HandleDroppedWhileRunningLeavesNoZombie)
 
 TEST(OutputPipe, ReadsExactlyWhatItHoldsInBoundedChunks)
 {
-    TOutputPipe pipe;
+    OutputPipe pipe;
     ASSERT_TRUE(pipe.Valid());
     const std::string written(5000, 'x');
     ASSERT_EQ(write(pipe.WriteFd(), written.data(), written.size()), 5000);
@@ -182,12 +182,12 @@ TEST(ChildProcess, ReadsTheGivenInputAndCanLeadASessionOfItsOwn)
     ASSERT_EQ(pipe2(input, O_CLOEXEC), 0);
     ASSERT_EQ(write(input[1], "secret\n", 7), 7);
     close(input[1]);
-    TOutputPipe output;
-    TSpawnRequest request{
+    OutputPipe output;
+    SpawnRequest request{
         {"sh", "-c", "read line; echo \"$line\"; cut -d' ' -f6 /proc/$$/stat; echo $$"}, {}, output.WriteFd()};
     request.inputFd = input[0];
     request.newSession = true;
-    TProcessHandle child = SpawnProcess(request);
+    ProcessHandle child = SpawnProcess(request);
     close(input[0]);
     output.CloseWriteEnd();
     ASSERT_TRUE(child.Valid());

@@ -40,33 +40,33 @@ protected:
     }
     void TearDown() override
     {
-        for (TProcessHandle &process : started_) {
+        for (ProcessHandle &process : started_) {
             process.Terminate();
             process.Wait();
         }
     }
-    TProcessHandle &Start(const std::string &program)
+    ProcessHandle &Start(const std::string &program)
     {
         started_.push_back(SpawnProcess({{program, "30"}}));
         EXPECT_TRUE(started_.back().Valid());
         return started_.back();
     }
-    static bool Killed(TProcessHandle &process)
+    static bool Killed(ProcessHandle &process)
     {
         return process.WaitFor(10000) && process.ExitCode() == 128u + SIGKILL;
     }
-    static bool Running(TProcessHandle &process) { return !process.WaitFor(0); }
+    static bool Running(ProcessHandle &process) { return !process.WaitFor(0); }
 
     TempFolder first_, second_;
     std::string name_;
-    std::deque<TProcessHandle> started_;
+    std::deque<ProcessHandle> started_;
 };
 
 TEST_F(ProcessKill, ByPathEndsOnlyProcessesOfThatFile)
 {
-    TProcessHandle &target = Start(first_ / name_);
-    TProcessHandle &sameName = Start(second_ / name_);
-    TProcessHandle &longerName = Start(first_ / (name_ + "x"));
+    ProcessHandle &target = Start(first_ / name_);
+    ProcessHandle &sameName = Start(second_ / name_);
+    ProcessHandle &longerName = Start(first_ / (name_ + "x"));
     KillProcessesByProgramPath(first_ / name_);
     EXPECT_TRUE(Killed(target));
     EXPECT_TRUE(Running(sameName));
@@ -75,7 +75,7 @@ TEST_F(ProcessKill, ByPathEndsOnlyProcessesOfThatFile)
 
 TEST_F(ProcessKill, ByPathComparesCanonicalPaths)
 {
-    TProcessHandle &target = Start(first_ / name_);
+    ProcessHandle &target = Start(first_ / name_);
     fs::create_symlink(first_ / name_, second_ / "link");
     KillProcessesByProgramPath(second_.Path() + "/../" + fs::path(second_.Path()).filename().string() + "/link");
     EXPECT_TRUE(Killed(target));
@@ -83,9 +83,9 @@ TEST_F(ProcessKill, ByPathComparesCanonicalPaths)
 
 TEST_F(ProcessKill, ByNameEndsExactNamesWhereverTheFileLies)
 {
-    TProcessHandle &first = Start(first_ / name_);
-    TProcessHandle &second = Start(second_ / name_);
-    TProcessHandle &longerName = Start(first_ / (name_ + "x"));
+    ProcessHandle &first = Start(first_ / name_);
+    ProcessHandle &second = Start(second_ / name_);
+    ProcessHandle &longerName = Start(first_ / (name_ + "x"));
     KillProcessesByProgramName(name_.substr(0, name_.size() - 1)); // a prefix is not the name
     KillProcessesByProgramName(first_ / name_);                    // a path is not a name
     EXPECT_TRUE(Running(first));
@@ -103,8 +103,8 @@ TEST_F(ProcessKill, NeverEndsTheCallingProcess)
     fs::copy_file(OwnProgram(), copy);
     fs::permissions(copy, fs::perms::owner_all);
     setenv(kSelfProbe, "1", 1);
-    TOutputPipe pipe;
-    TProcessHandle probe =
+    OutputPipe pipe;
+    ProcessHandle probe =
         SpawnProcess({{copy, "--gtest_filter=ProcessKillProbe.SurvivesKillingItself"}, {}, pipe.WriteFd(), false});
     pipe.CloseWriteEnd();
     unsetenv(kSelfProbe);

@@ -11,7 +11,7 @@ using namespace std::chrono_literals;
 
 TEST(Monitor, TryEnterFailsWhileAnotherThreadHoldsIt)
 {
-    TMonitor monitor;
+    Monitor monitor;
     monitor.Enter();
     bool taken = true;
     std::thread other([&] { taken = monitor.TryEnter(); });
@@ -29,8 +29,8 @@ TEST(Monitor, TryEnterFailsWhileAnotherThreadHoldsIt)
 
 TEST(Monitor, WaitTimesOutWithoutPulseAndKeepsTheLock)
 {
-    TMonitor monitor;
-    TMonitorGuard hold(monitor);
+    Monitor monitor;
+    MonitorGuard hold(monitor);
     const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(monitor.Wait(50));
     EXPECT_GE(std::chrono::steady_clock::now() - start, 45ms);
@@ -38,11 +38,11 @@ TEST(Monitor, WaitTimesOutWithoutPulseAndKeepsTheLock)
 
 TEST(Monitor, PulseWakesOneWaiter)
 {
-    TMonitor monitor;
+    Monitor monitor;
     std::atomic<int> woken{0};
     std::atomic<int> waiting{0};
     auto waiter = [&] {
-        TMonitorGuard hold(monitor);
+        MonitorGuard hold(monitor);
         ++waiting;
         if (monitor.Wait(5000))
             ++woken;
@@ -51,11 +51,11 @@ TEST(Monitor, PulseWakesOneWaiter)
     while (waiting.load() < 2)
         std::this_thread::yield();
     {
-        TMonitorGuard hold(monitor); // both waiters are inside Wait once we get the lock
+        MonitorGuard hold(monitor); // both waiters are inside Wait once we get the lock
         monitor.Pulse();
     }
     {
-        TMonitorGuard hold(monitor);
+        MonitorGuard hold(monitor);
         monitor.Pulse();
     }
     a.join();
@@ -65,8 +65,8 @@ TEST(Monitor, PulseWakesOneWaiter)
 
 TEST(Monitor, PulseWithNobodyWaitingIsLost)
 {
-    TMonitor monitor;
-    TMonitorGuard hold(monitor);
+    Monitor monitor;
+    MonitorGuard hold(monitor);
     monitor.Pulse();
     EXPECT_FALSE(monitor.Wait(10));
 }

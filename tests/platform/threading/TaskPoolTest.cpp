@@ -10,12 +10,12 @@ using namespace pivrel;
 
 TEST(TaskPool, RunsAsManyTasksSideBySideAsItHasWorkers)
 {
-    TTaskPool pool(5);
+    TaskPool pool(5);
     std::mutex mutex;
     std::condition_variable changed;
     int running = 0;
     bool release = false;
-    std::vector<TTaskRef> tasks;
+    std::vector<TaskRef> tasks;
     for (int i = 0; i < 5; ++i)
         tasks.push_back(pool.Run([&] {
             std::unique_lock lock(mutex);
@@ -35,7 +35,7 @@ TEST(TaskPool, RunsAsManyTasksSideBySideAsItHasWorkers)
 
 TEST(TaskPool, WaitOnAFinishedTaskReturnsAtOnce)
 {
-    TTaskPool pool(1);
+    TaskPool pool(1);
     auto task = pool.Run([] {});
     task->Wait();
     EXPECT_TRUE(task->Finished());
@@ -44,7 +44,7 @@ TEST(TaskPool, WaitOnAFinishedTaskReturnsAtOnce)
 
 TEST(TaskPool, RaisingBodyStillFinishesAndPoolGoesOn)
 {
-    TTaskPool pool(1);
+    TaskPool pool(1);
     auto bad = pool.Run([] { throw 1; });
     EXPECT_TRUE(bad->Wait(5000));
     std::atomic<bool> ran{false};
@@ -54,9 +54,9 @@ TEST(TaskPool, RaisingBodyStillFinishesAndPoolGoesOn)
 
 TEST(TaskPool, DestructionFinishesDroppedTasks)
 {
-    TTaskRef late;
+    TaskRef late;
     {
-        TTaskPool pool(1);
+        TaskPool pool(1);
         std::atomic<bool> go{false};
         pool.Run([&] {
             while (!go)

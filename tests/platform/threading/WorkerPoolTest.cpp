@@ -33,7 +33,7 @@ struct Counter {
 
 TEST(WorkerPool, NeverRunsMoreJobsAtOnceThanItsMaximum)
 {
-    TWorkerPool pool(3);
+    WorkerPool pool(3);
     std::atomic<int> inFlight{0}, peak{0};
     Counter done;
     for (int i = 0; i < 12; ++i)
@@ -53,7 +53,7 @@ TEST(WorkerPool, NeverRunsMoreJobsAtOnceThanItsMaximum)
 
 TEST(WorkerPool, RepeatingJobFirstRunsOneIntervalAfterPosting)
 {
-    TWorkerPool pool(2);
+    WorkerPool pool(2);
     Counter runs;
     const auto posted = steady_clock::now();
     std::atomic<steady_clock::rep> firstTicks{0};
@@ -68,7 +68,7 @@ TEST(WorkerPool, RepeatingJobFirstRunsOneIntervalAfterPosting)
 
 TEST(WorkerPool, RunsOfOneRepeatingJobNeverOverlap)
 {
-    TWorkerPool pool(4);
+    WorkerPool pool(4);
     std::atomic<int> inside{0};
     std::atomic<bool> overlapped{false};
     Counter runs;
@@ -85,7 +85,7 @@ TEST(WorkerPool, RunsOfOneRepeatingJobNeverOverlap)
 
 TEST(WorkerPool, CancelledRepeatingJobStops)
 {
-    TWorkerPool pool(1);
+    WorkerPool pool(1);
     Counter runs;
     const auto id = pool.PostRepeating(5ms, [&] { runs.Add(); });
     ASSERT_TRUE(runs.WaitFor(2));

@@ -22,7 +22,7 @@ TEST_P(UdevAction, BecomesTheDeviceChangeMessage)
 {
     std::vector<std::pair<std::uintptr_t, std::uint32_t>> sent;
     SendDeviceChange(
-        [&](std::uintptr_t wParam, const TDevBroadcastHeader *header) {
+        [&](std::uintptr_t wParam, const DevBroadcastHeader *header) {
             ASSERT_NE(header, nullptr);
             sent.emplace_back(wParam, header->dbch_devicetype);
         },
@@ -50,8 +50,8 @@ TEST(UsbMonitor, IsEitherWorkingOrAbsentAndNeverSendsUnasked)
     char *argv[] = {name, nullptr};
     QCoreApplication app(argc, argv);
     int sent = 0;
-    std::unique_ptr<TUsbMonitor> monitor =
-        TUsbMonitor::Create([&](std::uintptr_t, const TDevBroadcastHeader *) { ++sent; });
+    std::unique_ptr<UsbMonitor> monitor =
+        UsbMonitor::Create([&](std::uintptr_t, const DevBroadcastHeader *) { ++sent; });
     QCoreApplication::processEvents();
     monitor.reset();
     EXPECT_EQ(sent, 0);

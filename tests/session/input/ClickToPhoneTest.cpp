@@ -1,7 +1,7 @@
 // A click on the mirrored picture, through the real session, the scripted adb
 // and the simulated device-side server, lands on the phone's point.
 #include "session/ui/NavigationButtonGroup.h"
-#include "session/ui/RemoteCanvas.h"
+#include "session/ui/RemoteCanvasWidget.h"
 #include "tests/session/SessionHarness.h"
 #include "tests/session/SessionTestSupport.h"
 #include "tests/session/support/ExpectedWire.h"
@@ -18,7 +18,7 @@ namespace pivrel {
 
 namespace {
 
-using test::TSessionHarness;
+using test::SessionHarness;
 using test::WaitUntil;
 
 // The simulated server logs raw bytes as lower-case hex without spaces.
@@ -29,7 +29,7 @@ std::string AsLogged(std::string hex)
     return hex;
 }
 
-bool PhoneGot(const TSessionHarness &h, const std::vector<std::string> &messages)
+bool PhoneGot(const SessionHarness &h, const std::vector<std::string> &messages)
 {
     std::vector<std::string> wanted;
     for (const std::string &m : messages)
@@ -54,7 +54,7 @@ class ClickToPhoneTest : public ::testing::TestWithParam<ClickCase> {};
 TEST_P(ClickToPhoneTest, ArrivesAsATouchAtTheDevicePoint)
 {
     const ClickCase &c = GetParam();
-    TSessionHarness h;
+    SessionHarness h;
     h.Script({}); // a 100 x 200 phone in a 400 x 700 window
     h.Open();
     ASSERT_TRUE(h.WaitConnected());
@@ -63,7 +63,7 @@ TEST_P(ClickToPhoneTest, ArrivesAsATouchAtTheDevicePoint)
     h.remote.ResizeNavigationBar();
     // Laid out without being shown: painting would start Qt's own scaling threads.
     h.panel->layout()->activate();
-    TRemoteCanvas *canvas = h.panel->Canvas();
+    RemoteCanvasWidget *canvas = h.panel->Canvas();
     ASSERT_EQ(canvas->size(), QSize(400, c.navigationBar ? 672 : 700));
     if (c.navigationBar) {
         EXPECT_EQ(h.panel->HorizonAction()->geometry(), QRect(74, 672, 252, 28));

@@ -11,10 +11,10 @@ namespace {
 struct MapCase {
     const char *name;
     double controlW, controlH;
-    TFrameSize frame;
+    FrameDimensions frame;
     double px, py;
     bool onFrame;
-    TDevicePoint point;
+    PhonePoint point;
 };
 
 void PrintTo(const MapCase &c, std::ostream *os) { *os << c.name; }
@@ -24,8 +24,8 @@ class MapPointToFrameTest : public ::testing::TestWithParam<MapCase> {};
 TEST_P(MapPointToFrameTest, MapsAndTestsOnlyTheBandedAxis)
 {
     const MapCase &c = GetParam();
-    TDevicePoint point{-7, -7};
-    TFrameSize size{-7, -7};
+    PhonePoint point{-7, -7};
+    FrameDimensions size{-7, -7};
     EXPECT_EQ(MapPointToFrame(c.controlW, c.controlH, c.frame, c.px, c.py, point, size), c.onFrame);
     EXPECT_EQ(point.x, c.point.x);
     EXPECT_EQ(point.y, c.point.y);
@@ -59,7 +59,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, MapPointToFrameTest, ::testing::ValuesIn(kMapCas
 struct NoAreaCase {
     const char *name;
     double controlW, controlH;
-    TFrameSize frame;
+    FrameDimensions frame;
 };
 
 void PrintTo(const NoAreaCase &c, std::ostream *os) { *os << c.name; }
@@ -69,8 +69,8 @@ class MapPointWithoutAreaTest : public ::testing::TestWithParam<NoAreaCase> {};
 TEST_P(MapPointWithoutAreaTest, ReturnsFalseAndWritesNothing)
 {
     const NoAreaCase &c = GetParam();
-    TDevicePoint point{-7, -7};
-    TFrameSize size{-7, -7};
+    PhonePoint point{-7, -7};
+    FrameDimensions size{-7, -7};
     EXPECT_FALSE(MapPointToFrame(c.controlW, c.controlH, c.frame, 10, 10, point, size));
     EXPECT_EQ(point.x, -7);
     EXPECT_EQ(point.y, -7);
@@ -90,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, MapPointWithoutAreaTest, ::testing::ValuesIn(kNo
 
 struct TrimCase {
     const char *name;
-    TTrimInputs in;
+    TrimInputs in;
     bool ok;
     float width;
 };

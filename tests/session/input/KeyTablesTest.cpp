@@ -89,7 +89,7 @@ TEST(MetaStateOf, SetsTheOnAndLeftBitsOfEachModifier)
         {ssLeft | ssDouble | ssTouch, 0}, // buttons and event kinds add nothing
     };
     for (const Case &c : cases)
-        EXPECT_EQ(MetaStateOf(TShiftState{c.bits}), c.meta) << "bits " << c.bits;
+        EXPECT_EQ(MetaStateOf(ShiftState{c.bits}), c.meta) << "bits " << c.bits;
 }
 
 } // namespace

@@ -18,7 +18,7 @@ struct Stroke {
     std::uint16_t shift;
 };
 
-bool operator==(const Stroke &a, const TKeyStroke &b)
+bool operator==(const Stroke &a, const KeyStroke &b)
 {
     return a.down == b.down && a.key == b.key && a.keyChar == b.keyChar && a.shift == b.shift.Bits;
 }
@@ -41,7 +41,7 @@ TEST_P(QtKeyAdapterTest, GivesTheKeyStrokes)
 {
     const AdapterCase &c = GetParam();
     const QKeyEvent event(c.type, c.qtKey, c.modifiers, QString::fromUtf16(c.text), c.autoRepeat);
-    const std::vector<TKeyStroke> strokes = KeyStrokesOf(event);
+    const std::vector<KeyStroke> strokes = KeyStrokesOf(event);
     ASSERT_EQ(strokes.size(), c.strokes.size());
     for (std::size_t i = 0; i < strokes.size(); ++i) {
         EXPECT_TRUE(c.strokes[i] == strokes[i])
@@ -111,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, QtKeyAdapterTest, ::testing::ValuesIn(kAdapterCa
 
 TEST(QtKeyAdapterCommittedText, PressesAndReleasesEachCharacter)
 {
-    const std::vector<TKeyStroke> strokes = KeyStrokesOfCommittedText(QStringLiteral("x\u00E9"), Qt::ShiftModifier);
+    const std::vector<KeyStroke> strokes = KeyStrokesOfCommittedText(QStringLiteral("x\u00E9"), Qt::ShiftModifier);
     const std::vector<Stroke> expected = {{true, 0, U'x', ssShift},
                                           {false, 0, U'x', ssShift},
                                           {true, 0, U'\u00E9', ssShift},

@@ -27,16 +27,16 @@ protected:
     }
 
 private:
-    void Forward(const std::vector<TKeyStroke> &strokes)
+    void Forward(const std::vector<KeyStroke> &strokes)
     {
-        for (const TKeyStroke &s : strokes)
+        for (const KeyStroke &s : strokes)
             remote_.KeyAction(s.down, s.key, s.keyChar, s.shift);
     }
 
     TRemote &remote_;
 };
 
-class FakeClipboard : public TClipboardService {
+class FakeClipboard : public Clipboard {
 public:
     explicit FakeClipboard(std::optional<std::string> text) : text_(std::move(text)) {}
     std::optional<std::string> GetText() override { return text_; }
@@ -85,7 +85,7 @@ TEST_F(RemoteKeyTest, ModifierPressedAndReleasedAloneIsAKeyOfItsOwn)
 
 TEST_F(RemoteKeyTest, CtrlLetterCarriesCtrlAndCtrlVCXWorkTheClipboards)
 {
-    TRemoteTestAccess::SetClipboard(remote, std::make_unique<FakeClipboard>(std::string("hi")));
+    RemoteTestAccess::SetClipboard(remote, std::make_unique<FakeClipboard>(std::string("hi")));
     QTest::keyClick(&window, Qt::Key_A, Qt::ControlModifier);
     EXPECT_THAT(Sent(), ElementsAre(Key(kDown, kA, kCtrlMeta), Key(kUp, kA, kCtrlMeta)));
     QTest::keyClick(&window, Qt::Key_V, Qt::ControlModifier);
@@ -102,11 +102,11 @@ TEST_F(RemoteKeyTest, CtrlLetterCarriesCtrlAndCtrlVCXWorkTheClipboards)
 TEST_F(RemoteKeyTest, CtrlVWithoutTextOnTheClipboardSendsNothing)
 {
     for (const std::optional<std::string> &content : {std::optional<std::string>(), std::optional<std::string>("")}) {
-        TRemoteTestAccess::SetClipboard(remote, std::make_unique<FakeClipboard>(content));
+        RemoteTestAccess::SetClipboard(remote, std::make_unique<FakeClipboard>(content));
         QTest::keyClick(&window, Qt::Key_V, Qt::ControlModifier);
         EXPECT_THAT(Sent(), IsEmpty());
     }
-    TRemoteTestAccess::SetClipboard(remote, nullptr);
+    RemoteTestAccess::SetClipboard(remote, nullptr);
     QTest::keyClick(&window, Qt::Key_V, Qt::ControlModifier);
     EXPECT_THAT(Sent(), IsEmpty());
 }

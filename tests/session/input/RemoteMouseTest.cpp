@@ -1,6 +1,6 @@
 #include "tests/session/support/RemoteInputFixture.h"
 
-#include "session/ui/RemoteCanvas.h"
+#include "session/ui/RemoteCanvasWidget.h"
 
 #include <QCursor>
 #include <QWheelEvent>
@@ -14,7 +14,7 @@ namespace {
 
 class RemoteMouseTest : public RemoteInputFixture {
 protected:
-    TRemoteCanvas *Canvas() const { return panel->Canvas(); }
+    RemoteCanvasWidget *Canvas() const { return panel->Canvas(); }
 
     void Wheel(QPoint at, int delta)
     {
@@ -140,13 +140,13 @@ TEST_F(RemoteMouseTest, TouchMadeMousePressOnlyAsksToTrim)
 {
     int trims = 0;
     remote.OnTrimScreen = [&](float) { ++trims; };
-    TShiftState touchDouble;
+    ShiftState touchDouble;
     touchDouble |= ssTouch;
     touchDouble |= ssDouble;
     touchDouble |= ssLeft;
-    Canvas()->OnMouseDown(TMouseButton::mbLeft, touchDouble, 60, 300);
-    Canvas()->OnMouseDown(TMouseButton::mbLeft, touchDouble, 160, 50);
-    Canvas()->OnMouseUp(TMouseButton::mbLeft, touchDouble, 160, 50);
+    Canvas()->OnMouseDown(MouseButton::mbLeft, touchDouble, 60, 300);
+    Canvas()->OnMouseDown(MouseButton::mbLeft, touchDouble, 160, 50);
+    Canvas()->OnMouseUp(MouseButton::mbLeft, touchDouble, 160, 50);
     Canvas()->OnMouseMove(touchDouble, 170, 50);
     EXPECT_EQ(trims, 1);
     EXPECT_THAT(Sent(), IsEmpty());
@@ -173,10 +173,10 @@ TEST_F(RemoteMouseTest, NothingIsSentBeforeTheDeviceInformationOrWhilePaused)
 {
     for (const bool paused : {false, true}) {
         if (paused) {
-            TRemoteTestAccess::Connect(remote, kFrameW, kFrameH);
+            RemoteTestAccess::Connect(remote, kFrameW, kFrameH);
             remote.SetPauseRender(true);
         } else {
-            TRemoteTestAccess::Disconnect(remote);
+            RemoteTestAccess::Disconnect(remote);
         }
         QTest::mousePress(Canvas(), Qt::LeftButton, Qt::ControlModifier, At(100, 200));
         QTest::mouseMove(Canvas(), At(110, 200));

@@ -1,7 +1,7 @@
 #include "tests/session/support/RemoteInputFixture.h"
 
 #include "session/input/QtTouchAdapter.h"
-#include "session/ui/RemoteCanvas.h"
+#include "session/ui/RemoteCanvasWidget.h"
 
 #include <QPointingDevice>
 #include <QTouchEvent>
@@ -16,51 +16,51 @@ namespace {
 class RemoteTouchTest : public RemoteInputFixture {
 protected:
     // A contact at a point of the image control, in hundredths of a screen pixel.
-    TTouchRecord Contact(std::uint32_t id, TTouchPhase phase, QPoint local) const
+    TouchRecord Contact(std::uint32_t id, TouchPhase phase, QPoint local) const
     {
         const QPoint global = panel->Canvas()->mapToGlobal(local);
         return {id, phase, global.x() * 100, global.y() * 100};
     }
 
-    bool Touch1(TTouchRecord record) { return remote.SendTouch(std::span<const TTouchRecord>(&record, 1)); }
+    bool Touch1(TouchRecord record) { return remote.SendTouch(std::span<const TouchRecord>(&record, 1)); }
 };
 
 TEST_F(RemoteTouchTest, ContactSlidingOffTheFrameIsLiftedOnceAtItsLastPoint)
 {
-    EXPECT_TRUE(Touch1(Contact(7, TTouchPhase::Down, At(100, 200))));
-    EXPECT_TRUE(Touch1(Contact(7, TTouchPhase::Move, At(140, 240))));
+    EXPECT_TRUE(Touch1(Contact(7, TouchPhase::Down, At(100, 200))));
+    EXPECT_TRUE(Touch1(Contact(7, TouchPhase::Move, At(140, 240))));
     EXPECT_THAT(Sent(), ElementsAre(Touch(kDown, 7, 100, 200, kFrameW, kFrameH, true, 0),
                                     Touch(kMove, 7, 140, 240, kFrameW, kFrameH, true, 0)));
-    EXPECT_TRUE(Touch1(Contact(7, TTouchPhase::Move, QPoint(60, 60))));
+    EXPECT_TRUE(Touch1(Contact(7, TouchPhase::Move, QPoint(60, 60))));
     EXPECT_THAT(Sent(), ElementsAre(Touch(kUp, 7, 140, 240, kFrameW, kFrameH, true, 0)));
-    EXPECT_FALSE(Touch1(Contact(7, TTouchPhase::Move, QPoint(50, 60))));
-    EXPECT_FALSE(Touch1(Contact(7, TTouchPhase::Up, QPoint(50, 60))));
+    EXPECT_FALSE(Touch1(Contact(7, TouchPhase::Move, QPoint(50, 60))));
+    EXPECT_FALSE(Touch1(Contact(7, TouchPhase::Up, QPoint(50, 60))));
     EXPECT_THAT(Sent(), IsEmpty());
 }
 
 TEST_F(RemoteTouchTest, ContactLeavingTheControlIsLiftedEvenWhereTheFrameWouldGoOn)
 {
     // Bands lie left and right, so only X is tested; below the control is still outside it.
-    Touch1(Contact(3, TTouchPhase::Down, At(100, 2300)));
+    Touch1(Contact(3, TouchPhase::Down, At(100, 2300)));
     Sent();
-    EXPECT_TRUE(Touch1(Contact(3, TTouchPhase::Move, At(100, 2300) + QPoint(0, 20))));
+    EXPECT_TRUE(Touch1(Contact(3, TouchPhase::Move, At(100, 2300) + QPoint(0, 20))));
     EXPECT_THAT(Sent(), ElementsAre(Touch(kUp, 3, 100, 2300, kFrameW, kFrameH, true, 0)));
 }
 
 TEST_F(RemoteTouchTest, ReleaseOnTheFrameKeepsThePointForALaterContactStartingOff)
 {
-    Touch1(Contact(5, TTouchPhase::Down, At(100, 200)));
-    EXPECT_TRUE(Touch1(Contact(5, TTouchPhase::Up, At(120, 220))));
+    Touch1(Contact(5, TouchPhase::Down, At(100, 200)));
+    EXPECT_TRUE(Touch1(Contact(5, TouchPhase::Up, At(120, 220))));
     EXPECT_THAT(Sent(), ElementsAre(Touch(kDown, 5, 100, 200, kFrameW, kFrameH, true, 0),
                                     Touch(kUp, 5, 120, 220, kFrameW, kFrameH, true, 0)));
-    EXPECT_TRUE(Touch1(Contact(5, TTouchPhase::Down, QPoint(20, 20))));
+    EXPECT_TRUE(Touch1(Contact(5, TouchPhase::Down, QPoint(20, 20))));
     EXPECT_THAT(Sent(), ElementsAre(Touch(kUp, 5, 100, 200, kFrameW, kFrameH, true, 0)));
-    EXPECT_FALSE(Touch1(Contact(5, TTouchPhase::Down, QPoint(20, 20))));
+    EXPECT_FALSE(Touch1(Contact(5, TouchPhase::Down, QPoint(20, 20))));
 }
 
 TEST_F(RemoteTouchTest, HundredthsAreTruncatedToWholePixels)
 {
-    TTouchRecord record = Contact(1, TTouchPhase::Down, At(100, 200));
+    TouchRecord record = Contact(1, TouchPhase::Down, At(100, 200));
     record.x += 99;
     record.y += 99;
     Touch1(record);
@@ -69,19 +69,19 @@ TEST_F(RemoteTouchTest, HundredthsAreTruncatedToWholePixels)
 
 TEST_F(RemoteTouchTest, SeveralContactsInOneEventAndUnknownPhasesSkipped)
 {
-    const TTouchRecord records[] = {Contact(1, TTouchPhase::Down, At(100, 200)),
-                                    Contact(2, TTouchPhase::Other, At(200, 200)),
-                                    Contact(0xFFFFFFFFu, TTouchPhase::Down, At(300, 400))};
+    const TouchRecord records[] = {Contact(1, TouchPhase::Down, At(100, 200)),
+                                   Contact(2, TouchPhase::Other, At(200, 200)),
+                                   Contact(0xFFFFFFFFu, TouchPhase::Down, At(300, 400))};
     EXPECT_TRUE(remote.SendTouch(records));
     EXPECT_THAT(Sent(), ElementsAre(Touch(kDown, 1, 100, 200, kFrameW, kFrameH, true, 0),
                                     Touch(kDown, 0xFFFFFFFFu, 300, 400, kFrameW, kFrameH, true, 0)));
-    EXPECT_FALSE(Touch1(Contact(2, TTouchPhase::Other, At(200, 200))));
+    EXPECT_FALSE(Touch1(Contact(2, TouchPhase::Other, At(200, 200))));
 }
 
 TEST_F(RemoteTouchTest, NothingIsTakenWhilePaused)
 {
     remote.SetPauseRender(true);
-    EXPECT_FALSE(Touch1(Contact(1, TTouchPhase::Down, At(100, 200))));
+    EXPECT_FALSE(Touch1(Contact(1, TouchPhase::Down, At(100, 200))));
     EXPECT_THAT(Sent(), IsEmpty());
 }
 

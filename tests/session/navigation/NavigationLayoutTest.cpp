@@ -8,12 +8,12 @@ using namespace pivrel;
 
 namespace {
 
-using Kind = TNavigationBarKind;
+using Kind = NavigationBarKind;
 
 struct LayoutCase {
     const char *name;
     double pw, ph;
-    TFrameSize frame;
+    FrameDimensions frame;
     Kind kind;
     float top, left, length, buttonSize, filler;
 };
@@ -25,7 +25,7 @@ class NavigationLayoutTest : public ::testing::TestWithParam<LayoutCase> {};
 TEST_P(NavigationLayoutTest, PlacesTheBarAgainstThePicture)
 {
     const LayoutCase &c = GetParam();
-    const TNavigationLayout layout = LayoutNavigationBar({true, true, c.pw, c.ph, 28, 28, c.frame});
+    const NavigationLayout layout = LayoutNavigationBar({true, true, c.pw, c.ph, 28, 28, c.frame});
     ASSERT_EQ(layout.kind, c.kind);
     EXPECT_NEAR(layout.top, c.top, 0.006);
     EXPECT_NEAR(layout.left, c.left, 0.006);
@@ -59,7 +59,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, NavigationLayoutTest, ::testing::ValuesIn(kLayou
 
 struct EarlyExitCase {
     const char *name;
-    TNavigationInputs in;
+    NavigationInputs in;
     Kind kind;
 };
 

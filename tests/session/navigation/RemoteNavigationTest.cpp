@@ -39,7 +39,7 @@ TEST_F(RemoteNavigationTest, PortraitFrameGetsTheBarBelowThePicture)
 
 TEST_F(RemoteNavigationTest, LandscapeFrameGetsTheBarBesideThePicture)
 {
-    TRemoteTestAccess::Connect(remote, 2340, 1080);
+    RemoteTestAccess::Connect(remote, 2340, 1080);
     remote.ResizeNavigationBar();
     EXPECT_EQ(Shown(), (std::vector<bool>{false, false, true, true}));
     // Top 175.08, three buttons of 88.62.
@@ -62,7 +62,7 @@ TEST_F(RemoteNavigationTest, TrimWidthLeavesOutTheBarBelow)
 TEST_F(RemoteNavigationTest, RoomyPanelCentresThePictureWithoutFiller)
 {
     ASSERT_NO_FATAL_FAILURE(ResizePanel(1000, 400));
-    TRemoteTestAccess::Connect(remote, 1280, 1000);
+    RemoteTestAccess::Connect(remote, 1280, 1000);
     remote.ResizeNavigationBar();
     EXPECT_EQ(Shown(), (std::vector<bool>{false, false, false, true}));
     EXPECT_EQ(panel->VerticalAction()->geometry(), QRect(756, 50, 28, 300));
@@ -84,18 +84,18 @@ TEST_F(RemoteNavigationTest, NothingChangesWithoutDeviceInformationOrRoom)
 {
     remote.ResizeNavigationBar();
     const QRect placed = panel->HorizonAction()->geometry();
-    TRemoteTestAccess::Disconnect(remote);
+    RemoteTestAccess::Disconnect(remote);
     remote.SetShowNavigationBar(false);
     remote.ResizeNavigationBar();
     EXPECT_EQ(Shown(), (std::vector<bool>{true, true, false, false}));
 
-    TRemoteTestAccess::Connect(remote, 1080, 2340);
+    RemoteTestAccess::Connect(remote, 1080, 2340);
     remote.SetShowNavigationBar(true);
     ASSERT_NO_FATAL_FAILURE(ResizePanel(796, 56)); // no room above a bar and its filler
     remote.ResizeNavigationBar();
     EXPECT_EQ(panel->HorizonAction()->geometry(), placed);
 
-    TRemoteTestAccess::Connect(remote, 1080, 0);
+    RemoteTestAccess::Connect(remote, 1080, 0);
     ASSERT_NO_FATAL_FAILURE(ResizePanel(796, 616));
     remote.ResizeNavigationBar();
     EXPECT_EQ(panel->HorizonAction()->geometry(), placed);

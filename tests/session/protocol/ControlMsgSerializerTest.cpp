@@ -34,7 +34,7 @@ void PrintTo(const WireCase &c, std::ostream *os) { *os << c.name; }
 
 class ControlMsgWire : public ::testing::TestWithParam<WireCase> {
 protected:
-    std::unique_ptr<TControlMsgBuffer> buffer = std::make_unique<TControlMsgBuffer>();
+    std::unique_ptr<ControlMsgBuffer> buffer = std::make_unique<ControlMsgBuffer>();
 };
 
 TEST_P(ControlMsgWire, EncodesTheExpectedBytes)
@@ -118,7 +118,7 @@ TEST_P(ControlMsgLongText, NeverWritesPastTheBufferAndCutsWholeCharacters)
 
     // Guard bytes behind the buffer catch a write past it.
     struct Guarded {
-        TControlMsgBuffer buffer;
+        ControlMsgBuffer buffer;
         std::array<std::uint8_t, 64> guard;
     };
     auto guarded = std::make_unique<Guarded>();

@@ -39,7 +39,7 @@ struct Feed {
 
     void Run(const Bytes &stream, const std::vector<std::size_t> &pieces)
     {
-        TDeviceMsgReader reader;
+        DeviceMsgReader reader;
         std::size_t fed = 0;
         for (std::size_t piece : pieces) {
             std::span<std::uint8_t> space = reader.FreeSpace();
@@ -51,7 +51,7 @@ struct Feed {
                 texts.push_back(msg.text);
                 fedAt.push_back(fed);
             });
-            if (result == TDeviceMsgReader::TResult::Broken) {
+            if (result == DeviceMsgReader::ReadOutcome::Broken) {
                 broken = true;
                 return;
             }
@@ -153,7 +153,7 @@ TEST(DeviceMsg, TheLargestMessageFitsAndLeavesNoFreeSpaceUntilTaken)
     const std::string text(kDeviceMsgTextMaxBytes, 'x');
     const Bytes stream = Clipboard(text);
     ASSERT_EQ(stream.size(), kDeviceMsgBufferSize);
-    TDeviceMsgReader reader;
+    DeviceMsgReader reader;
     std::size_t fed = 0;
     std::size_t handed = 0;
     while (fed < stream.size()) {
@@ -163,7 +163,7 @@ TEST(DeviceMsg, TheLargestMessageFitsAndLeavesNoFreeSpaceUntilTaken)
         std::memcpy(space.data(), stream.data() + fed, piece);
         fed += piece;
         ASSERT_EQ(reader.Commit(piece, [&](Tdevice_msg msg) { handed += msg.text.size(); }),
-                  TDeviceMsgReader::TResult::Ok);
+                  DeviceMsgReader::ReadOutcome::Ok);
     }
     EXPECT_EQ(handed, text.size());
     EXPECT_EQ(reader.Held(), 0u);

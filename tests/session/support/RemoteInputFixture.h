@@ -2,8 +2,8 @@
 
 #include "session/RemoteScreen.h"
 #include "session/ui/NavigationButtonGroup.h"
-#include "session/ui/RemoteCanvas.h"
-#include "session/ui/RemotePanel.h"
+#include "session/ui/RemoteCanvasWidget.h"
+#include "session/ui/RemotePanelWidget.h"
 #include "tests/session/support/ExpectedWire.h"
 #include "tests/session/support/RemoteTestAccess.h"
 
@@ -29,7 +29,7 @@ protected:
 
     void SetUp() override
     {
-        panel = std::make_unique<TRemotePanel>();
+        panel = std::make_unique<RemotePanelWidget>();
         panel->resize(540, 585);
         remote.SetForm(panel.get());
         remote.SetRemoteCanvas(panel->Canvas());
@@ -41,10 +41,10 @@ protected:
         panel->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.get()));
         ASSERT_EQ(panel->Canvas()->size(), QSize(540, 585));
-        TRemoteTestAccess::Connect(remote, kFrameW, kFrameH);
+        RemoteTestAccess::Connect(remote, kFrameW, kFrameH);
     }
 
-    std::vector<std::string> Sent() { return TRemoteTestAccess::TakeMessages(remote); }
+    std::vector<std::string> Sent() { return RemoteTestAccess::TakeMessages(remote); }
 
     // What the platform delivers for a double click on the image control:
     // press, release, double-click press, release.
@@ -60,7 +60,7 @@ protected:
     static QPoint At(int deviceX, int deviceY) { return {135 + deviceX / 4, deviceY / 4}; }
 
     TRemote remote;
-    std::unique_ptr<TRemotePanel> panel; // goes before the session object that points at it
+    std::unique_ptr<RemotePanelWidget> panel; // goes before the session object that points at it
 };
 
 } // namespace pivrel

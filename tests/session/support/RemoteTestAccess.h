@@ -12,7 +12,7 @@ namespace pivrel {
 
 // Reaches into a session object the way its own tasks would: marks the device
 // information as arrived and takes what the input handlers queued, encoded.
-class TRemoteTestAccess {
+class RemoteTestAccess {
 public:
     static void Connect(TRemote &remote, std::int32_t width, std::int32_t height)
     {
@@ -23,7 +23,7 @@ public:
 
     static void Disconnect(TRemote &remote) { remote.FConnected.store(false); }
 
-    static void SetClipboard(TRemote &remote, std::unique_ptr<TClipboardService> clipboard)
+    static void SetClipboard(TRemote &remote, std::unique_ptr<Clipboard> clipboard)
     {
         remote.ClipboardService = std::move(clipboard);
     }
@@ -35,8 +35,8 @@ public:
     static std::vector<std::string> TakeMessages(TRemote &remote)
     {
         std::vector<std::string> messages;
-        auto buffer = std::make_unique<TControlMsgBuffer>();
-        TMonitorGuard guard(remote.MsgObj);
+        auto buffer = std::make_unique<ControlMsgBuffer>();
+        MonitorGuard guard(remote.MsgObj);
         Tcontrol_msg msg;
         while (remote.queue.take(msg)) {
             const std::size_t n = SerializeControlMsg(std::move(msg), *buffer);

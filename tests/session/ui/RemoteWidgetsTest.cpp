@@ -1,6 +1,6 @@
 #include "session/ui/NavigationButtonGroup.h"
-#include "session/ui/RemoteCanvas.h"
-#include "session/ui/RemotePanel.h"
+#include "session/ui/RemoteCanvasWidget.h"
+#include "session/ui/RemotePanelWidget.h"
 #include "session/video/VideoStreamFormat.h"
 #include "tests/session/SessionTestSupport.h"
 
@@ -28,7 +28,7 @@ class CanvasFitTest : public ::testing::TestWithParam<FitCase> {};
 TEST_P(CanvasFitTest, PictureIsFittedCentredWithItsAspectKept)
 {
     const FitCase &c = GetParam();
-    TRemoteCanvas canvas;
+    RemoteCanvasWidget canvas;
     canvas.resize(c.control);
     canvas.SetBitmapSize(c.bitmap.width(), c.bitmap.height());
     EXPECT_EQ(canvas.PictureRect(), c.picture);
@@ -42,16 +42,16 @@ INSTANTIATE_TEST_SUITE_P(Table, CanvasFitTest,
 
 TEST(RemoteCanvas, HandsMouseEventsToItsHooksInLocalCoordinates)
 {
-    TRemoteCanvas canvas;
+    RemoteCanvasWidget canvas;
     canvas.resize(200, 200);
     canvas.show();
     std::vector<std::string> seen;
-    canvas.OnMouseDown = [&](TMouseButton button, TShiftState shift, float x, float y) {
+    canvas.OnMouseDown = [&](MouseButton button, ShiftState shift, float x, float y) {
         seen.push_back("down " + std::to_string(static_cast<int>(button)) +
                        (shift.Contains(ssDouble) ? " double" : "") + (shift.Contains(ssCtrl) ? " ctrl" : "") + " " +
                        std::to_string(static_cast<int>(x)) + "," + std::to_string(static_cast<int>(y)));
     };
-    canvas.OnMouseUp = [&](TMouseButton button, TShiftState, float, float) {
+    canvas.OnMouseUp = [&](MouseButton button, ShiftState, float, float) {
         seen.push_back("up " + std::to_string(static_cast<int>(button)));
     };
     QTest::mousePress(&canvas, Qt::LeftButton, Qt::ControlModifier, QPoint(30, 40));
@@ -65,7 +65,7 @@ TEST(RemoteCanvas, HandsMouseEventsToItsHooksInLocalCoordinates)
 
 TEST(RemoteCanvas, ShowsAPictureWithoutCopyingItAndRefusesOtherFormats)
 {
-    TRemoteCanvas canvas;
+    RemoteCanvasWidget canvas;
     QImage picture(8, 4, QImage::Format_RGB32);
     picture.fill(qRgb(200, 0, 0));
     canvas.ShowPicture(picture, QSize(16, 8));
@@ -84,7 +84,7 @@ TEST(RemoteCanvas, ShowsAPictureWithoutCopyingItAndRefusesOtherFormats)
 
 TEST(RemoteCanvas, NeverSizesItsBitmapBeyondAPhonesScreen)
 {
-    TRemoteCanvas canvas;
+    RemoteCanvasWidget canvas;
     canvas.resize(400, 700);
     canvas.SetBitmapSize(100, 200);
     // 65535 x 65535 would be a 17 GB picture.
@@ -96,28 +96,28 @@ TEST(RemoteCanvas, NeverSizesItsBitmapBeyondAPhonesScreen)
 
 TEST(NavigationButtonGroup, LengthFollowsTheButtonSizeAndOrderFollowsTheOrientation)
 {
-    TNavigationButtonGroup horizontal(Qt::Horizontal, 28);
+    NavigationButtonGroup horizontal(Qt::Horizontal, 28);
     horizontal.SetButtonSize(67.85);
     EXPECT_EQ(horizontal.size(), QSize(204, 28));
-    TNavigationButtonGroup vertical(Qt::Vertical, 28);
+    NavigationButtonGroup vertical(Qt::Vertical, 28);
     vertical.SetButtonSize(100);
     EXPECT_EQ(vertical.size(), QSize(28, 300));
 
     const auto buttons = vertical.findChildren<QToolButton *>();
     ASSERT_EQ(buttons.size(), 3);
-    std::vector<TNavigationButton> clicked;
-    vertical.OnButtonClick = [&](TNavigationButton which) { clicked.push_back(which); };
+    std::vector<NavigationButton> clicked;
+    vertical.OnButtonClick = [&](NavigationButton which) { clicked.push_back(which); };
     for (QToolButton *button : buttons)
         button->click();
-    EXPECT_EQ(clicked, (std::vector<TNavigationButton>{TNavigationButton::AppSwitch, TNavigationButton::Home,
-                                                       TNavigationButton::Back}));
+    EXPECT_EQ(clicked, (std::vector<NavigationButton>{NavigationButton::AppSwitch, NavigationButton::Home,
+                                                      NavigationButton::Back}));
     EXPECT_LT(vertical.findChild<QToolButton *>(QStringLiteral("appswitch"))->y(),
               vertical.findChild<QToolButton *>(QStringLiteral("back"))->y());
 }
 
 TEST(RemotePanel, FillersShrinkTheImageControl)
 {
-    TRemotePanel panel;
+    RemotePanelWidget panel;
     panel.resize(400, 600);
     panel.show();
     ASSERT_TRUE(test::WaitUntil([&] { return panel.Canvas()->size() == QSize(400, 600); }));

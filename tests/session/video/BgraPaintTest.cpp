@@ -1,6 +1,6 @@
 // Real H.264 of widths that leave padding behind each converted row, decoded,
 // converted and painted: every row of the picture must come out straight.
-#include "session/ui/RemoteCanvas.h"
+#include "session/ui/RemoteCanvasWidget.h"
 #include "session/video/BgraConversion.h"
 #include "session/video/BgraPicture.h"
 #include "tests/session/SessionTestSupport.h"
@@ -78,7 +78,7 @@ TEST_P(BgraPaintTest, PaintedRowsAreStraight)
     ASSERT_TRUE(scaler);
     ASSERT_TRUE(ConvertToBgra(*scaler, *decoded, *bgra));
 
-    TRemoteCanvas canvas;
+    RemoteCanvasWidget canvas;
     canvas.ShowPicture(WrapBgraFrame(*bgra), QSize(width, kHeight));
     // The picture shares the frame's rows and keeps them after the frame is gone.
     EXPECT_EQ(canvas.Bitmap().constBits(), bgra->data[0]);

@@ -128,8 +128,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, DecoderPicturesTest,
                                            // Widths and heights that leave part of a macroblock.
                                            LayoutCase{"PartMacroblocks", 136, 74},
                                            // A phone's width whose half is not a multiple of 32.
-                                           LayoutCase{"PhoneWidth", 1080, 48},
-                                           LayoutCase{"Landscape", 360, 200}),
+                                           LayoutCase{"PhoneWidth", 1080, 48}, LayoutCase{"Landscape", 360, 200}),
                          [](const auto &p) { return std::string(p.param.name); });
 
 TEST(DecoderPicturesSizeTest, AChangeOfSizeInTheStreamDecodesAsWithoutThePool)

@@ -10,9 +10,9 @@ namespace {
 
 struct FitCase {
     const char *name;
-    TPictureSize frame;
-    TPictureSize area;
-    TPictureSize want;
+    PictureSize frame;
+    PictureSize area;
+    PictureSize want;
 };
 
 void PrintTo(const FitCase &c, std::ostream *os) { *os << c.name; }
@@ -22,7 +22,7 @@ class FitPictureSizeTest : public ::testing::TestWithParam<FitCase> {};
 TEST_P(FitPictureSizeTest, FitsKeepsTheAspectAndAnEvenScaledWidth)
 {
     const FitCase &c = GetParam();
-    const TPictureSize got = FitPictureSize(c.frame, c.area);
+    const PictureSize got = FitPictureSize(c.frame, c.area);
     EXPECT_EQ(got.Width, c.want.Width);
     EXPECT_EQ(got.Height, c.want.Height);
     if (!(got == c.frame)) {

@@ -2,7 +2,7 @@
 // thread, pictures out on the canvas, drops counted.
 #include "session/video/VideoPipeline.h"
 #include "platform/ui/UiThread.h"
-#include "session/ui/RemoteCanvas.h"
+#include "session/ui/RemoteCanvasWidget.h"
 #include "tests/session/SessionTestSupport.h"
 #include "tools/simphone/H264Encoder.h"
 #include "tools/simphone/SyntheticScreen.h"
@@ -27,17 +27,17 @@ constexpr int kHeight = 160;
 int LevelOf(int i) { return 20 + (i * 37) % 200; }
 
 // A stream of frames of one flat grey each: configuration packet, then one packet a frame.
-struct TStream {
+struct Stream {
     std::vector<std::uint8_t> configuration;
     std::vector<std::vector<std::uint8_t>> frames;
 };
 
-TStream Encode(int count)
+Stream Encode(int count)
 {
     simphone::H264Encoder encoder;
     std::string error;
     EXPECT_TRUE(encoder.open({kWidth, kHeight}, 2'000'000, 60, error)) << error;
-    TStream stream;
+    Stream stream;
     stream.configuration = encoder.configuration();
     for (int i = 0; i < count; ++i) {
         AVFrame *picture = encoder.frame();
@@ -63,7 +63,7 @@ TStream Encode(int count)
 class VideoPipelineTest : public ::testing::Test {
 protected:
     VideoPipelineTest()
-        : pipeline(running, TVideoPipelineHost{
+        : pipeline(running, VideoPipelineHost{
                                 .Accepting = [this] { return accepting.load(); },
                                 .ConversionFailed = [this] { running.store(false); },
                                 .FrameSizeChanged = [this](int w, int h) { sizes.emplace_back(w, h); },
@@ -124,14 +124,14 @@ protected:
     std::atomic<bool> running{false};
     std::atomic<bool> accepting{true};
     std::vector<std::pair<int, int>> sizes;
-    TRemoteCanvas canvas;
-    TVideoPipeline pipeline;
+    RemoteCanvasWidget canvas;
+    VideoPipeline pipeline;
     std::thread renderer;
 };
 
 TEST_F(VideoPipelineTest, EveryFrameFedAtItsOwnPaceIsPaintedAndTheSizeChangesOnce)
 {
-    const TStream stream = Encode(6);
+    const Stream stream = Encode(6);
     ASSERT_TRUE(Push(stream.configuration, true));
     for (int i = 0; i < 6; ++i) {
         ASSERT_TRUE(Push(stream.frames[i], false));
@@ -139,7 +139,7 @@ TEST_F(VideoPipelineTest, EveryFrameFedAtItsOwnPaceIsPaintedAndTheSizeChangesOnc
             << "frame " << i;
         EXPECT_TRUE(Near(ShownLevel(), LevelOf(i))) << "frame " << i << " shows " << ShownLevel();
     }
-    const TVideoCounts counts = pipeline.Counts();
+    const VideoCounts counts = pipeline.Counts();
     EXPECT_EQ(counts.Decoded, 6u);
     EXPECT_EQ(counts.HandedOver, 6u);
     EXPECT_EQ(counts.DroppedAtHandOver + counts.DroppedWaiting, 0u);
@@ -150,7 +150,7 @@ TEST_F(VideoPipelineTest, EveryFrameFedAtItsOwnPaceIsPaintedAndTheSizeChangesOnc
 TEST_F(VideoPipelineTest, AFloodIsDroppedNotQueuedAndTheNewestFrameEndsOnScreen)
 {
     constexpr int kFrames = 40;
-    const TStream stream = Encode(kFrames);
+    const Stream stream = Encode(kFrames);
     ASSERT_TRUE(Push(stream.configuration, true));
     // No event is processed meanwhile: the first painting step cannot finish.
     for (int i = 0; i < kFrames; ++i)
@@ -158,10 +158,10 @@ TEST_F(VideoPipelineTest, AFloodIsDroppedNotQueuedAndTheNewestFrameEndsOnScreen)
     ASSERT_TRUE(test::WaitUntil([&] { return Near(ShownLevel(), LevelOf(kFrames - 1)); })) << "shows " << ShownLevel();
     // The last painting step is counted once its paint has ended, a moment after the picture shows.
     test::WaitUntil([&] {
-        const TVideoCounts now = pipeline.Counts();
+        const VideoCounts now = pipeline.Counts();
         return now.Painted + now.DroppedAtHandOver + now.DroppedWaiting >= now.Decoded;
     });
-    const TVideoCounts counts = pipeline.Counts();
+    const VideoCounts counts = pipeline.Counts();
     EXPECT_EQ(counts.Decoded, static_cast<unsigned>(kFrames));
     EXPECT_EQ(counts.HandedOver + counts.DroppedAtHandOver, counts.Decoded);
     // Each frame is either painted or counted as dropped, once.
@@ -171,13 +171,13 @@ TEST_F(VideoPipelineTest, AFloodIsDroppedNotQueuedAndTheNewestFrameEndsOnScreen)
 
 TEST_F(VideoPipelineTest, NothingIsHandedOverWhileNotAcceptingAndDecodingGoesOn)
 {
-    const TStream stream = Encode(3);
+    const Stream stream = Encode(3);
     accepting.store(false);
     ASSERT_TRUE(Push(stream.configuration, true));
     for (const auto &frame : stream.frames)
         ASSERT_TRUE(Push(frame, false));
     test::WaitUntil([] { return false; }, std::chrono::milliseconds(100));
-    const TVideoCounts counts = pipeline.Counts();
+    const VideoCounts counts = pipeline.Counts();
     EXPECT_EQ(counts.Decoded, 3u);
     EXPECT_EQ(counts.DroppedAtHandOver, 3u);
     EXPECT_EQ(counts.Painted, 0u);
@@ -186,7 +186,7 @@ TEST_F(VideoPipelineTest, NothingIsHandedOverWhileNotAcceptingAndDecodingGoesOn)
 
 TEST_F(VideoPipelineTest, APaintingStepLeftQueuedByAnEndedSessionChangesNothing)
 {
-    const TStream stream = Encode(1);
+    const Stream stream = Encode(1);
     ASSERT_TRUE(Push(stream.configuration, true));
     ASSERT_TRUE(Push(stream.frames[0], false));
     // The conversion is done and its painting step queued, but not run.
@@ -204,7 +204,7 @@ TEST_F(VideoPipelineTest, APaintingStepLeftQueuedByAnEndedSessionChangesNothing)
 TEST_F(VideoPipelineTest, FramesAreConvertedToTheShownSizeAndAResizeConvertsTheLastOneAgain)
 {
     canvas.resize(kWidth / 2, kHeight / 2);
-    const TStream stream = Encode(1);
+    const Stream stream = Encode(1);
     ASSERT_TRUE(Push(stream.configuration, true));
     ASSERT_TRUE(Push(stream.frames[0], false));
     ASSERT_TRUE(test::WaitUntil([&] { return canvas.Bitmap().size() == QSize(kWidth / 2, kHeight / 2); }))

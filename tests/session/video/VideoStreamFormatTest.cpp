@@ -36,7 +36,7 @@ struct ScriptedStream {
     int reads = 0;
     int readsAfterEnd = 0;
 
-    TByteReader Reader()
+    ByteReader Reader()
     {
         return [this](std::uint8_t *data, std::size_t size) -> std::ptrdiff_t {
             ++reads;
@@ -63,7 +63,7 @@ TEST(DeviceInfo, NameEndsAtFirstZeroOrByte63AndSizeIsBigEndian)
     bytes[65] = 0x38;
     bytes[66] = 0x09;
     bytes[67] = 0x24;
-    std::optional<TDeviceInfo> info = ParseDeviceInfo(bytes);
+    std::optional<DeviceInfo> info = ParseDeviceInfo(bytes);
     ASSERT_TRUE(info);
     EXPECT_EQ(info->Name, "Pixel 7");
     EXPECT_EQ(info->Width, 1080);
@@ -95,7 +95,7 @@ TEST_P(DeviceInfoSizeTest, AcceptsOnlySizesAPhoneCanHave)
     bytes[65] = static_cast<std::uint8_t>(c.width);
     bytes[66] = static_cast<std::uint8_t>(c.height >> 8);
     bytes[67] = static_cast<std::uint8_t>(c.height);
-    const std::optional<TDeviceInfo> info = ParseDeviceInfo(bytes);
+    const std::optional<DeviceInfo> info = ParseDeviceInfo(bytes);
     EXPECT_EQ(info.has_value(), c.accepted);
     EXPECT_EQ(FrameSizeAllowed(c.width, c.height), c.accepted);
     if (info) {
@@ -211,7 +211,7 @@ TEST(ReadVideoPacket, BrokenHeaderEndsTheStreamBeforeAnyPayloadIsRead)
 TEST(ReadVideoPacket, ReadFailureInsideHeaderOrPayloadIsFalse)
 {
     int calls = 0;
-    const TByteReader failing = [&calls](std::uint8_t *data, std::size_t size) -> std::ptrdiff_t {
+    const ByteReader failing = [&calls](std::uint8_t *data, std::size_t size) -> std::ptrdiff_t {
         if (++calls > 2)
             return -1;
         std::memset(data, 0, std::min<std::size_t>(size, 6));

@@ -47,11 +47,11 @@ protected:
         BrandsJson = nlohmann::ordered_json::object();
     }
 
-    std::string Settings() const { return home.SettingsFolder() + "settings.cfg"; }
+    std::string SettingsFile() const { return home.SettingsFolder() + "settings.cfg"; }
     std::string AppPath() const { return home.Root() + "/app/"; }
     std::string UuidFile() const { return home.SettingsFolder() + "registry/Software/Pivrel.json"; }
-    TConfigEnvironment Unpackaged() const { return {NotPackaged(), kProgram, AppPath()}; }
-    TConfigEnvironment Packaged() { return {package, kProgram, AppPath()}; }
+    ConfigEnvironment Unpackaged() const { return {NotPackaged(), kProgram, AppPath()}; }
+    ConfigEnvironment Packaged() { return {package, kProgram, AppPath()}; }
 
     static constexpr const char *kProgram = "/opt/My \"Apps\"/$HOME/100%/Pivrel";
 

@@ -16,8 +16,8 @@ public:
     bool autoStart = false, turnOff = false, showNavigation = false, navigationBar = false, stayOnTop = false,
          maximized = false, showFloatingIcon = false, firstTimeVisible = false, dialogShown = false;
     double usbQuality = 0, wifiQuality = 0;
-    TDisplayBounds display{0, 0, 1920, 1080};
-    TFloatPosition floatPosition{};
+    DisplayBounds display{0, 0, 1920, 1080};
+    FloatPosition floatPosition{};
     std::vector<std::string> rows, brands;
     int selectedBrand = -1;
 
@@ -42,11 +42,11 @@ public:
     void SetFirstTimePanelVisible(bool visible) override { firstTimeVisible = visible, Log("FirstTimePanel", visible); }
     void ShowDialog() override { dialogShown = true, Log("ShowDialog"); }
     void HideDialog() override { dialogShown = false, Log("HideDialog"); }
-    TDisplayBounds MainWindowDisplay() const override { return display; }
+    DisplayBounds MainWindowDisplay() const override { return display; }
     int FloatFormClientWidth() const override { return 38; }
     int FloatFormClientHeight() const override { return 68; }
-    TFloatPosition FloatFormPosition() const override { return floatPosition; }
-    void MoveFloatForm(TFloatPosition position) override
+    FloatPosition FloatFormPosition() const override { return floatPosition; }
+    void MoveFloatForm(FloatPosition position) override
     {
         floatPosition = position;
         Log("MoveFloatForm " + std::to_string(position.X) + "," + std::to_string(position.Y));

@@ -47,7 +47,7 @@ TEST_F(ReadConfigTest, FirstStartMakesTheFolderAppliesDefaultsAndShowsTheFirstRu
 
 TEST_F(ReadConfigTest, MaximizedWindowWithStayOnTopAsksForTopMost)
 {
-    TempConfigHome::Write(Settings(), R"({"general":{"stayontop":true},"firstrun":false})");
+    TempConfigHome::Write(SettingsFile(), R"({"general":{"stayontop":true},"firstrun":false})");
     controls.maximized = true;
     ReadConfig(controls, Unpackaged());
     EXPECT_TRUE(controls.stayOnTop);
@@ -73,7 +73,7 @@ class SettingsFileTest : public ConfigFixture, public testing::WithParamInterfac
 TEST_P(SettingsFileTest, FileReadsIntoTheControls)
 {
     const FileCase &c = GetParam();
-    TempConfigHome::Write(Settings(), c.bytes);
+    TempConfigHome::Write(SettingsFile(), c.bytes);
     ReadConfig(controls, Unpackaged());
     EXPECT_EQ(controls.turnOff, c.turnOff);
     EXPECT_EQ(controls.usbQuality, c.usbQuality);
@@ -109,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ReadConfigTest, UnreadableSettingsGiveDefaults)
 {
-    fs::create_directories(Settings()); // a folder where the file should be
+    fs::create_directories(SettingsFile()); // a folder where the file should be
     ReadConfig(controls, Unpackaged());
     EXPECT_TRUE(controls.turnOff);
     EXPECT_EQ(controls.usbQuality, 4);
@@ -118,8 +118,8 @@ TEST_F(ReadConfigTest, UnreadableSettingsGiveDefaults)
 
 TEST_F(ReadConfigTest, TemporaryFileOfAnInterruptedSaveIsIgnored)
 {
-    TempConfigHome::Write(Settings(), kSaved);
-    TempConfigHome::Write(Settings() + ".Xy12Zq", R"({"connection":{"turnoff":tr)");
+    TempConfigHome::Write(SettingsFile(), kSaved);
+    TempConfigHome::Write(SettingsFile() + ".Xy12Zq", R"({"connection":{"turnoff":tr)");
     ReadConfig(controls, Unpackaged());
     EXPECT_FALSE(controls.turnOff);
     EXPECT_EQ(controls.usbQuality, 8);
@@ -127,7 +127,7 @@ TEST_F(ReadConfigTest, TemporaryFileOfAnInterruptedSaveIsIgnored)
 
 TEST_F(ReadConfigTest, SkipVersionIsRead)
 {
-    TempConfigHome::Write(Settings(), R"({"skipversion":"1.6.0"})");
+    TempConfigHome::Write(SettingsFile(), R"({"skipversion":"1.6.0"})");
     ReadConfig(controls, Unpackaged());
     EXPECT_EQ(SkipVersion, "1.6.0");
 }
@@ -216,7 +216,7 @@ TEST_F(ReadConfigTest, ProgramsStartingTogetherAgreeOnTheFirstIdentifier)
     // A client and an installer starting at once, each finding no identifier yet:
     // all must end with the one that is stored. The test holds the store's lock
     // until every program waits for it, so each has looked before any has written.
-    ASSERT_TRUE(TRegistryKey::Open("Software\\Pivrel", true));
+    ASSERT_TRUE(RegistryKey::Open("Software\\Pivrel", true));
     constexpr int kPrograms = 4;
     int start[2], results[2];
     ASSERT_EQ(::pipe(start), 0);
@@ -239,7 +239,7 @@ TEST_F(ReadConfigTest, ProgramsStartingTogetherAgreeOnTheFirstIdentifier)
     ::close(results[1]);
     ::close(start[0]);
     // Taken after the fork, so no program inherits it.
-    std::optional<TFileLock> store(std::in_place, home.SettingsFolder() + "registry/.lock");
+    std::optional<FileLock> store(std::in_place, home.SettingsFolder() + "registry/.lock");
     ASSERT_TRUE(store->Held());
     ::close(start[1]);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -256,7 +256,7 @@ TEST_F(ReadConfigTest, ProgramsStartingTogetherAgreeOnTheFirstIdentifier)
     }
 
     std::string stored;
-    ASSERT_EQ(TRegistryKey::Open("Software\\Pivrel", false)->Query("uuid", &stored), TRegistryKey::ValueState::String);
+    ASSERT_EQ(RegistryKey::Open("Software\\Pivrel", false)->Query("uuid", &stored), RegistryKey::ValueState::String);
     std::string expected;
     for (int i = 0; i < kPrograms; ++i)
         expected += stored + "\n";

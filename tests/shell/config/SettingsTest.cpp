@@ -7,7 +7,7 @@
 #include <ostream>
 
 namespace pivrel {
-void PrintTo(const TSettings &s, std::ostream *out)
+void PrintTo(const Settings &s, std::ostream *out)
 {
     *out << "{turnoff " << s.TurnOff << ", usb " << s.UsbQuality << ", wifi " << s.WiFiQuality << ", nav "
          << s.ShowNavigation << ", top " << s.StayOnTop << ", icon " << s.ShowFloatingIcon << ", x " << s.FloatX
@@ -18,9 +18,9 @@ void PrintTo(const TSettings &s, std::ostream *out)
 using namespace pivrel;
 
 namespace {
-TSettings With(void (*change)(TSettings &))
+Settings With(void (*change)(Settings &))
 {
-    TSettings s;
+    Settings s;
     change(s);
     return s;
 }
@@ -28,7 +28,7 @@ TSettings With(void (*change)(TSettings &))
 struct ReadCase {
     const char *name;
     const char *text;
-    TSettings expected;
+    Settings expected;
 };
 
 std::ostream &operator<<(std::ostream &out, const ReadCase &c) { return out << c.name; }
@@ -46,42 +46,42 @@ TEST_P(SettingsReadTest, EachKeyTakesItsValueOrItsDefault)
 INSTANTIATE_TEST_SUITE_P(
     Documents, SettingsReadTest,
     testing::Values(
-        ReadCase{"empty", "{}", TSettings{}}, ReadCase{"not_json", "settings", TSettings{}},
-        ReadCase{"array_at_top", "[true,4,2]", TSettings{}},
+        ReadCase{"empty", "{}", Settings{}}, ReadCase{"not_json", "settings", Settings{}},
+        ReadCase{"array_at_top", "[true,4,2]", Settings{}},
         ReadCase{"all_set",
                  R"({"connection":{"turnoff":false,"usbquality":0,"wifiquality":8},"control":{"navigationbar":false},)"
                  R"("general":{"stayontop":true,"showfloatingicon":false},"floatform":{"x":10,"y":20},)"
                  R"("skipversion":"1.6.0","firstrun":false})",
-                 With([](TSettings &s) { s = {false, 0, 8, false, true, false, 10, 20, "1.6.0", false}; })},
-        ReadCase{"qualities_above_range", R"({"connection":{"usbquality":9,"wifiquality":9}})", TSettings{}},
-        ReadCase{"qualities_below_range", R"({"connection":{"usbquality":-1,"wifiquality":-100}})", TSettings{}},
-        ReadCase{"quality_beyond_64_bits", R"({"connection":{"usbquality":18446744073709551615}})", TSettings{}},
+                 With([](Settings &s) { s = {false, 0, 8, false, true, false, 10, 20, "1.6.0", false}; })},
+        ReadCase{"qualities_above_range", R"({"connection":{"usbquality":9,"wifiquality":9}})", Settings{}},
+        ReadCase{"qualities_below_range", R"({"connection":{"usbquality":-1,"wifiquality":-100}})", Settings{}},
+        ReadCase{"quality_beyond_64_bits", R"({"connection":{"usbquality":18446744073709551615}})", Settings{}},
         ReadCase{
             "wrong_types",
             R"({"connection":{"turnoff":"false","usbquality":"5","wifiquality":5.0},"control":{"navigationbar":0},)"
             R"("general":{"stayontop":null,"showfloatingicon":[]},"floatform":{"x":"12","y":3.5},"firstrun":"no"})",
-            TSettings{}},
-        ReadCase{"object_where_nested_expected", R"({"connection":5,"general":"x","floatform":[1,2]})", TSettings{}},
-        ReadCase{"dotted_name_is_not_a_path", R"({"connection.turnoff":false})", TSettings{}},
+            Settings{}},
+        ReadCase{"object_where_nested_expected", R"({"connection":5,"general":"x","floatform":[1,2]})", Settings{}},
+        ReadCase{"dotted_name_is_not_a_path", R"({"connection.turnoff":false})", Settings{}},
         ReadCase{"skipversion_of_another_type", R"({"skipversion":160})",
-                 With([](TSettings &s) { s.SkipVersion = "160"; })},
+                 With([](Settings &s) { s.SkipVersion = "160"; })},
         ReadCase{"truncated_mid_object", R"({"connection":{"turnoff":false,"usbquality":7,"wifiq)",
-                 With([](TSettings &s) {
+                 With([](Settings &s) {
                      s.TurnOff = false;
                      s.UsbQuality = 7;
                  })},
         ReadCase{"broken_after_two_objects", R"({"connection":{"wifiquality":5},"control":{"navigationbar":false}},x)",
-                 With([](TSettings &s) {
+                 With([](Settings &s) {
                      s.WiFiQuality = 5;
                      s.ShowNavigation = false;
                  })},
         ReadCase{"broken_mid_value", R"({"firstrun":false,"general":{"stayontop":tru)",
-                 With([](TSettings &s) { s.FirstRun = false; })}),
+                 With([](Settings &s) { s.FirstRun = false; })}),
     [](const testing::TestParamInfo<ReadCase> &testInfo) { return std::string(testInfo.param.name); });
 
 TEST(SettingsWrite, DefaultsWithTheIconAt812And450GiveTheKnownFile)
 {
-    TSettings s;
+    Settings s;
     s.FloatX = 812;
     s.FloatY = 450;
     EXPECT_EQ(
@@ -93,7 +93,7 @@ TEST(SettingsWrite, DefaultsWithTheIconAt812And450GiveTheKnownFile)
 
 TEST(SettingsWrite, SkipVersionStandsBetweenTheIconAndFirstRunAndKeepsItsCharacters)
 {
-    TSettings s;
+    Settings s;
     s.SkipVersion = "1.6 \xE6\x96\xB0 \"beta\"";
     const std::string text = SettingsFileText(s);
     EXPECT_NE(text.find(R"("floatform":{"x":-1,"y":-1},"skipversion":"1.6 )"
@@ -105,7 +105,7 @@ TEST(SettingsWrite, SkipVersionStandsBetweenTheIconAndFirstRunAndKeepsItsCharact
 
 TEST(SettingsWrite, WhatIsWrittenReadsBackTheSame)
 {
-    TSettings s{false, 0, 8, false, true, false, 3, 4, "2.0", false};
+    Settings s{false, 0, 8, false, true, false, 3, 4, "2.0", false};
     nlohmann::ordered_json document;
     ASSERT_TRUE(ParseKeepingPrefix(SettingsFileText(s), document));
     EXPECT_EQ(SettingsFromDocument(document), s);
@@ -115,8 +115,8 @@ namespace {
 struct PlacementCase {
     const char *name;
     std::int64_t x, y;
-    TDisplayBounds display;
-    TFloatPosition expected;
+    DisplayBounds display;
+    FloatPosition expected;
 };
 } // namespace
 
@@ -125,7 +125,7 @@ class FloatPlacementTest : public testing::TestWithParam<PlacementCase> {};
 TEST_P(FloatPlacementTest, StoredPositionIsKeptOnlyWhenTheIconFitsTheDisplay)
 {
     const PlacementCase &c = GetParam();
-    const TFloatPosition placed = PlaceFloatForm(c.x, c.y, c.display, 38, 68);
+    const FloatPosition placed = PlaceFloatForm(c.x, c.y, c.display, 38, 68);
     EXPECT_EQ(placed.X, c.expected.X);
     EXPECT_EQ(placed.Y, c.expected.Y);
 }

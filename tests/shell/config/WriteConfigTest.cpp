@@ -34,15 +34,16 @@ TEST_F(WriteConfigTest, DefaultsAreWrittenByteForByte)
     StartWithDefaults();
     std::string error;
     ASSERT_TRUE(WriteConfig(controls, &error)) << error;
-    EXPECT_EQ(TempConfigHome::Read(Settings()), kKnownFile);
+    EXPECT_EQ(TempConfigHome::Read(SettingsFile()), kKnownFile);
 }
 
 TEST_F(WriteConfigTest, OnlyTheKnownKeysSurviveASave)
 {
-    TempConfigHome::Write(Settings(), R"({"theme":"dark","connection":{"turnoff":true,"extra":1},"firstrun":true})");
+    TempConfigHome::Write(SettingsFile(),
+                          R"({"theme":"dark","connection":{"turnoff":true,"extra":1},"firstrun":true})");
     StartWithDefaults();
     ASSERT_TRUE(WriteConfig(controls));
-    EXPECT_EQ(TempConfigHome::Read(Settings()), kKnownFile);
+    EXPECT_EQ(TempConfigHome::Read(SettingsFile()), kKnownFile);
 }
 
 TEST_F(WriteConfigTest, SkipVersionIsWrittenOnlyWhenSet)
@@ -50,7 +51,7 @@ TEST_F(WriteConfigTest, SkipVersionIsWrittenOnlyWhenSet)
     StartWithDefaults();
     SkipVersion = "1.6.0";
     ASSERT_TRUE(WriteConfig(controls));
-    const std::string text = *TempConfigHome::Read(Settings());
+    const std::string text = *TempConfigHome::Read(SettingsFile());
     EXPECT_NE(text.find(R"("floatform":{"x":812,"y":450},"skipversion":"1.6.0","firstrun":false})"), std::string::npos);
 }
 
@@ -96,7 +97,7 @@ TEST_P(TrackBarRoundingTest, QualitiesAreRoundedHalfToEven)
     controls.wifiQuality = GetParam().value;
     ASSERT_TRUE(WriteConfig(controls));
     const std::string n = std::to_string(GetParam().written);
-    EXPECT_NE(TempConfigHome::Read(Settings())->find(R"("usbquality":)" + n + R"(,"wifiquality":)" + n + "}"),
+    EXPECT_NE(TempConfigHome::Read(SettingsFile())->find(R"("usbquality":)" + n + R"(,"wifiquality":)" + n + "}"),
               std::string::npos);
 }
 
@@ -128,7 +129,7 @@ TEST_F(WriteConfigTest, SaveThatFailsPartWayLeavesTheOldFileWhole)
         EXPECT_FALSE(WriteConfig(controls, &error));
         EXPECT_FALSE(error.empty());
     }
-    EXPECT_EQ(TempConfigHome::Read(Settings()), kKnownFile);
+    EXPECT_EQ(TempConfigHome::Read(SettingsFile()), kKnownFile);
     EXPECT_EQ(std::distance(fs::directory_iterator(home.SettingsFolder()), fs::directory_iterator()), 2)
         << "settings.cfg and registry/ only";
 }
@@ -152,14 +153,14 @@ TEST_F(WriteConfigTest, SaveAfterAPingWritesUnlessTheApplicationIsEnding)
 {
     StartWithDefaults();
     EXPECT_TRUE(SaveSettingsSync(controls)); // no application object: it is ending
-    EXPECT_FALSE(fs::exists(Settings()));
+    EXPECT_FALSE(fs::exists(SettingsFile()));
 
     int argc = 1;
     char name[] = "test";
     char *argv[] = {name, nullptr};
     QCoreApplication app(argc, argv);
     ASSERT_TRUE(SaveSettingsSync(controls));
-    EXPECT_EQ(TempConfigHome::Read(Settings()), kKnownFile);
+    EXPECT_EQ(TempConfigHome::Read(SettingsFile()), kKnownFile);
 }
 
 using AutoStartSwitchTest = ConfigFixture;

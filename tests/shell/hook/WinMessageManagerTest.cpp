@@ -127,13 +127,13 @@ TEST(HookTest, PostedDeviceChangeKeepsItsHeader)
     auto *manager = new TWinMessageManager(&window);
     std::vector<std::uint32_t> deviceTypes;
     manager->OnWinMessage = [&](QWidget *, TMessage &m) {
-        const TDevBroadcastHeader *header = DeviceHeaderOf(m);
+        const DevBroadcastHeader *header = DeviceHeaderOf(m);
         deviceTypes.push_back(header ? header->dbch_devicetype : 0);
         return false;
     };
     {
         TMessage message{WM_DEVICECHANGE, DBT_DEVICEARRIVAL, 0, 0, {}};
-        message.Payload = TDevBroadcastHeader{sizeof(TDevBroadcastHeader), DBT_DEVTYP_DEVICEINTERFACE, 0};
+        message.Payload = DevBroadcastHeader{sizeof(DevBroadcastHeader), DBT_DEVTYP_DEVICEINTERFACE, 0};
         PostWinMessage(&window, std::move(message));
     }
     PostWinMessage(&window, WM_DEVICECHANGE, DBT_DEVICEARRIVAL);
@@ -161,7 +161,7 @@ TEST_P(HookTouchTest, TouchesArriveAsContactRecords)
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     auto *manager = new TWinMessageManager(&window);
-    std::vector<std::vector<TTouchRecord>> touches;
+    std::vector<std::vector<TouchRecord>> touches;
     manager->OnWinMessage = [&](QWidget *, TMessage &m) {
         if (m.Msg != WM_TOUCH)
             return false;
@@ -176,7 +176,7 @@ TEST_P(HookTouchTest, TouchesArriveAsContactRecords)
     ASSERT_GE(touches.size(), 1u);
     ASSERT_EQ(touches[0].size(), 1u);
     const QPoint global = window.mapToGlobal(QPoint(30, 40));
-    EXPECT_EQ(touches[0][0].phase, TTouchPhase::Down);
+    EXPECT_EQ(touches[0][0].phase, TouchPhase::Down);
     EXPECT_EQ(touches[0][0].x, global.x() * 100);
     EXPECT_EQ(touches[0][0].y, global.y() * 100);
     EXPECT_EQ(window.mousePresses, GetParam().expectedMousePresses);
@@ -194,12 +194,12 @@ TEST(HookTest, ATouchRefusedAtItsStartStillOffersItsMovesAndLift)
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     auto *manager = new TWinMessageManager(&window);
-    std::vector<TTouchPhase> phases;
+    std::vector<TouchPhase> phases;
     // As the session does with a contact that starts beside the picture and slides onto it.
     manager->OnWinMessage = [&](QWidget *, TMessage &m) {
         if (m.Msg != WM_TOUCH)
             return false;
-        for (const TTouchRecord &r : TouchRecordsOf(m))
+        for (const TouchRecord &r : TouchRecordsOf(m))
             phases.push_back(r.phase);
         return phases.size() > 1;
     };
@@ -208,8 +208,7 @@ TEST(HookTest, ATouchRefusedAtItsStartStillOffersItsMovesAndLift)
     QTest::touchEvent(&window, device.get()).move(3, QPoint(60, 40));
     QTest::touchEvent(&window, device.get()).move(3, QPoint(90, 40));
     QTest::touchEvent(&window, device.get()).release(3, QPoint(90, 40));
-    EXPECT_EQ(phases,
-              (std::vector<TTouchPhase>{TTouchPhase::Down, TTouchPhase::Move, TTouchPhase::Move, TTouchPhase::Up}));
+    EXPECT_EQ(phases, (std::vector<TouchPhase>{TouchPhase::Down, TouchPhase::Move, TouchPhase::Move, TouchPhase::Up}));
     // Its refused start still became a mouse press, as an unhandled touch does.
     EXPECT_EQ(window.mousePresses, 1);
 }

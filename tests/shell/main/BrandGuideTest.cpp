@@ -48,8 +48,8 @@ protected:
     void Start(const std::string &brandFile)
     {
         test::TempConfigHome::Write(Wizard() + "brand.cfg", brandFile);
-        ReadConfig(controls_, TConfigEnvironment{NotPackaged(), AppFolder() + "Pivrel", AppFolder()});
-        guide_ = new TBrandGuide(form_, BrandsJson, AppFolder() + "wizard");
+        ReadConfig(controls_, ConfigEnvironment{NotPackaged(), AppFolder() + "Pivrel", AppFolder()});
+        guide_ = new BrandGuide(form_, BrandsJson, AppFolder() + "wizard");
         form_.show();
         form_.WaitPanel->show();
     }
@@ -104,7 +104,7 @@ protected:
     TMainForm form_;
     TFloatForm icon_;
     MainFormConfigControls controls_;
-    TBrandGuide *guide_ = nullptr; // child of form_
+    BrandGuide *guide_ = nullptr; // child of form_
 };
 
 TEST_F(BrandGuideTest, BrandListFollowsTheGuideFileAndItsFirstIsSelected)

@@ -90,10 +90,10 @@ protected:
 
     void Start()
     {
-        TClientStart start;
+        ClientStart start;
         start.ProgramFile = adb.Folder() + "Pivrel";
         start.PassPause = std::chrono::milliseconds(20);
-        client = std::make_unique<TClient>(start);
+        client = std::make_unique<Client>(start);
     }
 
     bool ServerLogged(const std::string &hex) const
@@ -119,14 +119,14 @@ protected:
 
     test::TempConfigHome home;
     FakeAdb adb;
-    std::unique_ptr<TClient> client;
+    std::unique_ptr<Client> client;
 };
 
 TEST_F(ClientRoadTest, ListedPhoneIsMirroredUntilTheServerClosesThenDetectionStartsAgain)
 {
     adb.SetScenario(SessionRules(adb.Folder(), true, kListedPhone));
     Start();
-    TMainWindow &form = client->MainForm();
+    MainWindow &form = client->MainForm();
 
     ASSERT_TRUE(WaitUntil([&] { return OwnVisible(form.ConnectPanel); }));
     EXPECT_EQ(form.ConnectLabel->text(), QStringLiteral("Connecting to Sim_Phone"));
@@ -167,7 +167,7 @@ TEST_F(ClientRoadTest, ButtonsAndKeysReachThePhone)
 {
     adb.SetScenario(SessionRules(adb.Folder(), true, kListedPhone));
     Start();
-    TMainWindow &form = client->MainForm();
+    MainWindow &form = client->MainForm();
     ASSERT_TRUE(WaitUntil([&] { return OwnVisible(form.RemotePanel); }));
 
     struct Case {

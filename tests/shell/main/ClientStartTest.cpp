@@ -33,13 +33,13 @@ TEST(ClientStart, OnlyAFirstArgumentOfExactlyBootIsAnAutostart)
 
 class ClientStartTest : public testing::Test {
 protected:
-    std::unique_ptr<TClient> Start(bool boot)
+    std::unique_ptr<Client> Start(bool boot)
     {
-        TClientStart start;
+        ClientStart start;
         start.ProgramFile = adb.Folder() + "Pivrel";
         start.BootRun = boot;
         start.PassPause = std::chrono::milliseconds(20);
-        return std::make_unique<TClient>(start);
+        return std::make_unique<Client>(start);
     }
 
     test::TempConfigHome home;
@@ -49,7 +49,7 @@ protected:
 TEST_F(ClientStartTest, StartsOnTheWaitingPageAndLooksForAPhone)
 {
     auto client = Start(false);
-    TMainWindow &form = client->MainForm();
+    MainWindow &form = client->MainForm();
     EXPECT_EQ(AppPath(), adb.Folder());
     EXPECT_TRUE(form.isVisible());
     EXPECT_TRUE(client->FloatForm().isVisible());

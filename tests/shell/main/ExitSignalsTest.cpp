@@ -64,7 +64,7 @@ bool ProcessWithArgument(const std::string &text)
 
 bool SomethingListensOn(std::uint16_t port)
 {
-    const std::shared_ptr<TTcpConnection> probe = TTcpConnection::Create();
+    const std::shared_ptr<TcpConnection> probe = TcpConnection::Create();
     return probe && probe->Connect(port);
 }
 

@@ -22,7 +22,7 @@ void SendMouse(QWidget *image, QEvent::Type type, QPoint global, Qt::MouseButton
 TEST(FloatIconMouseTest, LeftDragMovesTheWindowAndOtherButtonsDoNot)
 {
     TFloatForm floatForm;
-    TFloatIconMouse mouse(floatForm.FloatImage);
+    FloatIconMouse mouse(floatForm.FloatImage);
     int right = 0;
     int doubles = 0;
     mouse.OnRightButton = [&] { ++right; };

@@ -17,7 +17,7 @@ namespace {
 
 class KeyRoutingTest : public testing::Test, public test::MainWindowFixture {
 protected:
-    KeyRoutingTest() { TRemoteTestAccess::Connect(remote, 100, 200); }
+    KeyRoutingTest() { RemoteTestAccess::Connect(remote, 100, 200); }
 
     // Sends a committed text to a control and reports whether the window took it.
     bool CommitText(QWidget *target, const QString &text)
@@ -32,7 +32,7 @@ protected:
     std::string Sent()
     {
         std::string all;
-        for (const std::string &m : TRemoteTestAccess::TakeMessages(remote))
+        for (const std::string &m : RemoteTestAccess::TakeMessages(remote))
             all += m + "|";
         return all;
     }

@@ -4,7 +4,7 @@
 #include "bridge/ProcessRoutines.h"
 #include "platform/threading/WorkerPool.h"
 #include "session/RemoteScreen.h"
-#include "session/ui/RemotePanel.h"
+#include "session/ui/RemotePanelWidget.h"
 #include "shell/main/MainWindow.h"
 #include "tests/fakes/FakeAdb.h"
 #include "tests/session/SessionTestSupport.h"
@@ -53,12 +53,12 @@ public:
 
     FakeAdb adb;
     RecordingZOrder zorder;
-    std::unique_ptr<TWorkerPool> pool = std::make_unique<TWorkerPool>(32);
+    std::unique_ptr<WorkerPool> pool = std::make_unique<WorkerPool>(32);
     std::unique_ptr<TDevices> tracker = std::make_unique<TDevices>(*pool, std::chrono::milliseconds(20));
-    TWorkerPool &workers = *pool;
+    WorkerPool &workers = *pool;
     TDevices &devices = *tracker;
     TRemote remote;
-    TMainWindow form{zorder, devices, remote, workers};
+    MainWindow form{zorder, devices, remote, workers};
 };
 
 } // namespace pivrel::test

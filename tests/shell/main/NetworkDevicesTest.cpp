@@ -88,10 +88,10 @@ protected:
     NetworkDevicesTest()
     {
         DevicesJson = ordered_json::object();
-        devices.SetOnWiFiDeviceChanged([this](const TPhoneList &phones) {
+        devices.SetOnWiFiDeviceChanged([this](const PhoneList &phones) {
             ++listingsInFlight;
             if (!closing.load())
-                form.NetworkDevicePanel().WiFiDeviceChanged(phones);
+                form.NetworkDevices().WiFiDeviceChanged(phones);
             --listingsInFlight;
         });
         form.show();
@@ -164,17 +164,17 @@ TEST_F(NetworkDevicesTest, EachWayInOrOutOfTheOverlayCountsAndLeavesItsViewsAlon
         {"reopen", [&] { form.DeviceManagerBtn->click(); }, true},
         {"reconnect", [&] { form.ReconnectBtn->click(); }, false},
     };
-    std::int32_t seq = form.NetworkDevicePanel().SwitchingSeq();
+    std::int32_t seq = form.NetworkDevices().SwitchingSeq();
     for (const Step &step : steps) {
         step.act();
         EXPECT_EQ(OwnVisible(form.WiFiDevicesPanel), step.overlay) << step.what;
-        EXPECT_EQ(form.NetworkDevicePanel().SwitchingSeq(), ++seq) << step.what;
+        EXPECT_EQ(form.NetworkDevices().SwitchingSeq(), ++seq) << step.what;
         EXPECT_FALSE(form.MultiView->IsShowed()) << step.what;
         EXPECT_TRUE(ViewsAre(true, false, true)) << step.what;
     }
     form.WiFiDevicesCloseBtn->click();
     EXPECT_TRUE(ViewsAre(true, false, false));
-    EXPECT_EQ(form.NetworkDevicePanel().SwitchingSeq(), seq);
+    EXPECT_EQ(form.NetworkDevices().SwitchingSeq(), seq);
 }
 
 TEST_F(NetworkDevicesTest, RowStatesFollowEachListingAndTheSessionsSerial)
@@ -238,7 +238,7 @@ TEST_F(NetworkDevicesTest, SwitchingToTheNetworkRemembersThePhoneRunsTcpipAndCon
     ConnectUsbSession("127.0.0.5");
     ASSERT_TRUE(OwnVisible(form.EnableWiFiBtn));
     OpenPanel();
-    const std::int32_t seq = form.NetworkDevicePanel().SwitchingSeq();
+    const std::int32_t seq = form.NetworkDevices().SwitchingSeq();
 
     form.EnableWiFiBtn->click();
     EXPECT_TRUE(ViewsAre(false, true, false));
@@ -249,7 +249,7 @@ TEST_F(NetworkDevicesTest, SwitchingToTheNetworkRemembersThePhoneRunsTcpipAndCon
     // Done: back to the content, the overlay closed, the session stopped.
     ASSERT_TRUE(WaitUntil([&] { return !OwnVisible(form.WiFiDevicesPanel); }));
     EXPECT_TRUE(ViewsAre(true, false, false));
-    EXPECT_EQ(form.NetworkDevicePanel().SwitchingSeq(), seq + 1);
+    EXPECT_EQ(form.NetworkDevices().SwitchingSeq(), seq + 1);
     EXPECT_EQ(PanelCalls(adb), (Calls{{"-s", "USB123", "tcpip", "5555"}, {"connect", "127.0.0.5"}}));
 }
 
@@ -296,11 +296,11 @@ TEST_F(NetworkDevicesTest, SwitchingBackToUsbForgetsThePhoneAndRunsUsbWithoutSto
     remote.SetSerial("127.0.0.5:5555");
     form.Connected("Phone One", "127.0.0.5");
     OpenPanel();
-    const std::int32_t seq = form.NetworkDevicePanel().SwitchingSeq();
+    const std::int32_t seq = form.NetworkDevices().SwitchingSeq();
 
     form.DisableWiFiBtn->click();
     EXPECT_FALSE(OwnVisible(form.WiFiDevicesPanel));
-    EXPECT_EQ(form.NetworkDevicePanel().SwitchingSeq(), seq + 1);
+    EXPECT_EQ(form.NetworkDevices().SwitchingSeq(), seq + 1);
     EXPECT_EQ(RowsOf(form), (std::vector<RowState>{{"Other", "127.0.0.9", 3, 0}}));
     EXPECT_EQ(DevicesFile(), (ordered_json{{"127.0.0.9", "Other"}}));
     ASSERT_TRUE(adb.WaitForCall("usb"));
@@ -331,7 +331,7 @@ TEST_F(NetworkDevicesTest, ClickingARowConnectsOrDisconnectsAndOnSuccessEndsTheS
         const std::size_t panelBefore = PanelCalls(adb).size();
         form.AddListItem("127.0.0.7", c.online, "");
         OpenPanel();
-        const std::int32_t seq = form.NetworkDevicePanel().SwitchingSeq();
+        const std::int32_t seq = form.NetworkDevices().SwitchingSeq();
         ClickRow(0);
         // No session is open, so the job starts a detection after the command.
         ASSERT_TRUE(WaitForCallAfter(adb, before, c.call[0] + " 127.0.0.7", "devices -l")) << c.reply;
@@ -340,11 +340,11 @@ TEST_F(NetworkDevicesTest, ClickingARowConnectsOrDisconnectsAndOnSuccessEndsTheS
         EXPECT_EQ(calls.back(), c.call);
         if (c.done) {
             EXPECT_TRUE(WaitUntil([&] { return !OwnVisible(form.WiFiDevicesPanel); })) << c.reply;
-            EXPECT_EQ(form.NetworkDevicePanel().SwitchingSeq(), seq + 1);
+            EXPECT_EQ(form.NetworkDevices().SwitchingSeq(), seq + 1);
         } else {
             QCoreApplication::processEvents();
             EXPECT_TRUE(OwnVisible(form.WiFiDevicesPanel)) << c.reply;
-            EXPECT_EQ(form.NetworkDevicePanel().SwitchingSeq(), seq);
+            EXPECT_EQ(form.NetworkDevices().SwitchingSeq(), seq);
         }
         form.WiFiDevicesBackBtn->click();
     }
@@ -352,10 +352,10 @@ TEST_F(NetworkDevicesTest, ClickingARowConnectsOrDisconnectsAndOnSuccessEndsTheS
 
 TEST_F(NetworkDevicesTest, AResultArrivingAfterTheUserLeftThePanelIsDropped)
 {
-    const std::vector<std::function<void(TMainWindow &)>> leaves = {
-        [](TMainWindow &f) { f.WiFiDevicesBackBtn->click(); },
-        [](TMainWindow &f) { f.DeviceManagerBtn->click(); },
-        [](TMainWindow &f) { f.WiFiDevicesPanel->OnClick(); },
+    const std::vector<std::function<void(MainWindow &)>> leaves = {
+        [](MainWindow &f) { f.WiFiDevicesBackBtn->click(); },
+        [](MainWindow &f) { f.DeviceManagerBtn->click(); },
+        [](MainWindow &f) { f.WiFiDevicesPanel->OnClick(); },
     };
     adb.SetScenario(
         {{"rules",
@@ -368,11 +368,11 @@ TEST_F(NetworkDevicesTest, AResultArrivingAfterTheUserLeftThePanelIsDropped)
         ASSERT_TRUE(WaitForCallAfter(adb, before, "", "connect 127.0.0.7"));
         leave(form);
         EXPECT_FALSE(OwnVisible(form.WiFiDevicesPanel));
-        const std::int32_t seq = form.NetworkDevicePanel().SwitchingSeq();
+        const std::int32_t seq = form.NetworkDevices().SwitchingSeq();
         // A detection follows the dropped result; a result that was not dropped would close and count again.
         ASSERT_TRUE(WaitForCallAfter(adb, before, "connect 127.0.0.7", "devices -l"));
         QCoreApplication::processEvents();
-        EXPECT_EQ(form.NetworkDevicePanel().SwitchingSeq(), seq);
+        EXPECT_EQ(form.NetworkDevices().SwitchingSeq(), seq);
         adb.SetScenario(
             {{"rules", json::array({FakeAdb::Rule({"connect", "*"}, Slow(FakeAdb::Reply("connected\n"), 0.3))})}});
     }
@@ -402,7 +402,7 @@ TEST_F(NetworkDevicesTest, ForgettingARowDisconnectsItsAddressAndRewritesTheFile
     form.AddListItem("127.0.0.1 kill-server", false, "Bad");
     form.AddListItem("127.0.0.8", false, "Eight");
     OpenPanel();
-    const std::int32_t seq = form.NetworkDevicePanel().SwitchingSeq();
+    const std::int32_t seq = form.NetworkDevices().SwitchingSeq();
     const auto removeButton = [&](int index) {
         return form.WiFiDevicesListBox->RowWidget(index)->findChild<QPushButton *>(
             QStringLiteral("WiFiDevicesRemoveBtn"));
@@ -420,7 +420,7 @@ TEST_F(NetworkDevicesTest, ForgettingARowDisconnectsItsAddressAndRewritesTheFile
     Calls calls = PanelCalls(adb);
     std::sort(calls.begin(), calls.end());
     EXPECT_EQ(calls, (Calls{{"disconnect", "127.0.0.7"}, {"disconnect", "127.0.0.8"}}));
-    EXPECT_EQ(form.NetworkDevicePanel().SwitchingSeq(), seq);
+    EXPECT_EQ(form.NetworkDevices().SwitchingSeq(), seq);
     EXPECT_TRUE(OwnVisible(form.WiFiDevicesPanel));
     EXPECT_TRUE(form.findChild<QWidget *>(QStringLiteral("WiFiDevicesEmptyPanel"))->isVisible());
 }
@@ -474,11 +474,11 @@ TEST(NetworkDevicesClient, RowsComeFromTheFileAndTheirStatesFromAdb)
           json::array({FakeAdb::Rule({"devices", "-l"},
                                      FakeAdb::Reply("List of devices attached\n"
                                                     "127.0.0.3:5555         unauthorized transport_id:1\n\n"))})}});
-    TClientStart start;
+    ClientStart start;
     start.ProgramFile = adb.Folder() + "Pivrel";
     start.PassPause = std::chrono::milliseconds(20);
-    auto client = std::make_unique<TClient>(start);
-    TMainWindow &form = client->MainForm();
+    auto client = std::make_unique<Client>(start);
+    MainWindow &form = client->MainForm();
     EXPECT_EQ(RowsOf(form)[0], (RowState{"Two", "127.0.0.2", 3, 0}));
     client->Devices().RefreshWiFi();
     EXPECT_TRUE(WaitUntil([&] {

@@ -18,7 +18,7 @@ using test::MainWindowFixture;
 using test::RunAsTrackerJob;
 
 // The panels a page shows, by their own visibility flags.
-std::set<std::string> ShownPanels(const TMainWindow &f)
+std::set<std::string> ShownPanels(const MainWindow &f)
 {
     const std::pair<const char *, const QWidget *> panels[] = {
         {"Wait", f.WaitPanel},
@@ -60,7 +60,7 @@ TEST_P(SwitchTabTest, ShowsOnePageAndPausesOnAllButTheMirroringPage)
 {
     const SwitchCase &c = GetParam();
     // The session takes input exactly while it is not paused.
-    TRemoteTestAccess::Connect(remote, 100, 200);
+    RemoteTestAccess::Connect(remote, 100, 200);
     for (const std::string &tab : c.before)
         form.SwitchTab(tab);
     if (c.setup == Setup::BrandGuideOpen) {
@@ -127,7 +127,7 @@ TEST_F(TrackerReportsTest, EachReportShowsItsPage)
 
 TEST_F(TrackerReportsTest, ChoiceMergesReportedPhonesAndAsksForAuthorisation)
 {
-    const TPhoneList first{{"Phone A", "AAA", "device"}, {"BBB", "BBB", "unauthorized"}};
+    const PhoneList first{{"Phone A", "AAA", "device"}, {"BBB", "BBB", "unauthorized"}};
     ASSERT_TRUE(RunAsTrackerJob([&] { form.MultiDevices(first); }));
     EXPECT_EQ(ShownPanels(form), (std::set<std::string>{"WaitPrimary", "Select"}));
     ASSERT_EQ(form.SelectComboBox->count(), 2);
@@ -148,7 +148,7 @@ TEST_F(TrackerReportsTest, ChoiceMergesReportedPhonesAndAsksForAuthorisation)
 
     // A is gone, B is authorised under its model name, C is new and waiting.
     form.SelectComboBox->setCurrentIndex(-1);
-    const TPhoneList second{{"Phone B", "BBB", "device"}, {"CCC", "CCC", "unauthorized"}};
+    const PhoneList second{{"Phone B", "BBB", "device"}, {"CCC", "CCC", "unauthorized"}};
     ASSERT_TRUE(RunAsTrackerJob([&] { form.MultiDevices(second); }));
     ASSERT_EQ(form.SelectComboBox->count(), 2);
     EXPECT_EQ(form.SelectComboBox->itemText(0), QStringLiteral("Phone B"));

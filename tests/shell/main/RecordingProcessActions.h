@@ -10,7 +10,7 @@ namespace pivrel::test {
 
 // Records what an exit or the adb button asked for, and ends nothing. State,
 // when assigned, adds the window's state at that moment to each entry.
-class RecordingProcessActions : public TProcessActions {
+class RecordingProcessActions : public ProcessActions {
 public:
     std::vector<std::string> log;
     std::function<std::string()> State;

@@ -20,14 +20,14 @@ TEST(SecondClient, ShowsTheHiddenMainWindowOfTheRunningClient)
     test::TempConfigHome home;
     test::FakeAdb adb;
     ASSERT_FALSE(InstanceExists("Pivrel"));
-    TClientStart start;
+    ClientStart start;
     start.ProgramFile = adb.Folder() + "Pivrel";
     start.BootRun = true;
     start.PassPause = 20ms;
-    TClient client(start);
+    Client client(start);
     ASSERT_FALSE(client.MainForm().isVisible());
 
-    TInstanceGuard later;
+    InstanceGuard later;
     ASSERT_TRUE(later.Exists("Pivrel"));
     bool delivered = false;
     ASSERT_TRUE(test::RunAsTrackerJob([&] { delivered = later.Notify(WM_SHOW_CLIENT, 5s); }));

@@ -63,7 +63,7 @@ TEST_F(SessionHandlersTest, TrimSetsTheClientWidthOnly)
 TEST_F(SessionHandlersTest, KeepAliveRunsOnlyForAnOppoPhoneThatTakesInput)
 {
     ScriptManufacturer("OPPO\r\n");
-    TRemoteTestAccess::Connect(remote, 100, 200);
+    RemoteTestAccess::Connect(remote, 100, 200);
     form.Connected("Oppo Phone", "192.168.1.23");
     ASSERT_TRUE(WaitUntil([&] { return form.IsOppoDevice(); }));
 
@@ -76,7 +76,7 @@ TEST_F(SessionHandlersTest, KeepAliveRunsOnlyForAnOppoPhoneThatTakesInput)
     for (const Step &step : steps) {
         form.SwitchTab(step.page);
         if (!step.sessionUp)
-            TRemoteTestAccess::Disconnect(remote);
+            RemoteTestAccess::Disconnect(remote);
         const std::size_t before = adb.CallLines().size();
         form.KeepAliveJob(); // runs its command to the end before it returns
         const auto lines = adb.CallLines();

@@ -15,7 +15,7 @@ TEST(TrayIconTest, RecordCarriesTheCallbackMessageIconAndTip)
 {
     QPixmap picture(16, 16);
     picture.fill(Qt::red);
-    const TTrayIconData data = MakeTrayIconData(QIcon(picture));
+    const TrayIconData data = MakeTrayIconData(QIcon(picture));
     EXPECT_EQ(data.Id, 1u);
     EXPECT_EQ(data.CallbackMessage, WM_TRAY_CALLBACK);
     EXPECT_FALSE(data.Icon.isNull());
@@ -39,7 +39,7 @@ TEST(TrayIconTest, ActivationsReachTheWindowAsTrayCallbacks)
             return QWidget::event(e);
         }
     } window;
-    TTrayIcon tray(&window);
+    TrayIcon tray(&window);
     tray.Activate(QSystemTrayIcon::DoubleClick);
     EXPECT_TRUE(window.mouse.empty()) << "no callback before the icon is added";
 

@@ -81,7 +81,7 @@ protected:
     // Asks the running client to quit, as the uninstaller does; it must end at once with exit code 0.
     void QuitFirst()
     {
-        TInstanceGuard uninstaller;
+        InstanceGuard uninstaller;
         ASSERT_TRUE(uninstaller.Exists("Pivrel"));
         // The client ends at once, so no answer is expected.
         static_cast<void>(uninstaller.Notify(WM_QUIT_CLIENT, 5s));

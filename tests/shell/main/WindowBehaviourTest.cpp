@@ -29,7 +29,7 @@ protected:
         form.OnWriteConfig = [this] { actions.Record("config"); };
         actions.State = [this] {
             return std::string(form.RightMenuPopup->IsOpen() ? " menu open" : " menu closed") +
-                   (form.TrayIcon().IsAdded() ? " tray" : " no tray");
+                   (form.Tray().IsAdded() ? " tray" : " no tray");
         };
         form.InstallMessageHook();
         form.AddTrayIcon();
@@ -168,10 +168,10 @@ TEST_F(WindowBehaviourTest, ClosingHidesTheWindowAndTheTrayBringsItBack)
     // Hidden, a close goes through and the window stays hidden.
     EXPECT_TRUE(form.close());
     EXPECT_FALSE(form.isVisible());
-    EXPECT_TRUE(form.TrayIcon().IsAdded());
+    EXPECT_TRUE(form.Tray().IsAdded());
     EXPECT_TRUE(actions.log.empty());
 
-    form.TrayIcon().Activate(QSystemTrayIcon::DoubleClick);
+    form.Tray().Activate(QSystemTrayIcon::DoubleClick);
     EXPECT_TRUE(form.isVisible());
 }
 
@@ -235,7 +235,7 @@ TEST_F(WindowBehaviourTest, SwitchesTakeEffectAtOnce)
 
 TEST_F(WindowBehaviourTest, NavigationBarFollowsItsSwitchAndTheWindowSize)
 {
-    TRemoteTestAccess::Connect(remote, 100, 200);
+    RemoteTestAccess::Connect(remote, 100, 200);
     form.SwitchTab("");
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));

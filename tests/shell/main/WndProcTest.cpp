@@ -18,7 +18,7 @@ class WndProcTest : public testing::Test, public test::MainWindowFixture {};
 
 TEST_F(WndProcTest, TouchOnThePictureReachesThePhoneAndOtherTouchesPassOn)
 {
-    TRemoteTestAccess::Connect(remote, 100, 200);
+    RemoteTestAccess::Connect(remote, 100, 200);
     form.InstallMessageHook();
     form.SwitchTab("");
     form.show();
@@ -28,7 +28,7 @@ TEST_F(WndProcTest, TouchOnThePictureReachesThePhoneAndOtherTouchesPassOn)
     const QPoint centre = form.RemoteCanvas->mapTo(&form, form.RemoteCanvas->rect().center());
     QTest::touchEvent(&form, device.get()).press(3, centre);
     QTest::touchEvent(&form, device.get()).release(3, centre);
-    const std::vector<std::string> sent = TRemoteTestAccess::TakeMessages(remote);
+    const std::vector<std::string> sent = RemoteTestAccess::TakeMessages(remote);
     ASSERT_EQ(sent.size(), 2u);
     // Inject touch event: type 2, the action (down 0, up 1) and the contact's own id, not the mouse's.
     EXPECT_EQ(sent[0].substr(0, 29), "02 00 00 00 00 00 00 00 00 03");
@@ -38,7 +38,7 @@ TEST_F(WndProcTest, TouchOnThePictureReachesThePhoneAndOtherTouchesPassOn)
     const QPoint side = form.SettingsBtn->mapTo(&form, form.SettingsBtn->rect().center());
     QTest::touchEvent(&form, device.get()).press(4, side);
     QTest::touchEvent(&form, device.get()).release(4, side);
-    EXPECT_TRUE(TRemoteTestAccess::TakeMessages(remote).empty());
+    EXPECT_TRUE(RemoteTestAccess::TakeMessages(remote).empty());
 }
 
 } // namespace

@@ -75,9 +75,9 @@ TEST(HttpRequests, SelfSignedServerIsRefused)
     while (!Listening(port) && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(10ms); // polling for the server to come up, with a bound
 
-    THttpRequests requests(1, 10s);
-    const THttpReply reply = requests.Perform({"GET", "https://127.0.0.1:" + std::to_string(port) + "/", {}, {}},
-                                              [](std::string_view) { return true; });
+    HttpRequests requests(1, 10s);
+    const HttpReply reply = requests.Perform({"GET", "https://127.0.0.1:" + std::to_string(port) + "/", {}, {}},
+                                             [](std::string_view) { return true; });
     ::kill(server, SIGTERM);
     ::waitpid(server, &status, 0);
 

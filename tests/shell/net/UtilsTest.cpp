@@ -170,9 +170,9 @@ struct StalledServer {
 TEST(HttpRequests, ReplyThatNeverComesEndsAtTheLimit)
 {
     StalledServer stalled;
-    THttpRequests requests(4, 1s);
+    HttpRequests requests(4, 1s);
     const auto started = std::chrono::steady_clock::now();
-    const THttpReply reply =
+    const HttpReply reply =
         requests.Perform({"GET", stalled.server.Url("/"), {}, {}}, [](std::string_view) { return true; });
     EXPECT_FALSE(reply.Completed);
     EXPECT_EQ(reply.Status, 0);
@@ -183,7 +183,7 @@ TEST(HttpRequests, ReplyThatNeverComesEndsAtTheLimit)
 TEST(HttpRequests, AbortEndsRunningRequestsAndRefusesNewOnes)
 {
     StalledServer stalled;
-    THttpRequests requests(1, 60s);
+    HttpRequests requests(1, 60s);
     auto running = std::async(std::launch::async, [&] {
         return requests.Perform({"GET", stalled.server.Url("/"), {}, {}}, [](std::string_view) { return true; });
     });
@@ -211,9 +211,9 @@ TEST(HttpRequests, AReplyDrippingSlowerThanTheLimitEndsAtTheLimit)
         response.drip = 500ms;
         return response;
     });
-    THttpRequests requests(4, 2s);
+    HttpRequests requests(4, 2s);
     const auto started = std::chrono::steady_clock::now();
-    const THttpReply reply = requests.Perform({"GET", server.Url("/"), {}, {}}, [](std::string_view) { return true; });
+    const HttpReply reply = requests.Perform({"GET", server.Url("/"), {}, {}}, [](std::string_view) { return true; });
     EXPECT_FALSE(reply.Completed);
     EXPECT_FALSE(reply.Error.empty());
     EXPECT_LT(std::chrono::steady_clock::now() - started, 20s);
@@ -237,7 +237,7 @@ TEST_F(DownloadToFileTest, BodyIsWrittenWhateverTheStatus)
             return TestResponse{status, installer};
         });
         TempConfigHome::Write(target, std::string(100000, 'o')); // an older, longer file
-        const TDownloadResult result = DownloadToFile(server.Url("/NewSetup"), target, kAnySize);
+        const DownloadResult result = DownloadToFile(server.Url("/NewSetup"), target, kAnySize);
         EXPECT_TRUE(result.FileCreated);
         EXPECT_EQ(result.Status, status);
         EXPECT_EQ(TempConfigHome::Read(target), installer);
@@ -257,7 +257,7 @@ TEST_F(DownloadToFileTest, CompressedBodyIsStoredDecoded)
 TEST_F(DownloadToFileTest, FailedRequestLeavesAnEmptyFileAndGivesZero)
 {
     TempConfigHome::Write(target, "previous download");
-    const TDownloadResult result =
+    const DownloadResult result =
         DownloadToFile("http://127.0.0.1:" + std::to_string(LocalHttpServer::ClosedPort()) + "/", target, kAnySize);
     EXPECT_TRUE(result.FileCreated);
     EXPECT_EQ(result.Status, 0);
@@ -267,7 +267,7 @@ TEST_F(DownloadToFileTest, FailedRequestLeavesAnEmptyFileAndGivesZero)
 TEST_F(DownloadToFileTest, MissingFolderIsReportedBeforeAnyRequest)
 {
     LocalHttpServer server([](const TestRequest &) { return TestResponse{200, "data"}; });
-    const TDownloadResult result =
+    const DownloadResult result =
         DownloadToFile(server.Url("/"), home.Root() + "/no/such/folder/NewSetup.tmp", kAnySize);
     EXPECT_FALSE(result.FileCreated);
     EXPECT_EQ(result.Status, 0);
@@ -280,7 +280,7 @@ TEST_F(DownloadToFileTest, ABodyLargerThanTheCapIsCutOffThere)
     const std::string big(8 << 20, 'b');
     LocalHttpServer server([&](const TestRequest &) { return TestResponse{200, big}; });
     for (const std::uint64_t cap : {std::uint64_t{64} << 10, big.size() - 1}) {
-        const TDownloadResult result = DownloadToFile(server.Url("/NewSetup"), target, cap);
+        const DownloadResult result = DownloadToFile(server.Url("/NewSetup"), target, cap);
         EXPECT_TRUE(result.FileCreated);
         EXPECT_EQ(result.Status, 0) << cap;
         EXPECT_LE(std::filesystem::file_size(target), cap);

@@ -28,9 +28,9 @@ protected:
         controls_.OnShowNavigationBar = [this](bool show) { navigationBar_.push_back(show); };
     }
 
-    TConfigEnvironment Environment()
+    ConfigEnvironment Environment()
     {
-        return TConfigEnvironment{NotPackaged(), home_.Root() + "/app/Pivrel", home_.Root() + "/app/"};
+        return ConfigEnvironment{NotPackaged(), home_.Root() + "/app/Pivrel", home_.Root() + "/app/"};
     }
 
     test::TempConfigHome home_;

@@ -23,7 +23,7 @@ std::string QtSha1(const std::string &bytes)
 
 struct RequestCase {
     const char *name;
-    TStatFields fields;
+    StatFields fields;
     const char *body;        // the compact request without its "hash"
     const char *hashedBytes; // what the digest covers, before the salt
 };
@@ -69,7 +69,7 @@ TEST(StatRequest, MembersInOrderAndTheDigestOverTheValuesAndSalt)
 
 TEST(StatRequest, TheSaltChangesTheDigest)
 {
-    const TStatFields fields{"", "linux", "{U}", "1.5.1", std::nullopt, 1};
+    const StatFields fields{"", "linux", "{U}", "1.5.1", std::nullopt, 1};
     EXPECT_NE(StatHash(fields, "aaaaaa"), StatHash(fields, "aaaaab"));
 }
 

@@ -58,7 +58,7 @@ protected:
         ChannelTag = "linux";
         NewSetupPath = folder_ + "/NewSetup";
         SkipVersion.clear();
-        check_ = new TUpdateCheck(
+        check_ = new UpdateCheck(
             form_, *pool_, [this] { ++settingsClosed_; }, [this] { ++saves_; });
         check_->OpenUrl = [this](const QUrl &url) { opened_.push_back(url); };
     }
@@ -90,11 +90,11 @@ protected:
     bool PanelShown() const { return !form_.UpdatePanel->isHidden(); }
 
     std::string folder_;
-    TWebService saved_;
+    WebServiceSettings saved_;
     RecordingZOrder zorder_;
     TMainForm form_{zorder_};
-    std::unique_ptr<TWorkerPool> pool_ = std::make_unique<TWorkerPool>(4);
-    TUpdateCheck *check_ = nullptr;
+    std::unique_ptr<WorkerPool> pool_ = std::make_unique<WorkerPool>(4);
+    UpdateCheck *check_ = nullptr;
     std::vector<QUrl> opened_;
     int settingsClosed_ = 0;
     int saves_ = 0;

@@ -11,7 +11,7 @@ TEST(UpdateReply, MembersAsTheClientReadsThem)
     const struct {
         const char *name;
         Json reply;
-        TUpdateReply expected;
+        UpdateReply expected;
     } cases[] = {
         {"full offer",
          Json::parse(R"({"url":"https://h/x.exe","hash":"AB","update":1,"version":"1.6","detail":"d","z":1})"),
@@ -41,7 +41,7 @@ TEST(UpdateOffer, StartAndManualChecksAgainstTheSkippedVersion)
         const char *version;
         bool isStart;
         const char *skip;
-        TOfferDecision expected;
+        OfferDecision expected;
     } cases[] = {
         {"newer on start", 1, "1.6", true, "", {true, true, false}},
         {"not offered", 0, "1.6", true, "", {false, false, false}},
@@ -54,7 +54,7 @@ TEST(UpdateOffer, StartAndManualChecksAgainstTheSkippedVersion)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        const TOfferDecision d = DecideOffer(c.update, c.version, c.isStart, c.skip);
+        const OfferDecision d = DecideOffer(c.update, c.version, c.isStart, c.skip);
         EXPECT_EQ(d.Show, c.expected.Show);
         EXPECT_EQ(d.ClearSkip, c.expected.ClearSkip);
         EXPECT_EQ(d.OnlyUpdate, c.expected.OnlyUpdate);

@@ -1,4 +1,4 @@
-#include "QtClipboardService.h"
+#include "QtClipboard.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -7,7 +7,7 @@
 
 namespace pivrel {
 
-std::optional<std::string> TQtClipboardService::GetText()
+std::optional<std::string> QtClipboard::GetText()
 {
     QClipboard *clipboard = QGuiApplication::clipboard();
     const QMimeData *data = clipboard ? clipboard->mimeData() : nullptr;
@@ -17,23 +17,23 @@ std::optional<std::string> TQtClipboardService::GetText()
     return data->text().toStdString();
 }
 
-void TQtClipboardService::SetText(const std::string &text)
+void QtClipboard::SetText(const std::string &text)
 {
     if (QClipboard *clipboard = QGuiApplication::clipboard())
         clipboard->setText(QString::fromStdString(text));
 }
 
-void TQtClipboardService::SetImage(const QImage &image)
+void QtClipboard::SetImage(const QImage &image)
 {
     if (QClipboard *clipboard = QGuiApplication::clipboard())
         clipboard->setImage(image);
 }
 
-std::unique_ptr<TClipboardService> CreatePlatformClipboardService()
+std::unique_ptr<Clipboard> CreatePlatformClipboardService()
 {
     if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
         return nullptr;
-    return std::make_unique<TQtClipboardService>();
+    return std::make_unique<QtClipboard>();
 }
 
 } // namespace pivrel

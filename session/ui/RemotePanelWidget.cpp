@@ -1,17 +1,17 @@
-#include "RemotePanel.h"
+#include "RemotePanelWidget.h"
 
 #include "session/RemoteScreen.h"
 #include "session/ui/NavigationButtonGroup.h"
-#include "session/ui/RemoteCanvas.h"
+#include "session/ui/RemoteCanvasWidget.h"
 
 #include <QBoxLayout>
 
 namespace pivrel {
 
-TRemotePanel::TRemotePanel(QWidget *parent)
-    : QWidget(parent), canvas_(new TRemoteCanvas(this)), footPanel_(new QWidget(this)), armPanel_(new QWidget(this)),
-      horizonAction_(new TNavigationButtonGroup(Qt::Horizontal, kBarThickness, this)),
-      verticalAction_(new TNavigationButtonGroup(Qt::Vertical, kBarThickness, this))
+RemotePanelWidget::RemotePanelWidget(QWidget *parent)
+    : QWidget(parent), canvas_(new RemoteCanvasWidget(this)), footPanel_(new QWidget(this)),
+      armPanel_(new QWidget(this)), horizonAction_(new NavigationButtonGroup(Qt::Horizontal, kBarThickness, this)),
+      verticalAction_(new NavigationButtonGroup(Qt::Vertical, kBarThickness, this))
 {
     canvas_->setObjectName(QStringLiteral("RemoteCanvas"));
     footPanel_->setObjectName(QStringLiteral("FootPanel"));
@@ -43,7 +43,7 @@ TRemotePanel::TRemotePanel(QWidget *parent)
     verticalAction_->raise();
 }
 
-void BindRemotePanel(TRemote &remote, QWidget &form, TRemotePanel &panel)
+void BindRemotePanel(TRemote &remote, QWidget &form, RemotePanelWidget &panel)
 {
     remote.SetForm(&form);
     remote.SetRemoteCanvas(panel.Canvas());

@@ -8,7 +8,7 @@ namespace pivrel {
 // touchpads also report fractions of a notch; the part of a delta not yet
 // sent is kept for the next event, so fine scrolling adds up to whole steps
 // while a run of whole notches gives exactly one step per notch.
-class TWheelSteps {
+class WheelAccumulator {
 public:
     // Steps for one event: the accumulated delta over 120, rounded with ties
     // to even (0 when less than half a notch has accumulated).

@@ -1,4 +1,4 @@
-#include "session/input/WheelSteps.h"
+#include "session/input/WheelAccumulator.h"
 
 #include "platform/math/Rounding.h"
 
@@ -8,7 +8,7 @@ namespace {
 constexpr std::int64_t kNotch = 120;
 } // namespace
 
-std::int32_t TWheelSteps::Take(std::int32_t delta)
+std::int32_t WheelAccumulator::Take(std::int32_t delta)
 {
     const std::int64_t total = FPending + delta;
     const std::int32_t steps = RoundHalfEven(static_cast<double>(total) / kNotch);

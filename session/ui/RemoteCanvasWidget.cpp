@@ -1,4 +1,4 @@
-#include "RemoteCanvas.h"
+#include "RemoteCanvasWidget.h"
 
 #include "session/video/BgraConversion.h"
 #include "session/video/BgraPicture.h"
@@ -16,9 +16,9 @@
 namespace pivrel {
 
 namespace {
-TShiftState ShiftOf(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons)
+ShiftState ShiftOf(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons)
 {
-    TShiftState shift;
+    ShiftState shift;
     if (modifiers & Qt::ShiftModifier)
         shift |= ssShift;
     if (modifiers & Qt::AltModifier)
@@ -34,9 +34,9 @@ TShiftState ShiftOf(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons)
     return shift;
 }
 
-TShiftState ShiftOf(const QMouseEvent &event)
+ShiftState ShiftOf(const QMouseEvent &event)
 {
-    TShiftState shift = ShiftOf(event.modifiers(), event.buttons());
+    ShiftState shift = ShiftOf(event.modifiers(), event.buttons());
     const QPointingDevice *device = event.pointingDevice();
     if (device && device->type() == QInputDevice::DeviceType::TouchScreen)
         shift |= ssTouch;
@@ -56,17 +56,17 @@ QImage BlackPicture(QSize size)
     return picture;
 }
 
-bool ButtonOf(Qt::MouseButton qtButton, TMouseButton &button)
+bool ButtonOf(Qt::MouseButton qtButton, MouseButton &button)
 {
     switch (qtButton) {
     case Qt::LeftButton:
-        button = TMouseButton::mbLeft;
+        button = MouseButton::mbLeft;
         return true;
     case Qt::RightButton:
-        button = TMouseButton::mbRight;
+        button = MouseButton::mbRight;
         return true;
     case Qt::MiddleButton:
-        button = TMouseButton::mbMiddle;
+        button = MouseButton::mbMiddle;
         return true;
     default:
         return false;
@@ -75,7 +75,7 @@ bool ButtonOf(Qt::MouseButton qtButton, TMouseButton &button)
 
 } // namespace
 
-TRemoteCanvas::TRemoteCanvas(QWidget *parent) : QWidget(parent), bitmap_(1, 1, QImage::Format_RGB32)
+RemoteCanvasWidget::RemoteCanvasWidget(QWidget *parent) : QWidget(parent), bitmap_(1, 1, QImage::Format_RGB32)
 {
     bitmap_.fill(Qt::black);
     setMouseTracking(true);
@@ -83,27 +83,27 @@ TRemoteCanvas::TRemoteCanvas(QWidget *parent) : QWidget(parent), bitmap_(1, 1, Q
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-void TRemoteCanvas::SetBitmapSize(int width, int height)
+void RemoteCanvasWidget::SetBitmapSize(int width, int height)
 {
     if (!FrameSizeAllowed(width, height))
         return;
     frameSize_ = QSize(width, height);
     // Black needs no more pixels than are shown; a control without room shows none.
     const QSize area = AreaPixels();
-    const TPictureSize shown =
-        area.isEmpty() ? TPictureSize{1, 1} : FitPictureSize({width, height}, {area.width(), area.height()});
+    const PictureSize shown =
+        area.isEmpty() ? PictureSize{1, 1} : FitPictureSize({width, height}, {area.width(), area.height()});
     bitmap_ = BlackPicture(QSize(shown.Width, shown.Height));
     update();
 }
 
-void TRemoteCanvas::ClearBitmap()
+void RemoteCanvasWidget::ClearBitmap()
 {
     // A new image: the current one may share a video frame's rows.
     bitmap_ = BlackPicture(bitmap_.size());
     update();
 }
 
-void TRemoteCanvas::ShowPicture(const QImage &picture, QSize frameSize)
+void RemoteCanvasWidget::ShowPicture(const QImage &picture, QSize frameSize)
 {
     if (picture.isNull() || picture.format() != QImage::Format_RGB32 ||
         !FrameSizeAllowed(frameSize.width(), frameSize.height()))
@@ -113,13 +113,13 @@ void TRemoteCanvas::ShowPicture(const QImage &picture, QSize frameSize)
     update();
 }
 
-QSize TRemoteCanvas::AreaPixels() const
+QSize RemoteCanvasWidget::AreaPixels() const
 {
     const double ratio = devicePixelRatioF();
     return {static_cast<int>(std::lround(width() * ratio)), static_cast<int>(std::lround(height() * ratio))};
 }
 
-QRectF TRemoteCanvas::PictureRect() const
+QRectF RemoteCanvasWidget::PictureRect() const
 {
     const double w = width();
     const double h = height();
@@ -134,7 +134,7 @@ QRectF TRemoteCanvas::PictureRect() const
     return {(w - shown) / 2, 0, shown, h};
 }
 
-void TRemoteCanvas::paintEvent(QPaintEvent *)
+void RemoteCanvasWidget::paintEvent(QPaintEvent *)
 {
     {
         QPainter painter(this);
@@ -157,50 +157,50 @@ void TRemoteCanvas::paintEvent(QPaintEvent *)
         OnPainted();
 }
 
-void TRemoteCanvas::resizeEvent(QResizeEvent *)
+void RemoteCanvasWidget::resizeEvent(QResizeEvent *)
 {
     if (OnResized)
         OnResized();
 }
 
-void TRemoteCanvas::HandlePress(QMouseEvent *event, bool isDouble)
+void RemoteCanvasWidget::HandlePress(QMouseEvent *event, bool isDouble)
 {
-    TMouseButton button;
+    MouseButton button;
     if (!OnMouseDown || !ButtonOf(event->button(), button))
         return;
-    TShiftState shift = ShiftOf(*event);
+    ShiftState shift = ShiftOf(*event);
     if (isDouble)
         shift |= ssDouble;
     OnMouseDown(button, shift, static_cast<float>(event->position().x()), static_cast<float>(event->position().y()));
 }
 
-void TRemoteCanvas::mousePressEvent(QMouseEvent *event) { HandlePress(event, false); }
+void RemoteCanvasWidget::mousePressEvent(QMouseEvent *event) { HandlePress(event, false); }
 
-void TRemoteCanvas::mouseDoubleClickEvent(QMouseEvent *event) { HandlePress(event, true); }
+void RemoteCanvasWidget::mouseDoubleClickEvent(QMouseEvent *event) { HandlePress(event, true); }
 
-void TRemoteCanvas::mouseReleaseEvent(QMouseEvent *event)
+void RemoteCanvasWidget::mouseReleaseEvent(QMouseEvent *event)
 {
-    TMouseButton button;
+    MouseButton button;
     if (!OnMouseUp || !ButtonOf(event->button(), button))
         return;
     OnMouseUp(button, ShiftOf(*event), static_cast<float>(event->position().x()),
               static_cast<float>(event->position().y()));
 }
 
-void TRemoteCanvas::mouseMoveEvent(QMouseEvent *event)
+void RemoteCanvasWidget::mouseMoveEvent(QMouseEvent *event)
 {
     if (OnMouseMove)
         OnMouseMove(ShiftOf(*event), static_cast<float>(event->position().x()),
                     static_cast<float>(event->position().y()));
 }
 
-void TRemoteCanvas::leaveEvent(QEvent *)
+void RemoteCanvasWidget::leaveEvent(QEvent *)
 {
     if (OnMouseLeave)
         OnMouseLeave();
 }
 
-void TRemoteCanvas::wheelEvent(QWheelEvent *event)
+void RemoteCanvasWidget::wheelEvent(QWheelEvent *event)
 {
     bool handled = false;
     if (OnMouseWheel)

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "session/ClipboardService.h"
+#include "session/Clipboard.h"
 
 #include <memory>
 
 namespace pivrel {
 
 // The clipboard service over Qt's application clipboard.
-class TQtClipboardService final : public TClipboardService {
+class QtClipboard final : public Clipboard {
 public:
     std::optional<std::string> GetText() override;
     void SetText(const std::string &text) override;
@@ -15,6 +15,6 @@ public:
 };
 
 // Qt's clipboard when a GUI application runs, else nothing.
-std::unique_ptr<TClipboardService> CreatePlatformClipboardService();
+std::unique_ptr<Clipboard> CreatePlatformClipboardService();
 
 } // namespace pivrel

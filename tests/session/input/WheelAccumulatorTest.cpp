@@ -1,4 +1,4 @@
-#include "session/input/WheelSteps.h"
+#include "session/input/WheelAccumulator.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +23,7 @@ class WheelStepsTest : public ::testing::TestWithParam<WheelCase> {};
 TEST_P(WheelStepsTest, GivesStepsPerEvent)
 {
     const WheelCase &c = GetParam();
-    TWheelSteps wheel;
+    WheelAccumulator wheel;
     std::vector<std::int32_t> steps;
     for (const std::int32_t delta : c.deltas)
         steps.push_back(wheel.Take(delta));
@@ -50,7 +50,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, WheelStepsTest, ::testing::ValuesIn(kWheelCases)
 
 TEST(WheelStepsReset, ForgetsTheFractionHeld)
 {
-    TWheelSteps wheel;
+    WheelAccumulator wheel;
     EXPECT_EQ(wheel.Take(50), 0);
     wheel.Reset();
     EXPECT_EQ(wheel.Take(50), 0);

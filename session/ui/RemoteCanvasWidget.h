@@ -16,10 +16,10 @@ namespace pivrel {
 // picture of the new size follows a resize).
 // Mouse input is handed to the hooks in the control's local coordinates.
 // User-interface thread only.
-class TRemoteCanvas : public QWidget {
+class RemoteCanvasWidget : public QWidget {
     Q_OBJECT
 public:
-    explicit TRemoteCanvas(QWidget *parent = nullptr);
+    explicit RemoteCanvasWidget(QWidget *parent = nullptr);
 
     // May share its rows with a video frame that is written again later:
     // copy() it to keep the picture.
@@ -39,11 +39,11 @@ public:
     QRectF PictureRect() const;
 
     // Input hooks, fired only when assigned.
-    std::function<void(TMouseButton button, TShiftState shift, float x, float y)> OnMouseDown;
-    std::function<void(TMouseButton button, TShiftState shift, float x, float y)> OnMouseUp;
-    std::function<void(TShiftState shift, float x, float y)> OnMouseMove;
+    std::function<void(MouseButton button, ShiftState shift, float x, float y)> OnMouseDown;
+    std::function<void(MouseButton button, ShiftState shift, float x, float y)> OnMouseUp;
+    std::function<void(ShiftState shift, float x, float y)> OnMouseMove;
     std::function<void()> OnMouseLeave;
-    std::function<void(TShiftState shift, int wheelDelta, bool &handled)> OnMouseWheel;
+    std::function<void(ShiftState shift, int wheelDelta, bool &handled)> OnMouseWheel;
     // Fired at the end of every paint, and after every change of size.
     std::function<void()> OnPainted;
     std::function<void()> OnResized;

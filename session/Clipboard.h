@@ -9,9 +9,9 @@ namespace pivrel {
 
 // The computer's clipboard as the session uses it. Call on the user-interface
 // thread only: session tasks queue their clipboard work there.
-class TClipboardService {
+class Clipboard {
 public:
-    virtual ~TClipboardService() = default;
+    virtual ~Clipboard() = default;
     // The clipboard's text in UTF-8; empty when it holds no text or cannot be read.
     virtual std::optional<std::string> GetText() = 0;
     virtual void SetText(const std::string &text) = 0;
