@@ -30,7 +30,7 @@ TRemote::TRemote()
                                   if (OnScreenChanged)
                                       OnScreenChanged();
                               },
-                          .PostToUi = [](std::function<void()> body) { QueueToUi(std::move(body)); },
+                          .PostToUi = [this](std::function<void()> body) { PostPaint(std::move(body)); },
                       }),
       AliveToken(std::make_shared<TRemote *>(this))
 {

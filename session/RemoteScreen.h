@@ -145,6 +145,10 @@ private:
     void TerminateServerProcess();
     void AfterDisconnect(TDisconnectType err);
     void NotifyConnected(const std::shared_ptr<SessionContext> &context);
+    // Queues NotifyConnected, then a painting step that waited for it.
+    void QueueConnected(const std::shared_ptr<SessionContext> &context);
+    // Queues a painting step, or holds it until NotifyConnected is queued.
+    void PostPaint(std::function<void()> body);
     void NotifyDisconnected(TDisconnectType err);
     // Runs "adb -s <serial><tail>" in the program folder within the limit. A
     // command run while the session is to continue ends as soon as Stop is
@@ -215,6 +219,11 @@ private:
 
     // Decoder, hand-over, conversion and painting of the video stream.
     VideoPipeline Video;
+    // A session's painting steps follow its NotifyConnected: the one converted
+    // before that is queued is held (at most one waits for painting).
+    std::mutex PaintHoldLock;
+    bool ConnectedQueued = false;    // PaintHoldLock
+    std::function<void()> HeldPaint; // PaintHoldLock
 
     std::string FSerial;     // SerialObj
     std::string FDeviceName; // SerialObj; written by ReadDeviceInfo

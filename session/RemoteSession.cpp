@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <thread>
+#include <utility>
 
 namespace pivrel {
 
@@ -211,9 +212,9 @@ void TRemote::SessionTask(std::shared_ptr<SessionContext> context)
         return true;
     };
     const bool ready = setUp();
-    if (routesTh)
-        routesTh->Wait();
     if (!ready) {
+        if (routesTh)
+            routesTh->Wait();
         AfterDisconnect(err);
         return;
     }
@@ -222,17 +223,20 @@ void TRemote::SessionTask(std::shared_ptr<SessionContext> context)
     ControlTh = ThreadPool->Run([this] { ControlSendLoop(); });
     if (context->KeepTurnOff)
         PushControlMsg(Tcontrol_msg::SetScreenPowerMode(SCREEN_POWER_MODE_OFF));
-    QueueToUi([this, alive = std::weak_ptr(AliveToken), context] {
-        if (alive.lock())
-            NotifyConnected(context);
-    });
-    MessageTh = ThreadPool->Run([this] {
+    // The first frames are decoded and converted while the routes command may
+    // still run: their painting waits for NotifyConnected, which waits for it.
+    // The render task goes first, so that it has a worker while the routes
+    // command holds one.
+    RenderTh = ThreadPool->Run([this] { Video.RenderLoop(); });
+    MessageTh = ThreadPool->Run([this, routesTh, context] {
+        if (routesTh)
+            routesTh->Wait();
+        QueueConnected(context);
         // The reverse tunnel's entry goes once both connections stand; off the first frame's path.
         if (!TunnelForward.load())
             RunAdb(RemoveReverseTunnelTail());
         DeviceMsgReceiveLoop();
     });
-    RenderTh = ThreadPool->Run([this] { Video.RenderLoop(); });
 
     PacketPtr packet(av_packet_alloc());
     while (packet && FRunning.load()) {
@@ -244,6 +248,27 @@ void TRemote::SessionTask(std::shared_ptr<SessionContext> context)
             break;
     }
     AfterDisconnect(TDisconnectType::E_None);
+}
+
+void TRemote::QueueConnected(const std::shared_ptr<SessionContext> &context)
+{
+    std::lock_guard lock(PaintHoldLock);
+    QueueToUi([this, alive = std::weak_ptr(AliveToken), context] {
+        if (alive.lock())
+            NotifyConnected(context);
+    });
+    ConnectedQueued = true;
+    if (HeldPaint)
+        QueueToUi(std::exchange(HeldPaint, {}));
+}
+
+void TRemote::PostPaint(std::function<void()> body)
+{
+    std::lock_guard lock(PaintHoldLock);
+    if (ConnectedQueued)
+        QueueToUi(std::move(body));
+    else
+        HeldPaint = std::move(body);
 }
 
 void TRemote::AfterDisconnect(TDisconnectType err)

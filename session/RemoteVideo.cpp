@@ -12,6 +12,11 @@ namespace pivrel {
 void TRemote::InitSession()
 {
     Video.InitSession();
+    {
+        std::lock_guard lock(PaintHoldLock);
+        ConnectedQueued = false;
+        HeldPaint = nullptr;
+    }
     FDeviceWidth.store(1);
     FDeviceHeight.store(1);
     FRemoteCanvas->SetBitmapSize(1, 1);

@@ -1,5 +1,7 @@
 #include "RemoteCanvasWidget.h"
 
+#include "session/video/BgraConversion.h"
+#include "session/video/BgraPicture.h"
 #include "session/video/PictureSize.h"
 #include "session/video/VideoStreamFormat.h"
 
@@ -41,6 +43,19 @@ ShiftState ShiftOf(const QMouseEvent &event)
     return shift;
 }
 
+// A black picture in the memory converted frames use: a fresh buffer costs a
+// few page faults there, where a plain QImage costs one every 4 KiB.
+QImage BlackPicture(QSize size)
+{
+    const FramePtr frame = AllocBgraFrame(size.width(), size.height());
+    QImage picture = frame ? WrapBgraFrame(*frame) : QImage();
+    if (picture.isNull()) {
+        picture = QImage(size, QImage::Format_RGB32);
+        picture.fill(Qt::black);
+    }
+    return picture;
+}
+
 bool ButtonOf(Qt::MouseButton qtButton, MouseButton &button)
 {
     switch (qtButton) {
@@ -77,16 +92,14 @@ void RemoteCanvasWidget::SetBitmapSize(int width, int height)
     const QSize area = AreaPixels();
     const PictureSize shown =
         area.isEmpty() ? PictureSize{1, 1} : FitPictureSize({width, height}, {area.width(), area.height()});
-    bitmap_ = QImage(shown.Width, shown.Height, QImage::Format_RGB32);
-    bitmap_.fill(Qt::black);
+    bitmap_ = BlackPicture(QSize(shown.Width, shown.Height));
     update();
 }
 
 void RemoteCanvasWidget::ClearBitmap()
 {
     // A new image: the current one may share a video frame's rows.
-    bitmap_ = QImage(bitmap_.size(), QImage::Format_RGB32);
-    bitmap_.fill(Qt::black);
+    bitmap_ = BlackPicture(bitmap_.size());
     update();
 }
 

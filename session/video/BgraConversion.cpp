@@ -1,23 +1,35 @@
 #include "BgraConversion.h"
 
+#include "session/video/LargeBufferRef.h"
+
+#include <climits>
+
 namespace pivrel {
 
 namespace {
 constexpr int kRowAlignment = 64;
-}
+// Room behind the last row for the converter's writes past it.
+constexpr std::size_t kRowSlack = 64;
+} // namespace
 
 FramePtr AllocBgraFrame(int width, int height)
 {
-    if (width < 1 || height < 1)
+    if (width < 1 || height < 1 || width > (INT_MAX - kRowAlignment) / 4)
         return nullptr;
+    const int linesize = (width * 4 + kRowAlignment - 1) / kRowAlignment * kRowAlignment;
+    const std::size_t size = static_cast<std::size_t>(linesize) * static_cast<std::size_t>(height) + kRowSlack;
     FramePtr frame(av_frame_alloc());
     if (!frame)
+        return nullptr;
+    frame->buf[0] = CreateLargeBufferRef(size);
+    if (!frame->buf[0])
         return nullptr;
     frame->format = AV_PIX_FMT_BGRA;
     frame->width = width;
     frame->height = height;
-    if (av_frame_get_buffer(frame.get(), kRowAlignment) != 0)
-        return nullptr;
+    frame->data[0] = frame->buf[0]->data;
+    frame->linesize[0] = linesize;
+    frame->extended_data = frame->data;
     return frame;
 }
 

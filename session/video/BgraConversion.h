@@ -6,7 +6,8 @@ namespace pivrel {
 
 // A width × height BGRA frame whose rows are padded to a multiple of 64 bytes,
 // with slack behind the last row: swscale's SIMD path writes up to 32 bytes past
-// a tightly packed row for some widths. Null when it cannot be allocated.
+// a tightly packed row for some widths. Its bytes start at zero (black) and lie
+// in a large buffer (LargeBufferRef). Null when it cannot be allocated.
 FramePtr AllocBgraFrame(int width, int height);
 
 // A scaler from YUV420P at the source size to BGRA at the target size: a

@@ -16,16 +16,6 @@ namespace pivrel {
 namespace {
 constexpr int kRenderWaitMs = 1000;
 
-void FillBlack(AVFrame &frame)
-{
-    // BGRA black with the alpha the converter writes.
-    for (int y = 0; y < frame.height; ++y) {
-        auto *row =
-            reinterpret_cast<std::uint32_t *>(frame.data[0] + static_cast<std::ptrdiff_t>(y) * frame.linesize[0]);
-        std::fill_n(row, frame.linesize[0] / 4, 0xFF000000u);
-    }
-}
-
 // A painting step whose picture the canvas has not painted by then ends anyway.
 constexpr int kPaintWaitMs = 100;
 } // namespace
@@ -56,8 +46,10 @@ void VideoPipeline::InitSession()
     codec_ctx.reset(avcodec_alloc_context3(codec));
     // One decoder thread (the default): frame threading would delay every frame.
     decoder_codec_ctx.reset(avcodec_alloc_context3(codec));
-    if (decoder_codec_ctx)
+    if (decoder_codec_ctx) {
+        pictures.Attach(*decoder_codec_ctx);
         avcodec_open2(decoder_codec_ctx.get(), codec, nullptr);
+    }
     parser.reset(av_parser_init(AV_CODEC_ID_H264));
     if (parser)
         parser->flags |= PARSER_FLAG_COMPLETE_FRAMES;
@@ -109,6 +101,7 @@ void VideoPipeline::ReleaseDecoder()
     parser.reset();
     decoder_codec_ctx.reset();
     codec_ctx.reset();
+    pictures.Release();
 }
 
 VideoCounts VideoPipeline::Counts() const
@@ -165,6 +158,9 @@ bool VideoPipeline::DecodePacket(AVPacket &Packet)
         ++counts.HandedOver;
         PicObj.Pulse();
         PicObj.Leave();
+        // The frame swapped out is no longer wanted: its picture goes back to
+        // the decoder's pool now, not when the next frame overwrites it.
+        av_frame_unref(decoding_frame.get());
     } else {
         ++counts.DroppedAtHandOver;
     }
@@ -203,8 +199,10 @@ void VideoPipeline::RenderLoop()
         rendering_frame_consumed.store(false);
         // Taken out of the hand-over: the decoder may hand the next frame over
         // while this one is converted.
-        if (rendering_frame_fresh)
+        if (rendering_frame_fresh) {
             converting_frame.swap(rendering_frame);
+            av_frame_unref(rendering_frame.get());
+        }
         rendering_frame_fresh = false;
         reconvert = false;
         PicObj.Leave();
@@ -253,15 +251,12 @@ void VideoPipeline::PrepareFrameSize(int width, int height)
 {
     if (!FrameSizeAllowed(width, height) || !PrepareTarget({width, height}))
         return;
-    // Both buffers the frames alternate in are touched now, so that the first
-    // frames do not wait for their pages.
-    FillBlack(*frame_rgba);
+    // The buffer the converted frames alternate with. Neither is touched here:
+    // on huge pages a first conversion costs a few page faults.
     std::lock_guard lock(FrameRgbaLock);
     if (!frame_shown || frame_shown->width != frame_rgba->width || frame_shown->height != frame_rgba->height) {
         picture_shown = QImage();
         frame_shown = AllocBgraFrame(frame_rgba->width, frame_rgba->height);
-        if (frame_shown)
-            FillBlack(*frame_shown);
     }
 }
 

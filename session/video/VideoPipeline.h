@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/threading/Monitor.h"
+#include "session/video/DecoderPictures.h"
 #include "session/video/FfmpegHandles.h"
 #include "session/video/PictureSize.h"
 
@@ -64,6 +65,9 @@ struct VideoCounts {
 //
 // At most one decoded frame waits in rendering_frame and one converted frame
 // waits for painting. A frame handed over during a paint is converted after it.
+// A frame swapped out of the hand-over is released at once: the decoder's
+// pictures are its reference, the one it decodes into, the one converted last
+// and at most one waiting.
 class VideoPipeline {
 public:
     VideoPipeline(const std::atomic<bool> &running, VideoPipelineHost host);
@@ -80,7 +84,8 @@ public:
     // painting step of an earlier session still queued then does nothing.
     void InitSession();
     // Session task, once the device information has arrived and before the
-    // first packet: the scaler and both picture buffers made for that size.
+    // first packet and the render task: the scaler and both picture buffers
+    // made for that size.
     void PrepareFrameSize(int width, int height);
     // Session task: one packet of the stream, read by the caller, who keeps it.
     bool PushPacket(AVPacket &Packet);
@@ -117,6 +122,7 @@ private:
     const AVCodec *codec = nullptr;
     CodecContextPtr codec_ctx;         // session task
     CodecContextPtr decoder_codec_ctx; // session task
+    DecoderPictures pictures;          // what decoder_codec_ctx decodes into; its own lock
     ParserPtr parser;                  // session task
     bool has_pending = false;          // session task
     PacketPtr pending;                 // session task; owns its data while has_pending

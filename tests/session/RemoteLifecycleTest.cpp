@@ -62,6 +62,21 @@ TEST(RemoteLifecycle, MirrorsUntilTheStreamEnds)
     EXPECT_EQ(h.panel->Canvas()->Bitmap().pixel(50, 100), qRgb(0, 0, 0));
 }
 
+TEST(RemoteLifecycle, ASlowRoutesCommandHoldsTheFirstPictureUntilOnConnected)
+{
+    SessionHarness h;
+    PhoneScript script;
+    // Frames stream in long before the routes command answers.
+    script.routesSleep = 1.5;
+    h.Script(script);
+    h.Open();
+    ASSERT_TRUE(h.WaitPainted(100, 200));
+    ASSERT_FALSE(h.Events().empty());
+    EXPECT_EQ(h.Events().front(), "connected");
+    EXPECT_EQ(CountOf(h.Events(), "connected"), 1);
+    EXPECT_EQ(h.connectedIp, "192.168.1.23");
+}
+
 TEST(RemoteLifecycle, CarriesControlMessagesClipboardAndSizeChanges)
 {
     SessionHarness h;

@@ -36,23 +36,24 @@ void SessionHarness::Script(const PhoneScript &script)
     push["sleep"] = script.pushSleep;
     json remove = FakeAdb::Reply("");
     remove["sleep"] = script.removeSleep;
+    json routes = FakeAdb::Reply(script.routes);
+    routes["sleep"] = script.routesSleep;
     json start = FakeAdb::Reply("");
     if (script.startServer)
         start["exec"] = server;
     else
         start["sleep"] = script.serverSleep;
-    adb.SetScenario(
-        {{"rules", json::array({
-                       FakeAdb::Rule({"-s", "*", "push", "..."}, json::array({push})),
-                       FakeAdb::Rule({"-s", "*", "reverse", "--remove", "..."}, json::array({remove})),
-                       FakeAdb::Rule({"-s", "*", "reverse", "localabstract:pivrel", "tcp:*"},
-                                     json::array({FakeAdb::Reply("", script.reverseCode)})),
-                       FakeAdb::Rule({"-s", "*", "forward", "--remove", "..."}, json::array({remove})),
-                       FakeAdb::Rule({"-s", "*", "forward", "tcp:*", "localabstract:pivrel"},
-                                     json::array({FakeAdb::Reply("", script.forwardCode)})),
-                       FakeAdb::Rule({"-s", "*", "shell", "ip", "route"}, json::array({FakeAdb::Reply(script.routes)})),
-                       FakeAdb::Rule({"-s", "*", "shell", "CLASSPATH=*", "..."}, json::array({start})),
-                   })}});
+    adb.SetScenario({{"rules", json::array({
+                                   FakeAdb::Rule({"-s", "*", "push", "..."}, json::array({push})),
+                                   FakeAdb::Rule({"-s", "*", "reverse", "--remove", "..."}, json::array({remove})),
+                                   FakeAdb::Rule({"-s", "*", "reverse", "localabstract:pivrel", "tcp:*"},
+                                                 json::array({FakeAdb::Reply("", script.reverseCode)})),
+                                   FakeAdb::Rule({"-s", "*", "forward", "--remove", "..."}, json::array({remove})),
+                                   FakeAdb::Rule({"-s", "*", "forward", "tcp:*", "localabstract:pivrel"},
+                                                 json::array({FakeAdb::Reply("", script.forwardCode)})),
+                                   FakeAdb::Rule({"-s", "*", "shell", "ip", "route"}, json::array({routes})),
+                                   FakeAdb::Rule({"-s", "*", "shell", "CLASSPATH=*", "..."}, json::array({start})),
+                               })}});
 }
 
 bool SessionHarness::ServerCommand(const nlohmann::json &command)

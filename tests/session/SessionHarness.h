@@ -17,6 +17,7 @@ struct PhoneScript {
     double pushSleep = 0;
     double removeSleep = 0; // of the tunnel removals
     std::string routes = "192.168.1.0/24 dev wlan0 proto kernel scope link src 192.168.1.23\n";
+    double routesSleep = 0;
     std::string size = "100x200";
     std::string fault;       // a simulated-server fault mode, or empty
     bool startServer = true; // else the launch only sleeps serverSleep seconds
