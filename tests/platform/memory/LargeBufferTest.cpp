@@ -21,8 +21,9 @@ TEST_P(LargeBufferTest, ComesZeroedWritableToItsLastByte)
     const SizeCase &c = GetParam();
     auto *bytes = static_cast<std::uint8_t *>(AllocateLargeBuffer(c.size));
     ASSERT_NE(bytes, nullptr);
-    if (c.onHugePageBoundary)
+    if (c.onHugePageBoundary) {
         EXPECT_EQ(reinterpret_cast<std::uintptr_t>(bytes) % (std::uintptr_t{2} << 20), 0u);
+    }
     for (std::size_t i = 0; i < c.size; i += 4096)
         ASSERT_EQ(bytes[i], 0) << "byte " << i;
     EXPECT_EQ(bytes[c.size - 1], 0);
