@@ -28,14 +28,16 @@ Packets Encode(int width, int height)
     Packets stream;
     std::vector<std::uint8_t> next = encoder.configuration();
     for (int i = 0; i < kFrames; ++i) {
-        AVFrame *picture = encoder.frame();
-        EXPECT_EQ(av_frame_make_writable(picture), 0);
+        simphone::YuvPicture *picture = encoder.picture();
+        EXPECT_NE(picture, nullptr);
+        if (!picture)
+            return stream;
         for (int plane = 0; plane < 3; ++plane) {
             const int w = plane ? width / 2 : width;
             const int h = plane ? height / 2 : height;
             for (int y = 0; y < h; ++y)
                 for (int x = 0; x < w; ++x)
-                    picture->data[plane][y * picture->linesize[plane] + x] =
+                    picture->planes[plane][y * picture->strides[plane] + x] =
                         static_cast<std::uint8_t>((x * 7 + y * 3 + i * 11 + plane * 50) ^ (x * y));
         }
         std::vector<simphone::EncodedPacket> packets;
