@@ -3,7 +3,6 @@
 #include "installer/ChannelTag.h"
 #include "platform/registry/RegistryKey.h"
 #include "platform/text/Utf8Text.h"
-#include "shell/config/ConfigGlobals.h"
 #include "shell/config/InstallId.h"
 
 namespace pivrel {
@@ -22,8 +21,7 @@ SetupStart StartSetup(const SetupProgram &program)
 
     start.Texts.ChannelTag = ChannelTagFromProgramPath(program.Path);
     // The identifier is kept, or made and stored, as the client does it.
-    LoadInstallUuid(false);
-    start.Texts.InstallUuid = InstallUuid;
+    start.Texts.InstallUuid = LoadInstallUuid().value_or(std::string());
     if (std::optional<RegistryKey> key = RegistryKey::Open(kPivrelKey, true);
         key && key->Query("fl") == RegistryKey::ValueState::Missing && !start.Texts.ChannelTag.empty())
         key->WriteString("fl", start.Texts.ChannelTag);

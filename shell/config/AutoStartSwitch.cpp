@@ -1,13 +1,12 @@
 #include "Config.h"
 
-#include "ConfigGlobals.h"
 #include "platform/autostart/Autostart.h"
 
 namespace pivrel {
 
-void AutoStartSwitchClick(ConfigControls &controls, const ConfigEnvironment &environment)
+void AutoStartSwitchClick(ConfigControls &controls, const ConfigEnvironment &environment, const ClientConfig &config)
 {
-    if (IsPackaged) {
+    if (config.IsPackaged) {
         if (!environment.Package.LookUpStartupTask("Pivrel"))
             return;
         if (controls.AutoStartSwitch())
@@ -23,10 +22,11 @@ void AutoStartSwitchClick(ConfigControls &controls, const ConfigEnvironment &env
         RemoveAutostartEntry();
 }
 
-void FirstTimeEnableAutoStartBtnClick(ConfigControls &controls, const ConfigEnvironment &environment)
+void FirstTimeEnableAutoStartBtnClick(ConfigControls &controls, const ConfigEnvironment &environment,
+                                      const ClientConfig &config)
 {
     controls.SetAutoStartSwitch(true);
-    AutoStartSwitchClick(controls, environment);
+    AutoStartSwitchClick(controls, environment, config);
     FirstTimeSkipAutoStartBtnClick(controls);
 }
 

@@ -1,6 +1,5 @@
 #include "InstallId.h"
 
-#include "ConfigGlobals.h"
 #include "platform/registry/RegistryKey.h"
 
 #include <cstdio>
@@ -25,18 +24,16 @@ std::string NewGuidText()
     return text;
 }
 
-void LoadInstallUuid(bool packaged)
+std::optional<std::string> LoadInstallUuid()
 {
     std::optional<RegistryKey> key = RegistryKey::Open("Software\\Pivrel", true);
     if (!key)
-        return;
+        return std::nullopt;
     std::string stored;
     const RegistryKey::ValueState state = key->QueryOrCreateString("uuid", NewGuidText(), &stored);
     if (state == RegistryKey::ValueState::OtherType)
-        return; // someone else's value: neither trusted nor replaced
-    InstallUuid = state == RegistryKey::ValueState::String ? stored : std::string();
-    if (packaged)
-        ChannelTag = "WinStore";
+        return std::nullopt; // someone else's value: neither trusted nor replaced
+    return state == RegistryKey::ValueState::String ? stored : std::string();
 }
 
 } // namespace pivrel

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace pivrel {
@@ -8,11 +9,11 @@ namespace pivrel {
 // digits, 38 characters.
 std::string NewGuidText();
 
-// Loads InstallUuid from the store's "Software\Pivrel" key (creating the key),
-// and stores a new identifier when "uuid" is absent or empty, in one step
-// under the store's lock: programs starting together get the same one. A packaged
-// client also takes the "WinStore" channel tag from there. Without a usable
-// key, or with a "uuid" that is not text, nothing is read or written.
-void LoadInstallUuid(bool packaged);
+// The identifier from the store's "Software\Pivrel" key (creating the key),
+// after storing a new one when "uuid" is absent or empty, in one step under
+// the store's lock: programs starting together get the same one. Empty when
+// the key opens but its values cannot be read. Without a usable key, or with
+// a "uuid" that is not text, nothing is read or written: nullopt.
+std::optional<std::string> LoadInstallUuid();
 
 } // namespace pivrel

@@ -1,6 +1,5 @@
 #include "Config.h"
 
-#include "ConfigGlobals.h"
 #include "InstallId.h"
 #include "Settings.h"
 #include "SettingsFolder.h"
@@ -8,6 +7,9 @@
 #include "platform/files/FileIo.h"
 #include "shell/json/JsonText.h"
 #include "shell/json/LenientJson.h"
+
+#include <optional>
+#include <utility>
 
 namespace pivrel {
 
@@ -17,24 +19,27 @@ using Json = nlohmann::ordered_json;
 // Restart only after the package was serviced: not after a crash, a hang or a reboot.
 constexpr unsigned kRestartAfterServicingOnly = 11;
 
-void ReadPackagedStartup(ConfigControls &controls, AppPackage &package)
+void ReadPackagedStartup(ConfigControls &controls, AppPackage &package, ClientConfig &config)
 {
     controls.HideCheckUpdateBtn();
     package.RegisterRestart("update", kRestartAfterServicingOnly);
-    LoadInstallUuid(true);
+    if (std::optional<std::string> uuid = LoadInstallUuid()) {
+        config.InstallUuid = std::move(*uuid);
+        config.ChannelTag = "WinStore";
+    }
     if (const auto state = package.LookUpStartupTask("Pivrel"))
         controls.SetAutoStartSwitch(*state == AppPackage::StartupTaskState::Enabled);
 }
 
-void ReadUnpackagedStartup(ConfigControls &controls)
+void ReadUnpackagedStartup(ConfigControls &controls, ClientConfig &config)
 {
     const std::string folder = SettingsFolder();
-    NewSetupPath = folder.empty() ? std::string() : folder + "NewSetup";
-    LoadInstallUuid(false);
+    config.NewSetupPath = folder.empty() ? std::string() : folder + "NewSetup";
+    config.InstallUuid = LoadInstallUuid().value_or(std::string());
     controls.SetAutoStartSwitch(AutostartEntryExists());
 }
 
-void ApplySettings(ConfigControls &controls, const Settings &s)
+void ApplySettings(ConfigControls &controls, const Settings &s, ClientConfig &config)
 {
     controls.SetTurnOffSwitch(s.TurnOff);
     controls.SetUsbQualityTrackBar(static_cast<int>(s.UsbQuality));
@@ -44,7 +49,7 @@ void ApplySettings(ConfigControls &controls, const Settings &s)
     controls.SetStayOnTopSwitch(s.StayOnTop);
     controls.SetTopMost(controls.IsMaximized());
     controls.SetShowFloatingIconSwitch(s.ShowFloatingIcon);
-    SkipVersion = s.SkipVersion;
+    config.SkipVersion = s.SkipVersion;
     controls.SetFirstTimePanelVisible(s.FirstRun);
     if (s.FirstRun)
         controls.ShowDialog();
@@ -70,30 +75,32 @@ std::string GetUwpFullName(AppPackage &package)
     return name.substr(first, name.find_last_not_of(" \t\r\n") - first + 1);
 }
 
-void ReadConfig(ConfigControls &controls, const ConfigEnvironment &environment)
+ClientConfig ReadConfig(ConfigControls &controls, const ConfigEnvironment &environment)
 {
-    IsPackaged = !GetUwpFullName(environment.Package).empty();
-    if (IsPackaged)
-        ReadPackagedStartup(controls, environment.Package);
+    ClientConfig config;
+    config.IsPackaged = !GetUwpFullName(environment.Package).empty();
+    if (config.IsPackaged)
+        ReadPackagedStartup(controls, environment.Package, config);
     else
-        ReadUnpackagedStartup(controls);
+        ReadUnpackagedStartup(controls, config);
 
     const std::string folder = SettingsFolder();
     if (!folder.empty())
         EnsureFolder(folder);
     Json settings;
     ParseKeepingPrefix(ReadConfigText(folder.empty() ? folder : folder + "settings.cfg"), settings);
-    ApplySettings(controls, SettingsFromDocument(settings));
+    ApplySettings(controls, SettingsFromDocument(settings), config);
 
-    DevicesJson = ReadMembers(folder.empty() ? folder : folder + "devices.cfg");
-    for (const auto &[ip, name] : DevicesJson.items())
+    config.DevicesJson = ReadMembers(folder.empty() ? folder : folder + "devices.cfg");
+    for (const auto &[ip, name] : config.DevicesJson.items())
         controls.AddListItem(ip, false, ValueText(name));
 
-    BrandsJson = ReadMembers(environment.AppPath + "wizard/brand.cfg");
-    for (const auto &brand : BrandsJson.items())
+    config.BrandsJson = ReadMembers(environment.AppPath + "wizard/brand.cfg");
+    for (const auto &brand : config.BrandsJson.items())
         controls.AppendBrand(brand.key());
     if (controls.BrandCount() > 0)
         controls.SelectFirstBrand();
+    return config;
 }
 
 } // namespace pivrel

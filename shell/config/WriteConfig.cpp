@@ -1,6 +1,5 @@
 #include "Config.h"
 
-#include "ConfigGlobals.h"
 #include "Settings.h"
 #include "SettingsFolder.h"
 #include "platform/math/Rounding.h"
@@ -13,7 +12,7 @@ namespace {
 std::int64_t RoundTrackBar(double value) { return static_cast<std::int64_t>(NearestEven(value)); }
 } // namespace
 
-bool WriteConfig(const ConfigControls &controls, std::string *error)
+bool WriteConfig(const ConfigControls &controls, const ClientConfig &config, std::string *error)
 {
     Settings s;
     s.TurnOff = controls.TurnOffSwitch();
@@ -25,20 +24,20 @@ bool WriteConfig(const ConfigControls &controls, std::string *error)
     const FloatPosition position = controls.FloatFormPosition();
     s.FloatX = position.X;
     s.FloatY = position.Y;
-    s.SkipVersion = SkipVersion;
+    s.SkipVersion = config.SkipVersion;
     return WriteSettingsFile("settings.cfg", SettingsFileText(s), error);
 }
 
-bool WriteDevices(std::string *error)
+bool WriteDevices(const ClientConfig &config, std::string *error)
 {
-    return WriteSettingsFile("devices.cfg", "\xEF\xBB\xBF" + CompactJson(DevicesJson), error);
+    return WriteSettingsFile("devices.cfg", "\xEF\xBB\xBF" + CompactJson(config.DevicesJson), error);
 }
 
-bool SaveSettingsSync(const ConfigControls &controls, std::string *error)
+bool SaveSettingsSync(const ConfigControls &controls, const ClientConfig &config, std::string *error)
 {
     if (ApplicationTerminating())
         return true;
-    return WriteConfig(controls, error);
+    return WriteConfig(controls, config, error);
 }
 
 } // namespace pivrel

@@ -7,7 +7,6 @@
 #include "session/RemoteScreen.h"
 #include "session/ui/RemotePanelWidget.h"
 #include "shell/config/Config.h"
-#include "shell/config/ConfigGlobals.h"
 #include "shell/main/BrandGuide.h"
 #include "shell/main/MainWindow.h"
 #include "shell/main/NetworkDevicePanel.h"
@@ -52,7 +51,7 @@ Client::Client(const ClientStart &start) : programFile_(start.ProgramFile), boot
     devices_ = std::make_unique<TDevices>(*workers_, start.PassPause);
     remote_ = std::make_unique<TRemote>();
     floatForm_ = std::make_unique<TFloatForm>();
-    mainForm_ = std::make_unique<MainWindow>(DesktopZOrder(), *devices_, *remote_, *workers_);
+    mainForm_ = std::make_unique<MainWindow>(DesktopZOrder(), config_, *devices_, *remote_, *workers_);
     // Only the floating icon, the application's main window, ends the client when it closes.
     mainForm_->setAttribute(Qt::WA_QuitOnClose, false);
     mainForm_->AttachFloatForm(*floatForm_);
@@ -90,12 +89,14 @@ void Client::FormCreate()
 
     configControls_ = std::make_unique<MainFormConfigControls>(form, *floatForm_);
     configControls_->OnShowNavigationBar = [&remote](bool show) { remote.SetShowNavigationBar(show); };
-    ReadConfig(*configControls_, Environment());
+    config_ = ReadConfig(*configControls_, Environment());
     BindSettingsButtons();
     // The waiting page's guide, a child of the form; reads the guide file just loaded.
-    auto *guide = new BrandGuide(form, BrandsJson, AppPath() + "wizard");
+    auto *guide = new BrandGuide(form, config_.BrandsJson, AppPath() + "wizard");
     // An exit saves what it can; a failed save changes nothing about the exit.
-    form.OnWriteConfig = [&controls = *configControls_] { static_cast<void>(WriteConfig(controls)); };
+    form.OnWriteConfig = [&controls = *configControls_, &config = config_] {
+        static_cast<void>(WriteConfig(controls, config));
+    };
 
     form.InstallMessageHook();
     form.AddTrayIcon();
@@ -109,11 +110,11 @@ void Client::FormCreate()
 
     // The statistics and update service, and the maker's web pages; children of the form.
     auto *updates = new UpdateCheck(
-        form, NetWorkers(), [&form] { form.SettingsBackBtnClick(); },
-        [&controls = *configControls_] { static_cast<void>(SaveSettingsSync(controls)); });
+        form, config_, NetWorkers(), [&form] { form.SettingsBackBtnClick(); },
+        [&controls = *configControls_, &config = config_] { static_cast<void>(SaveSettingsSync(controls, config)); });
     const UrlOpener open = [updates](const QUrl &url) { updates->OpenUrl(url); };
-    BindWebPageButtons(form, *updates, open);
-    guide->OnFeedback = [open] { open(FeedbackPage()); };
+    BindWebPageButtons(form, config_, *updates, open);
+    guide->OnFeedback = [open, &config = config_] { open(FeedbackPage(config)); };
     updates->CheckUpdate(true);
     updates->StartActivityPings(kActivityPingInterval);
 }
@@ -125,9 +126,9 @@ void Client::BindSettingsButtons()
     MainFormConfigControls &controls = *configControls_;
     MainWindow &form = *mainForm_;
     QObject::connect(form.AutoStartSwitch, &QAbstractButton::clicked, &form,
-                     [this, &controls] { AutoStartSwitchClick(controls, Environment()); });
+                     [this, &controls] { AutoStartSwitchClick(controls, Environment(), config_); });
     QObject::connect(form.FirstTimeEnableAutoStartBtn, &QAbstractButton::clicked, &form,
-                     [this, &controls] { FirstTimeEnableAutoStartBtnClick(controls, Environment()); });
+                     [this, &controls] { FirstTimeEnableAutoStartBtnClick(controls, Environment(), config_); });
     QObject::connect(form.FirstTimeSkipAutoStartBtn, &QAbstractButton::clicked, &form,
                      [&controls] { FirstTimeSkipAutoStartBtnClick(controls); });
 }

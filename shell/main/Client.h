@@ -29,8 +29,8 @@ struct ClientStart {
 // general worker pool, the tracker, the session object, the floating icon and
 // the main window, the answer to later clients, the settings, the message
 // hook, the first page, the first detection, the ready notification of an
-// autostart and the keep-alive job. User-interface thread only; the
-// application object must exist.
+// autostart and the keep-alive job. Owns the configuration its windows share.
+// User-interface thread only; the application object must exist.
 class Client {
 public:
     explicit Client(const ClientStart &start);
@@ -56,6 +56,7 @@ private:
 
     const std::string programFile_;
     const bool bootRun_;
+    ClientConfig config_; // filled by ReadConfig; outlives the windows
 
     std::unique_ptr<WorkerPool> workers_;
     std::unique_ptr<TDevices> devices_;

@@ -13,7 +13,8 @@
 
 namespace pivrel {
 
-MainWindow::MainWindow(ZOrder &zorder, TDevices &devices, TRemote &remote, WorkerPool &workers, QWidget *parent)
+MainWindow::MainWindow(ZOrder &zorder, ClientConfig &config, TDevices &devices, TRemote &remote, WorkerPool &workers,
+                       QWidget *parent)
     : TMainForm(zorder, parent), Devices(devices), Remote(remote), Workers(workers), FZOrder(zorder),
       FTrayIcon(new TrayIcon(this)), Actions(&SystemProcessActions())
 {
@@ -44,7 +45,7 @@ MainWindow::MainWindow(ZOrder &zorder, TDevices &devices, TRemote &remote, Worke
                                                   .WiFiDevicesWaitCancelBtn = WiFiDevicesWaitCancelBtn,
                                                   .WiFiDevicesErrorPanel = WiFiDevicesErrorPanel,
                                                   .WiFiDevicesCloseBtn = WiFiDevicesCloseBtn},
-                                                 FPhoneName, FPhoneIP, Devices, Remote, Workers, this);
+                                                 FPhoneName, FPhoneIP, config, Devices, Remote, Workers, this);
 }
 
 // The tray menu's open and close reach this window's members; none may arrive

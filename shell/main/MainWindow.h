@@ -17,6 +17,7 @@
 
 namespace pivrel {
 
+struct ClientConfig;
 class TDevices;
 class NetworkDevicePanel;
 class ProcessActions;
@@ -33,11 +34,12 @@ struct TMessage;
 // tracker's worker thread and hand their work to the user-interface thread with
 // a blocking synchronize; the jobs run on worker pools; everything else runs on
 // the user-interface thread. The tracker, the session and the pool must
-// outlive the window's last job.
+// outlive the window's last job; the configuration outlives the window.
 class MainWindow : public TMainForm {
     Q_OBJECT
 public:
-    MainWindow(ZOrder &zorder, TDevices &devices, TRemote &remote, WorkerPool &workers, QWidget *parent = nullptr);
+    MainWindow(ZOrder &zorder, ClientConfig &config, TDevices &devices, TRemote &remote, WorkerPool &workers,
+               QWidget *parent = nullptr);
     ~MainWindow() override;
 
     // Page names; any other text (the code passes "") is the mirroring page.

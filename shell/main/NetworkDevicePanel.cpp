@@ -5,7 +5,6 @@
 #include "platform/ui/UiThread.h"
 #include "session/RemoteScreen.h"
 #include "shell/config/Config.h"
-#include "shell/config/ConfigGlobals.h"
 #include "shell/main/NetworkDeviceRules.h"
 #include "shell/main/ShellAdb.h"
 #include "shell/ui/Clickable.h"
@@ -27,12 +26,12 @@ bool ConnectFailed(const CommandResult &result)
 }
 
 // A failed save leaves the list on screen right; the file is written again on the next change.
-void SaveDevices() { static_cast<void>(WriteDevices()); }
+void SaveDevices(const ClientConfig &config) { static_cast<void>(WriteDevices(config)); }
 
-void ForgetDevice(const std::string &IP)
+void ForgetDevice(ClientConfig &config, const std::string &IP)
 {
-    if (DevicesJson.is_object())
-        DevicesJson.erase(IP);
+    if (config.DevicesJson.is_object())
+        config.DevicesJson.erase(IP);
 }
 
 // Reports a click on a row of the list by its index. Clicks on a row's
@@ -72,10 +71,10 @@ private:
 } // namespace
 
 NetworkDevicePanel::NetworkDevicePanel(const NetworkDevicePanelControls &controls, const std::string &phoneName,
-                                       const std::string &phoneIP, TDevices &devices, TRemote &remote,
-                                       WorkerPool &workers, QObject *parent)
-    : QObject(parent), ui_(controls), FPhoneName(phoneName), FPhoneIP(phoneIP), Devices(devices), Remote(remote),
-      Workers(workers)
+                                       const std::string &phoneIP, ClientConfig &config, TDevices &devices,
+                                       TRemote &remote, WorkerPool &workers, QObject *parent)
+    : QObject(parent), ui_(controls), FPhoneName(phoneName), FPhoneIP(phoneIP), Config(config), Devices(devices),
+      Remote(remote), Workers(workers)
 {
     const auto onClick = [this](QAbstractButton *button, void (NetworkDevicePanel::*handler)()) {
         connect(button, &QAbstractButton::clicked, this, handler);
@@ -135,8 +134,8 @@ void NetworkDevicePanel::EnableWiFiBtnClick()
     ui_.WiFiDevicesWaitPanel->show();
     ui_.WiFiDevicesSubPanel->hide();
     ui_.WiFiDevicesListBox->AddListItem(IP, true, FPhoneName);
-    DevicesJson[IP] = FPhoneName;
-    SaveDevices();
+    Config.DevicesJson[IP] = FPhoneName;
+    SaveDevices(Config);
     Workers.Post([this, localSeq, IP] { EnableWiFiJob(localSeq, IP); });
 }
 
@@ -168,9 +167,9 @@ void NetworkDevicePanel::DisableWiFiBtnClick()
 {
     ++FSwitchingSeq;
     ui_.WiFiDevicesPanel->hide();
-    ForgetDevice(FPhoneIP);
+    ForgetDevice(Config, FPhoneIP);
     ui_.WiFiDevicesListBox->RemoveListItem(FPhoneIP);
-    SaveDevices();
+    SaveDevices(Config);
     // The session goes on until the phone's switch to USB ends it.
     Workers.Post([this] { RunShellAdb({"-s", Remote.Serial(), "usb"}); });
 }
@@ -205,8 +204,8 @@ void NetworkDevicePanel::WiFiItemJob(std::int32_t localSeq, const std::string &a
 void NetworkDevicePanel::WiFiDevicesRemoveBtnClick(const std::string &IP)
 {
     ui_.WiFiDevicesListBox->RemoveListItem(IP);
-    ForgetDevice(IP);
-    SaveDevices();
+    ForgetDevice(Config, IP);
+    SaveDevices(Config);
     if (IsIPv4Address(IP))
         Workers.Post([IP] { RunShellAdb({"disconnect", IP}); });
 }

@@ -13,6 +13,7 @@ class QPushButton;
 
 namespace pivrel {
 
+struct ClientConfig;
 class DeviceListBox;
 class SidePane;
 class TDevices;
@@ -46,15 +47,16 @@ struct NetworkDevicePanelControls {
 // thread); the adb jobs run on the general pool and hand their results to the
 // user-interface thread, which drops them once the user has left the panel;
 // everything else runs on the user-interface thread. The tracker, the session
-// and the pool must outlive the panel's last job.
+// and the pool must outlive the panel's last job; the configuration, whose
+// DevicesJson the panel keeps, outlives the panel.
 class NetworkDevicePanel : public QObject {
     Q_OBJECT
 public:
     // phoneName, phoneIP: the current session's phone as the window keeps
     // it, read on the user-interface thread; they outlive the panel.
     NetworkDevicePanel(const NetworkDevicePanelControls &controls, const std::string &phoneName,
-                       const std::string &phoneIP, TDevices &devices, TRemote &remote, WorkerPool &workers,
-                       QObject *parent);
+                       const std::string &phoneIP, ClientConfig &config, TDevices &devices, TRemote &remote,
+                       WorkerPool &workers, QObject *parent);
 
     void WiFiDeviceChanged(const PhoneList &Phones);
     void DeviceManagerBtnClick();
@@ -78,6 +80,7 @@ private:
     const NetworkDevicePanelControls ui_;
     const std::string &FPhoneName;
     const std::string &FPhoneIP;
+    ClientConfig &Config; // user-interface thread
     TDevices &Devices;
     TRemote &Remote;
     WorkerPool &Workers;

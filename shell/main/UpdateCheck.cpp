@@ -2,7 +2,7 @@
 
 #include "platform/process/ChildProcess.h"
 #include "platform/ui/UiThread.h"
-#include "shell/config/ConfigGlobals.h"
+#include "shell/config/ClientConfig.h"
 #include "shell/net/Utils.h"
 #include "shell/ui/MainForm.h"
 #include "shell/web/Digest.h"
@@ -28,14 +28,14 @@ constexpr const char *kClientVersion = PIVREL_VERSION;
 // Replaces the offered installer with a fresh download; true only when the
 // download's digest equals the service's non-empty one. A download that does
 // not match never takes the offered installer's place.
-bool DownloadInstaller(const UpdateReply &reply)
+bool DownloadInstaller(const UpdateReply &reply, const std::string &newSetupPath)
 {
     if (reply.Hash.empty())
         return false;
-    if (NewSetupPath.empty())
+    if (newSetupPath.empty())
         return false;
     // Beside the offered installer, in the settings folder.
-    const std::string temporary = (std::filesystem::path(NewSetupPath).parent_path() / "NewSetup.tmp").string();
+    const std::string temporary = (std::filesystem::path(newSetupPath).parent_path() / "NewSetup.tmp").string();
     std::error_code error;
     std::filesystem::remove(temporary, error);
     if (error)
@@ -48,15 +48,15 @@ bool DownloadInstaller(const UpdateReply &reply)
         std::filesystem::remove(temporary, error);
         return false;
     }
-    std::filesystem::rename(temporary, NewSetupPath, error);
+    std::filesystem::rename(temporary, newSetupPath, error);
     return !error;
 }
 
-bool InstallerMatches(const std::string &hash)
+bool InstallerMatches(const std::string &hash, const std::string &newSetupPath)
 {
-    if (NewSetupPath.empty() || hash.empty())
+    if (newSetupPath.empty() || hash.empty())
         return false;
-    const auto digest = Sha1FileHex(NewSetupPath);
+    const auto digest = Sha1FileHex(newSetupPath);
     return digest && DigestMatches(*digest, hash);
 }
 
@@ -67,15 +67,16 @@ struct UpdateCheck::CheckResult {
     UpdateReply Reply;
 };
 
-StatFields ClientStatFields(std::optional<std::int64_t> pingCount)
+StatFields ClientStatFields(const std::string &channelTag, const std::string &installUuid,
+                            std::optional<std::int64_t> pingCount)
 {
-    return {kLangCode,      ChannelTag, InstallUuid,
+    return {kLangCode,      channelTag, installUuid,
             kClientVersion, pingCount,  LocalSecondsAsUtc(std::chrono::system_clock::now())};
 }
 
-UpdateCheck::UpdateCheck(TMainForm &form, WorkerPool &netWorkers, std::function<void()> closeSettings,
-                         std::function<void()> saveSettings)
-    : QObject(&form), form_(form), netWorkers_(netWorkers), closeSettings_(std::move(closeSettings)),
+UpdateCheck::UpdateCheck(TMainForm &form, ClientConfig &config, WorkerPool &netWorkers,
+                         std::function<void()> closeSettings, std::function<void()> saveSettings)
+    : QObject(&form), form_(form), config_(config), netWorkers_(netWorkers), closeSettings_(std::move(closeSettings)),
       saveSettings_(std::move(saveSettings))
 {
     OpenUrl = [](const QUrl &url) { QDesktopServices::openUrl(url); };
@@ -96,8 +97,9 @@ void UpdateCheck::CheckUpdate(bool isStart)
     form_.CheckUpdateBtn->setEnabled(false);
     const std::string url = WebService().ServiceUrl + (isStart ? "/stat/start/" : "/stat/update/");
     QPointer<UpdateCheck> self(this);
-    netWorkers_.Post([self, url, isStart] {
-        const CheckResult result = UpdateCheckJob(url);
+    const CheckJobConfig config{config_.IsPackaged, config_.InstallUuid, config_.ChannelTag, config_.NewSetupPath};
+    netWorkers_.Post([self, url, isStart, config] {
+        const CheckResult result = UpdateCheckJob(url, config);
         if (result.Offered && result.Reply.Update > 0) {
             SynchronizeWithUi([&] {
                 if (self)
@@ -111,27 +113,29 @@ void UpdateCheck::CheckUpdate(bool isStart)
     });
 }
 
-UpdateCheck::CheckResult UpdateCheck::UpdateCheckJob(const std::string &url)
+UpdateCheck::CheckResult UpdateCheck::UpdateCheckJob(const std::string &url, const CheckJobConfig &config)
 {
     nlohmann::ordered_json content = nlohmann::ordered_json::object();
-    static_cast<void>(RestJson(url, StatRequest(ClientStatFields(std::nullopt), WebService().Salt), content));
+    const StatFields fields = ClientStatFields(config.ChannelTag, config.InstallUuid, std::nullopt);
+    static_cast<void>(RestJson(url, StatRequest(fields, WebService().Salt), content));
     CheckResult result;
     // A packaged client only reports.
-    if (IsPackaged)
+    if (config.IsPackaged)
         return result;
     result.Reply = ParseUpdateReply(content);
     if (result.Reply.Url.empty())
         return result;
-    result.Offered = InstallerMatches(result.Reply.Hash) || DownloadInstaller(result.Reply);
+    result.Offered = InstallerMatches(result.Reply.Hash, config.NewSetupPath) ||
+                     DownloadInstaller(result.Reply, config.NewSetupPath);
     return result;
 }
 
 void UpdateCheck::ShowUpdateDialog(const CheckResult &result, bool isStart)
 {
     latestVersion_ = result.Reply.Version;
-    const OfferDecision decision = DecideOffer(result.Reply.Update, latestVersion_, isStart, SkipVersion);
+    const OfferDecision decision = DecideOffer(result.Reply.Update, latestVersion_, isStart, config_.SkipVersion);
     if (decision.ClearSkip)
-        SkipVersion.clear();
+        config_.SkipVersion.clear();
     if (!decision.Show)
         return;
     offeredHash_ = result.Reply.Hash;
@@ -151,9 +155,9 @@ void UpdateCheck::UpdateBtnClick()
 {
     // The file is checked again: only the installer the service named is started,
     // as a program of its own (the desktop's file opener does not run programs).
-    if (!InstallerMatches(offeredHash_) || ::chmod(NewSetupPath.c_str(), 0700) != 0)
+    if (!InstallerMatches(offeredHash_, config_.NewSetupPath) || ::chmod(config_.NewSetupPath.c_str(), 0700) != 0)
         return;
-    static_cast<void>(StartDetached({NewSetupPath}, {}));
+    static_cast<void>(StartDetached({config_.NewSetupPath}, {}));
 }
 
 void UpdateCheck::NotNowBtnClick()
@@ -164,7 +168,7 @@ void UpdateCheck::NotNowBtnClick()
 
 void UpdateCheck::SkipThisBtnClick()
 {
-    SkipVersion = latestVersion_;
+    config_.SkipVersion = latestVersion_;
     form_.UpdatePanel->hide();
     form_.HideDialog();
 }
@@ -173,9 +177,10 @@ void UpdateCheck::StartActivityPings(std::chrono::milliseconds interval)
 {
     QPointer<UpdateCheck> self(this);
     auto count = pingCount_;
-    pingJob_ = netWorkers_.PostRepeating(interval, [self, count] {
+    pingJob_ = netWorkers_.PostRepeating(interval, [self, count, channelTag = config_.ChannelTag,
+                                                    installUuid = config_.InstallUuid] {
         nlohmann::ordered_json reply = nlohmann::ordered_json::object();
-        const auto request = StatRequest(ClientStatFields(count->load()), WebService().Salt);
+        const auto request = StatRequest(ClientStatFields(channelTag, installUuid, count->load()), WebService().Salt);
         static_cast<void>(RestJson(WebService().ServiceUrl + "/stat/active/", request, reply));
         count->fetch_add(1);
         SynchronizeWithUi([&] {

@@ -17,19 +17,20 @@ class QUrl;
 namespace pivrel {
 
 class TMainForm;
+struct ClientConfig;
 
 // The statistics and update service from the client's side: the start and
 // manual update checks with the download of the offered installer and the
 // update panel, and the activity ping every 10 minutes. A child of the form;
 // its public methods run on the user-interface thread, its jobs on the given
 // pool, which must outlive it; a job that finishes after it is gone touches
-// nothing of it.
+// nothing of it. The configuration outlives it; its jobs read copies.
 class UpdateCheck : public QObject {
     Q_OBJECT
 public:
     // closeSettings closes the settings page as its back button does;
     // saveSettings writes the settings after each ping.
-    UpdateCheck(TMainForm &form, WorkerPool &netWorkers, std::function<void()> closeSettings,
+    UpdateCheck(TMainForm &form, ClientConfig &config, WorkerPool &netWorkers, std::function<void()> closeSettings,
                 std::function<void()> saveSettings);
     ~UpdateCheck() override;
 
@@ -50,10 +51,18 @@ public:
 
 private:
     struct CheckResult;
-    static CheckResult UpdateCheckJob(const std::string &url);
+    // What a check job reads of the configuration, copied when it is posted.
+    struct CheckJobConfig {
+        bool IsPackaged = false;
+        std::string InstallUuid;
+        std::string ChannelTag;
+        std::string NewSetupPath;
+    };
+    static CheckResult UpdateCheckJob(const std::string &url, const CheckJobConfig &config);
     void ShowUpdateDialog(const CheckResult &result, bool isStart);
 
     TMainForm &form_;
+    ClientConfig &config_; // SkipVersion changes here
     WorkerPool &netWorkers_;
     std::function<void()> closeSettings_;
     std::function<void()> saveSettings_;
@@ -66,6 +75,7 @@ private:
 
 // The request every client check and ping sends: this installation's values
 // and the present local time.
-StatFields ClientStatFields(std::optional<std::int64_t> pingCount);
+StatFields ClientStatFields(const std::string &channelTag, const std::string &installUuid,
+                            std::optional<std::int64_t> pingCount);
 
 } // namespace pivrel

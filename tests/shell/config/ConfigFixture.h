@@ -2,7 +2,6 @@
 
 #include "FakeConfigControls.h"
 #include "shell/config/Config.h"
-#include "shell/config/ConfigGlobals.h"
 #include "tests/platform/TempConfigHome.h"
 
 #include <gtest/gtest.h>
@@ -33,20 +32,9 @@ public:
     void DisableStartupTask(const std::string &taskId) override { calls.push_back("Disable " + taskId); }
 };
 
-// A private configuration folder, fresh globals and recorded controls.
+// A private configuration folder, a fresh configuration and recorded controls.
 class ConfigFixture : public testing::Test {
 protected:
-    ConfigFixture()
-    {
-        IsPackaged = false;
-        InstallUuid.clear();
-        ChannelTag = kBuiltInChannelTag;
-        NewSetupPath.clear();
-        SkipVersion.clear();
-        DevicesJson = nlohmann::ordered_json::object();
-        BrandsJson = nlohmann::ordered_json::object();
-    }
-
     std::string SettingsFile() const { return home.SettingsFolder() + "settings.cfg"; }
     std::string AppPath() const { return home.Root() + "/app/"; }
     std::string UuidFile() const { return home.SettingsFolder() + "registry/Software/Pivrel.json"; }
@@ -57,6 +45,7 @@ protected:
 
     TempConfigHome home;
     FakeConfigControls controls;
+    ClientConfig config;
     FakePackage package;
 };
 

@@ -24,7 +24,7 @@ using ReadConfigTest = ConfigFixture;
 
 TEST_F(ReadConfigTest, FirstStartMakesTheFolderAppliesDefaultsAndShowsTheFirstRunPanel)
 {
-    ReadConfig(controls, Unpackaged());
+    config = ReadConfig(controls, Unpackaged());
 
     EXPECT_TRUE(fs::is_directory(home.SettingsFolder()));
     EXPECT_EQ(controls.log,
@@ -32,24 +32,24 @@ TEST_F(ReadConfigTest, FirstStartMakesTheFolderAppliesDefaultsAndShowsTheFirstRu
                                         "WiFiQualityTrackBar 2", "ShowNavigationSwitch on", "ShowNavigationBar on",
                                         "StayOnTopSwitch off", "SetTopMost off", "ShowFloatingIconSwitch on",
                                         "FirstTimePanel on", "ShowDialog", "MoveFloatForm 1832,862"}));
-    EXPECT_FALSE(IsPackaged);
+    EXPECT_FALSE(config.IsPackaged);
     EXPECT_TRUE(controls.checkUpdateVisible);
-    EXPECT_EQ(ChannelTag, kBuiltInChannelTag);
-    EXPECT_EQ(NewSetupPath, home.SettingsFolder() + "NewSetup");
-    EXPECT_TRUE(SkipVersion.empty());
+    EXPECT_EQ(config.ChannelTag, kBuiltInChannelTag);
+    EXPECT_EQ(config.NewSetupPath, home.SettingsFolder() + "NewSetup");
+    EXPECT_TRUE(config.SkipVersion.empty());
     EXPECT_TRUE(controls.rows.empty());
     EXPECT_TRUE(controls.brands.empty());
     EXPECT_EQ(controls.selectedBrand, -1);
     EXPECT_TRUE(std::regex_match(
-        InstallUuid, std::regex(R"(\{[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}\})")))
-        << InstallUuid;
+        config.InstallUuid, std::regex(R"(\{[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}\})")))
+        << config.InstallUuid;
 }
 
 TEST_F(ReadConfigTest, MaximizedWindowWithStayOnTopAsksForTopMost)
 {
     TempConfigHome::Write(SettingsFile(), R"({"general":{"stayontop":true},"firstrun":false})");
     controls.maximized = true;
-    ReadConfig(controls, Unpackaged());
+    config = ReadConfig(controls, Unpackaged());
     EXPECT_TRUE(controls.stayOnTop);
     EXPECT_NE(std::find(controls.log.begin(), controls.log.end(), "SetTopMost on"), controls.log.end());
     EXPECT_FALSE(controls.firstTimeVisible);
@@ -74,7 +74,7 @@ TEST_P(SettingsFileTest, FileReadsIntoTheControls)
 {
     const FileCase &c = GetParam();
     TempConfigHome::Write(SettingsFile(), c.bytes);
-    ReadConfig(controls, Unpackaged());
+    config = ReadConfig(controls, Unpackaged());
     EXPECT_EQ(controls.turnOff, c.turnOff);
     EXPECT_EQ(controls.usbQuality, c.usbQuality);
     EXPECT_EQ(controls.wifiQuality, c.wifiQuality);
@@ -110,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ReadConfigTest, UnreadableSettingsGiveDefaults)
 {
     fs::create_directories(SettingsFile()); // a folder where the file should be
-    ReadConfig(controls, Unpackaged());
+    config = ReadConfig(controls, Unpackaged());
     EXPECT_TRUE(controls.turnOff);
     EXPECT_EQ(controls.usbQuality, 4);
     EXPECT_TRUE(controls.firstTimeVisible);
@@ -120,7 +120,7 @@ TEST_F(ReadConfigTest, TemporaryFileOfAnInterruptedSaveIsIgnored)
 {
     TempConfigHome::Write(SettingsFile(), kSaved);
     TempConfigHome::Write(SettingsFile() + ".Xy12Zq", R"({"connection":{"turnoff":tr)");
-    ReadConfig(controls, Unpackaged());
+    config = ReadConfig(controls, Unpackaged());
     EXPECT_FALSE(controls.turnOff);
     EXPECT_EQ(controls.usbQuality, 8);
 }
@@ -128,72 +128,71 @@ TEST_F(ReadConfigTest, TemporaryFileOfAnInterruptedSaveIsIgnored)
 TEST_F(ReadConfigTest, SkipVersionIsRead)
 {
     TempConfigHome::Write(SettingsFile(), R"({"skipversion":"1.6.0"})");
-    ReadConfig(controls, Unpackaged());
-    EXPECT_EQ(SkipVersion, "1.6.0");
+    config = ReadConfig(controls, Unpackaged());
+    EXPECT_EQ(config.SkipVersion, "1.6.0");
 }
 
 TEST_F(ReadConfigTest, RememberedDevicesBecomeOfflineRowsInFileOrder)
 {
     TempConfigHome::Write(home.SettingsFolder() + "devices.cfg",
                           "\xEF\xBB\xBF{\"192.168.1.7\":\"Pixel 7\",\"10.0.0.2\":\"Caf\xC3\xA9\",\"10.0.0.3\":5}");
-    ReadConfig(controls, Unpackaged());
+    config = ReadConfig(controls, Unpackaged());
     EXPECT_EQ(controls.rows, (std::vector<std::string>{"192.168.1.7|offline|Pixel 7", "10.0.0.2|offline|Caf\xC3\xA9",
                                                        "10.0.0.3|offline|5"}));
-    EXPECT_EQ(DevicesJson.size(), 3u);
-    EXPECT_TRUE(DevicesJson.contains("192.168.1.7"));
+    EXPECT_EQ(config.DevicesJson.size(), 3u);
+    EXPECT_TRUE(config.DevicesJson.contains("192.168.1.7"));
 }
 
 TEST_F(ReadConfigTest, TruncatedDevicesFileKeepsTheDevicesBeforeTheBreak)
 {
     TempConfigHome::Write(home.SettingsFolder() + "devices.cfg", R"({"192.168.1.7":"Pixel","10.0.0.2":"Gal)");
-    ReadConfig(controls, Unpackaged());
+    config = ReadConfig(controls, Unpackaged());
     EXPECT_EQ(controls.rows, std::vector<std::string>{"192.168.1.7|offline|Pixel"});
-    EXPECT_EQ(DevicesJson, nlohmann::ordered_json::parse(R"({"192.168.1.7":"Pixel"})"));
+    EXPECT_EQ(config.DevicesJson, nlohmann::ordered_json::parse(R"({"192.168.1.7":"Pixel"})"));
 }
 
 TEST_F(ReadConfigTest, DevicesFileThatIsNoObjectGivesNoDevices)
 {
     TempConfigHome::Write(home.SettingsFolder() + "devices.cfg", R"(["192.168.1.7"])");
-    ReadConfig(controls, Unpackaged());
+    config = ReadConfig(controls, Unpackaged());
     EXPECT_TRUE(controls.rows.empty());
-    EXPECT_TRUE(DevicesJson.is_object() && DevicesJson.empty());
+    EXPECT_TRUE(config.DevicesJson.is_object() && config.DevicesJson.empty());
 }
 
 TEST_F(ReadConfigTest, BrandGuideFillsTheBrandListAndSelectsTheFirst)
 {
     TempConfigHome::Write(AppPath() + "wizard/brand.cfg",
                           R"({"Xiaomi":[{"txt":"Open settings","img":"mi1.png"}],"Samsung":[],"Huawei":[]})");
-    ReadConfig(controls, Unpackaged());
+    config = ReadConfig(controls, Unpackaged());
     EXPECT_EQ(controls.brands, (std::vector<std::string>{"Xiaomi", "Samsung", "Huawei"}));
     EXPECT_EQ(controls.selectedBrand, 0);
-    EXPECT_EQ(BrandsJson["Xiaomi"][0]["img"], "mi1.png");
+    EXPECT_EQ(config.BrandsJson["Xiaomi"][0]["img"], "mi1.png");
 }
 
 TEST_F(ReadConfigTest, IdentifierIsCreatedOnceAndKeptAfterwards)
 {
-    ReadConfig(controls, Unpackaged());
-    const std::string first = InstallUuid;
+    config = ReadConfig(controls, Unpackaged());
+    const std::string first = config.InstallUuid;
     const auto stored = TempConfigHome::Read(UuidFile());
     EXPECT_EQ(stored, R"({"uuid":")" + first + R"("})");
 
-    InstallUuid.clear();
     FakeConfigControls again;
-    ReadConfig(again, Unpackaged());
-    EXPECT_EQ(InstallUuid, first);
+    config = ReadConfig(again, Unpackaged());
+    EXPECT_EQ(config.InstallUuid, first);
     EXPECT_EQ(TempConfigHome::Read(UuidFile()), stored);
 }
 
 TEST_F(ReadConfigTest, EmptyIdentifierIsReplacedAndAnyOtherTextKept)
 {
     TempConfigHome::Write(UuidFile(), R"({"uuid":""})");
-    ReadConfig(controls, Unpackaged());
-    EXPECT_EQ(InstallUuid.size(), 38u);
-    EXPECT_EQ(TempConfigHome::Read(UuidFile()), R"({"uuid":")" + InstallUuid + R"("})");
+    config = ReadConfig(controls, Unpackaged());
+    EXPECT_EQ(config.InstallUuid.size(), 38u);
+    EXPECT_EQ(TempConfigHome::Read(UuidFile()), R"({"uuid":")" + config.InstallUuid + R"("})");
 
     TempConfigHome::Write(UuidFile(), R"({"uuid":"made by hand"})");
     FakeConfigControls again;
-    ReadConfig(again, Unpackaged());
-    EXPECT_EQ(InstallUuid, "made by hand");
+    config = ReadConfig(again, Unpackaged());
+    EXPECT_EQ(config.InstallUuid, "made by hand");
 }
 
 // The processes among `pids` waiting for a lock taken with flock.
@@ -229,8 +228,7 @@ TEST_F(ReadConfigTest, ProgramsStartingTogetherAgreeOnTheFirstIdentifier)
             ::close(start[1]);
             char go;
             static_cast<void>(::read(start[0], &go, 1)); // returns once the test holds the lock
-            LoadInstallUuid(false);
-            const std::string line = InstallUuid + "\n";
+            const std::string line = LoadInstallUuid().value_or(std::string()) + "\n";
             static_cast<void>(::write(results[1], line.data(), line.size()));
             ::_exit(0);
         }
@@ -266,8 +264,8 @@ TEST_F(ReadConfigTest, ProgramsStartingTogetherAgreeOnTheFirstIdentifier)
 TEST_F(ReadConfigTest, IdentifierOfAnotherTypeIsNeitherUsedNorReplaced)
 {
     TempConfigHome::Write(UuidFile(), R"({"uuid":12345})");
-    ReadConfig(controls, Unpackaged());
-    EXPECT_TRUE(InstallUuid.empty());
+    config = ReadConfig(controls, Unpackaged());
+    EXPECT_TRUE(config.InstallUuid.empty());
     EXPECT_EQ(TempConfigHome::Read(UuidFile()), R"({"uuid":12345})");
     EXPECT_TRUE(controls.turnOff); // the rest still reads
 }
@@ -275,7 +273,7 @@ TEST_F(ReadConfigTest, IdentifierOfAnotherTypeIsNeitherUsedNorReplaced)
 TEST_F(ReadConfigTest, AutostartEntryForAnotherPathStillReadsOn)
 {
     ASSERT_TRUE(WriteAutostartEntry("/some/other/Pivrel"));
-    ReadConfig(controls, Unpackaged());
+    config = ReadConfig(controls, Unpackaged());
     EXPECT_TRUE(controls.autoStart);
 }
 
@@ -293,13 +291,13 @@ TEST_P(PackagedReadTest, PackagedClientUsesItsStartupTaskAndStoreTag)
 {
     package.taskState = GetParam().state;
     ASSERT_TRUE(WriteAutostartEntry("/ignored")); // never consulted when packaged
-    ReadConfig(controls, Packaged());
+    config = ReadConfig(controls, Packaged());
 
-    EXPECT_TRUE(IsPackaged);
+    EXPECT_TRUE(config.IsPackaged);
     EXPECT_FALSE(controls.checkUpdateVisible);
-    EXPECT_EQ(ChannelTag, "WinStore");
-    EXPECT_TRUE(NewSetupPath.empty());
-    EXPECT_EQ(InstallUuid.size(), 38u);
+    EXPECT_EQ(config.ChannelTag, "WinStore");
+    EXPECT_TRUE(config.NewSetupPath.empty());
+    EXPECT_EQ(config.InstallUuid.size(), 38u);
     EXPECT_EQ(package.calls, (std::vector<std::string>{"RegisterRestart update 11", "LookUp Pivrel"}));
     EXPECT_EQ(controls.autoStart, GetParam().switchOn);
     const bool switchTouched =
@@ -321,10 +319,24 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ReadConfigTest, BlankPackageNameMeansUnpackaged)
 {
     package.fullName = "  \t ";
-    ReadConfig(controls, Packaged());
-    EXPECT_FALSE(IsPackaged);
+    config = ReadConfig(controls, Packaged());
+    EXPECT_FALSE(config.IsPackaged);
     EXPECT_TRUE(package.calls.empty());
     EXPECT_EQ(GetUwpFullName(package), "");
     package.fullName = " Pivrel_1 ";
     EXPECT_EQ(GetUwpFullName(package), "Pivrel_1");
+}
+
+TEST_F(ReadConfigTest, PackagedClientWithoutAUsableIdentifierKeepsTheBuiltInTag)
+{
+    for (const char *store : {R"({"uuid":12345})", "{\"uuid\":"}) {
+        SCOPED_TRACE(store);
+        TempConfigHome::Write(UuidFile(), store);
+        FakeConfigControls fresh;
+        config = ReadConfig(fresh, Packaged());
+        EXPECT_TRUE(config.IsPackaged);
+        EXPECT_TRUE(config.InstallUuid.empty());
+        EXPECT_EQ(config.ChannelTag, kBuiltInChannelTag);
+        EXPECT_EQ(TempConfigHome::Read(UuidFile()), store);
+    }
 }

@@ -24,7 +24,7 @@ protected:
     // The controls as a first start leaves them, with the icon moved to (812, 450).
     void StartWithDefaults()
     {
-        ReadConfig(controls, Unpackaged());
+        config = ReadConfig(controls, Unpackaged());
         controls.floatPosition = {812, 450};
     }
 };
@@ -33,7 +33,7 @@ TEST_F(WriteConfigTest, DefaultsAreWrittenByteForByte)
 {
     StartWithDefaults();
     std::string error;
-    ASSERT_TRUE(WriteConfig(controls, &error)) << error;
+    ASSERT_TRUE(WriteConfig(controls, config, &error)) << error;
     EXPECT_EQ(TempConfigHome::Read(SettingsFile()), kKnownFile);
 }
 
@@ -42,15 +42,15 @@ TEST_F(WriteConfigTest, OnlyTheKnownKeysSurviveASave)
     TempConfigHome::Write(SettingsFile(),
                           R"({"theme":"dark","connection":{"turnoff":true,"extra":1},"firstrun":true})");
     StartWithDefaults();
-    ASSERT_TRUE(WriteConfig(controls));
+    ASSERT_TRUE(WriteConfig(controls, config));
     EXPECT_EQ(TempConfigHome::Read(SettingsFile()), kKnownFile);
 }
 
 TEST_F(WriteConfigTest, SkipVersionIsWrittenOnlyWhenSet)
 {
     StartWithDefaults();
-    SkipVersion = "1.6.0";
-    ASSERT_TRUE(WriteConfig(controls));
+    config.SkipVersion = "1.6.0";
+    ASSERT_TRUE(WriteConfig(controls, config));
     const std::string text = *TempConfigHome::Read(SettingsFile());
     EXPECT_NE(text.find(R"("floatform":{"x":812,"y":450},"skipversion":"1.6.0","firstrun":false})"), std::string::npos);
 }
@@ -64,7 +64,7 @@ TEST_F(WriteConfigTest, SavedSettingsReadBackIntoTheControls)
     controls.showNavigation = false;
     controls.stayOnTop = true;
     controls.showFloatingIcon = false;
-    ASSERT_TRUE(WriteConfig(controls));
+    ASSERT_TRUE(WriteConfig(controls, config));
 
     FakeConfigControls next;
     ReadConfig(next, Unpackaged());
@@ -95,7 +95,7 @@ TEST_P(TrackBarRoundingTest, QualitiesAreRoundedHalfToEven)
 {
     controls.usbQuality = GetParam().value;
     controls.wifiQuality = GetParam().value;
-    ASSERT_TRUE(WriteConfig(controls));
+    ASSERT_TRUE(WriteConfig(controls, config));
     const std::string n = std::to_string(GetParam().written);
     EXPECT_NE(TempConfigHome::Read(SettingsFile())->find(R"("usbquality":)" + n + R"(,"wifiquality":)" + n + "}"),
               std::string::npos);
@@ -113,20 +113,20 @@ TEST_F(WriteConfigTest, FolderThatCannotBeMadeIsReportedToTheCaller)
     TempConfigHome::Write(home.Root() + "/file", "not a folder");
     ::setenv("XDG_CONFIG_HOME", (home.Root() + "/file/config").c_str(), 1);
     std::string error;
-    EXPECT_FALSE(WriteConfig(controls, &error));
+    EXPECT_FALSE(WriteConfig(controls, config, &error));
     EXPECT_FALSE(error.empty());
-    EXPECT_FALSE(WriteDevices());
+    EXPECT_FALSE(WriteDevices(config));
 }
 
 TEST_F(WriteConfigTest, SaveThatFailsPartWayLeavesTheOldFileWhole)
 {
     StartWithDefaults();
-    ASSERT_TRUE(WriteConfig(controls));
+    ASSERT_TRUE(WriteConfig(controls, config));
     controls.turnOff = false;
     {
         FileSizeLimit diskFull(50); // the new text is about 200 bytes
         std::string error;
-        EXPECT_FALSE(WriteConfig(controls, &error));
+        EXPECT_FALSE(WriteConfig(controls, config, &error));
         EXPECT_FALSE(error.empty());
     }
     EXPECT_EQ(TempConfigHome::Read(SettingsFile()), kKnownFile);
@@ -136,15 +136,15 @@ TEST_F(WriteConfigTest, SaveThatFailsPartWayLeavesTheOldFileWhole)
 
 TEST_F(WriteConfigTest, DevicesAreWrittenWholeWithByteOrderMark)
 {
-    DevicesJson = nlohmann::ordered_json::object();
-    DevicesJson["192.168.1.7"] = "Pixel 7";
-    DevicesJson["10.0.0.2"] = "Caf\xC3\xA9 \"phone\"";
-    ASSERT_TRUE(WriteDevices());
+    config.DevicesJson = nlohmann::ordered_json::object();
+    config.DevicesJson["192.168.1.7"] = "Pixel 7";
+    config.DevicesJson["10.0.0.2"] = "Caf\xC3\xA9 \"phone\"";
+    ASSERT_TRUE(WriteDevices(config));
     EXPECT_EQ(TempConfigHome::Read(home.SettingsFolder() + "devices.cfg"),
               "\xEF\xBB\xBF{\"192.168.1.7\":\"Pixel 7\",\"10.0.0.2\":\"Caf\xC3\xA9 \\\"phone\\\"\"}");
 
-    DevicesJson.erase("192.168.1.7");
-    ASSERT_TRUE(WriteDevices());
+    config.DevicesJson.erase("192.168.1.7");
+    ASSERT_TRUE(WriteDevices(config));
     EXPECT_EQ(TempConfigHome::Read(home.SettingsFolder() + "devices.cfg"),
               "\xEF\xBB\xBF{\"10.0.0.2\":\"Caf\xC3\xA9 \\\"phone\\\"\"}");
 }
@@ -152,14 +152,14 @@ TEST_F(WriteConfigTest, DevicesAreWrittenWholeWithByteOrderMark)
 TEST_F(WriteConfigTest, SaveAfterAPingWritesUnlessTheApplicationIsEnding)
 {
     StartWithDefaults();
-    EXPECT_TRUE(SaveSettingsSync(controls)); // no application object: it is ending
+    EXPECT_TRUE(SaveSettingsSync(controls, config)); // no application object: it is ending
     EXPECT_FALSE(fs::exists(SettingsFile()));
 
     int argc = 1;
     char name[] = "test";
     char *argv[] = {name, nullptr};
     QCoreApplication app(argc, argv);
-    ASSERT_TRUE(SaveSettingsSync(controls));
+    ASSERT_TRUE(SaveSettingsSync(controls, config));
     EXPECT_EQ(TempConfigHome::Read(SettingsFile()), kKnownFile);
 }
 
@@ -169,13 +169,13 @@ TEST_F(AutoStartSwitchTest, SwitchOnWritesTheEntryForThisProgramAndOffRemovesIt)
 {
     ASSERT_TRUE(WriteAutostartEntry("/another/Pivrel"));
     controls.autoStart = true;
-    AutoStartSwitchClick(controls, Unpackaged());
+    AutoStartSwitchClick(controls, Unpackaged(), config);
     EXPECT_EQ(TempConfigHome::Read(AutostartEntryPath()), AutostartEntryText(kProgram));
     EXPECT_NE(TempConfigHome::Read(AutostartEntryPath())->find("\nExec=" + ExecValue(kProgram, "boot") + "\n"),
               std::string::npos);
 
     controls.autoStart = false;
-    AutoStartSwitchClick(controls, Unpackaged());
+    AutoStartSwitchClick(controls, Unpackaged(), config);
     EXPECT_FALSE(AutostartEntryExists());
 }
 
@@ -188,7 +188,7 @@ TEST_F(AutoStartSwitchTest, FirstRunButtonsCloseThePanelAndOneEnablesAutostart)
     EXPECT_FALSE(AutostartEntryExists());
 
     controls.firstTimeVisible = controls.dialogShown = true;
-    FirstTimeEnableAutoStartBtnClick(controls, Unpackaged());
+    FirstTimeEnableAutoStartBtnClick(controls, Unpackaged(), config);
     EXPECT_TRUE(controls.autoStart);
     EXPECT_TRUE(AutostartEntryExists());
     EXPECT_FALSE(controls.firstTimeVisible);
@@ -197,13 +197,13 @@ TEST_F(AutoStartSwitchTest, FirstRunButtonsCloseThePanelAndOneEnablesAutostart)
 
 TEST_F(AutoStartSwitchTest, PackagedSwitchDrivesTheStartupTask)
 {
-    IsPackaged = true;
+    config.IsPackaged = true;
     controls.autoStart = true;
-    AutoStartSwitchClick(controls, Packaged());
+    AutoStartSwitchClick(controls, Packaged(), config);
     controls.autoStart = false;
-    AutoStartSwitchClick(controls, Packaged());
+    AutoStartSwitchClick(controls, Packaged(), config);
     package.taskState.reset(); // a lookup that fails changes nothing
-    AutoStartSwitchClick(controls, Packaged());
+    AutoStartSwitchClick(controls, Packaged(), config);
     EXPECT_EQ(package.calls, (std::vector<std::string>{"LookUp Pivrel", "Enable Pivrel", "LookUp Pivrel",
                                                        "Disable Pivrel", "LookUp Pivrel"}));
     EXPECT_FALSE(AutostartEntryExists());

@@ -1,7 +1,6 @@
 #include "shell/main/BrandGuide.h"
 
 #include "shell/config/Config.h"
-#include "shell/config/ConfigGlobals.h"
 #include "shell/ui/FloatForm.h"
 #include "shell/ui/MainForm.h"
 #include "shell/ui/MainFormConfigControls.h"
@@ -48,8 +47,8 @@ protected:
     void Start(const std::string &brandFile)
     {
         test::TempConfigHome::Write(Wizard() + "brand.cfg", brandFile);
-        ReadConfig(controls_, ConfigEnvironment{NotPackaged(), AppFolder() + "Pivrel", AppFolder()});
-        guide_ = new BrandGuide(form_, BrandsJson, AppFolder() + "wizard");
+        config_ = ReadConfig(controls_, ConfigEnvironment{NotPackaged(), AppFolder() + "Pivrel", AppFolder()});
+        guide_ = new BrandGuide(form_, config_.BrandsJson, AppFolder() + "wizard");
         form_.show();
         form_.WaitPanel->show();
     }
@@ -100,6 +99,7 @@ protected:
     }
 
     test::TempConfigHome home_;
+    ClientConfig config_; // outlives the guide
     test::RecordingZOrder zorder_;
     TMainForm form_;
     TFloatForm icon_;

@@ -5,6 +5,7 @@
 #include "platform/threading/WorkerPool.h"
 #include "session/RemoteScreen.h"
 #include "session/ui/RemotePanelWidget.h"
+#include "shell/config/ClientConfig.h"
 #include "shell/main/MainWindow.h"
 #include "tests/fakes/FakeAdb.h"
 #include "tests/session/SessionTestSupport.h"
@@ -58,7 +59,8 @@ public:
     WorkerPool &workers = *pool;
     TDevices &devices = *tracker;
     TRemote remote;
-    MainWindow form{zorder, devices, remote, workers};
+    ClientConfig config;
+    MainWindow form{zorder, config, devices, remote, workers};
 };
 
 } // namespace pivrel::test

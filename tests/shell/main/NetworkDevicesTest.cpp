@@ -2,7 +2,6 @@
 // states, the switch to network debugging and back, a click on a row, the
 // removal of a row, "devices.cfg", and results the user has walked away from;
 // and the switch both ways with the real adb and the simulated phone.
-#include "shell/config/ConfigGlobals.h"
 #include "shell/main/Client.h"
 #include "shell/main/NetworkDevicePanel.h"
 #include "tests/platform/TempConfigHome.h"
@@ -87,7 +86,6 @@ class NetworkDevicesTest : public ::testing::Test, public test::MainWindowFixtur
 protected:
     NetworkDevicesTest()
     {
-        DevicesJson = ordered_json::object();
         devices.SetOnWiFiDeviceChanged([this](const PhoneList &phones) {
             ++listingsInFlight;
             if (!closing.load())
@@ -227,8 +225,8 @@ TEST_F(NetworkDevicesTest, SwitchingToTheNetworkRemembersThePhoneRunsTcpipAndCon
 {
     form.AddListItem("127.0.0.9", false, "Other");
     form.AddListItem("127.0.0.5", false, "Old name");
-    DevicesJson["127.0.0.9"] = "Other";
-    DevicesJson["127.0.0.5"] = "Old name";
+    config.DevicesJson["127.0.0.9"] = "Other";
+    config.DevicesJson["127.0.0.5"] = "Old name";
     adb.SetScenario(
         {{"rules",
           json::array({
@@ -289,8 +287,8 @@ TEST_F(NetworkDevicesTest, APhoneWithoutAPlainAddressIsNeverSwitched)
 
 TEST_F(NetworkDevicesTest, SwitchingBackToUsbForgetsThePhoneAndRunsUsbWithoutStoppingTheSession)
 {
-    DevicesJson["127.0.0.5"] = "Phone One";
-    DevicesJson["127.0.0.9"] = "Other";
+    config.DevicesJson["127.0.0.5"] = "Phone One";
+    config.DevicesJson["127.0.0.9"] = "Other";
     form.AddListItem("127.0.0.5", true, "Phone One");
     form.AddListItem("127.0.0.9", false, "Other");
     remote.SetSerial("127.0.0.5:5555");
@@ -395,9 +393,9 @@ TEST_F(NetworkDevicesTest, ClosingOrCancellingWhileSwitchingKeepsTheViews)
 
 TEST_F(NetworkDevicesTest, ForgettingARowDisconnectsItsAddressAndRewritesTheFile)
 {
-    DevicesJson["127.0.0.7"] = "Seven";
-    DevicesJson["127.0.0.1 kill-server"] = "Bad";
-    DevicesJson["127.0.0.8"] = "Eight";
+    config.DevicesJson["127.0.0.7"] = "Seven";
+    config.DevicesJson["127.0.0.1 kill-server"] = "Bad";
+    config.DevicesJson["127.0.0.8"] = "Eight";
     form.AddListItem("127.0.0.7", true, "Seven");
     form.AddListItem("127.0.0.1 kill-server", false, "Bad");
     form.AddListItem("127.0.0.8", false, "Eight");

@@ -61,7 +61,7 @@ TEST_F(MainFormConfigTest, FirstRunFillsTheControlsWithDefaultsAndOpensTheDialog
 
 TEST_F(MainFormConfigTest, WrittenSettingsComeBackIntoFreshWindows)
 {
-    ReadConfig(controls_, Environment());
+    const ClientConfig config = ReadConfig(controls_, Environment());
     form_.FirstTimePanel->hide();
     form_.TurnOffSwitch->setChecked(false);
     form_.UsbQualityTrackBar->setValue(7);
@@ -70,7 +70,7 @@ TEST_F(MainFormConfigTest, WrittenSettingsComeBackIntoFreshWindows)
     form_.StayOnTopSwitch->setChecked(true);
     form_.ShowFloatingIconSwitch->setChecked(false);
     icon_.move(120, 140);
-    ASSERT_TRUE(WriteConfig(controls_));
+    ASSERT_TRUE(WriteConfig(controls_, config));
 
     RecordingZOrder zorder;
     TMainForm form(zorder);

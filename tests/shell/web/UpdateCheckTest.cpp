@@ -1,6 +1,6 @@
 #include "shell/main/UpdateCheck.h"
 #include "platform/threading/WorkerPool.h"
-#include "shell/config/ConfigGlobals.h"
+#include "shell/config/ClientConfig.h"
 #include "shell/main/WebPageButtons.h"
 #include "shell/ui/MainForm.h"
 #include "shell/web/WebService.h"
@@ -53,13 +53,11 @@ protected:
         char pattern[] = "/tmp/pivrel-web-XXXXXX";
         folder_ = ::mkdtemp(pattern);
         saved_ = WebService();
-        IsPackaged = false;
-        InstallUuid = "{0A1B2C3D-0000-1111-2222-333344445555}";
-        ChannelTag = "linux";
-        NewSetupPath = folder_ + "/NewSetup";
-        SkipVersion.clear();
+        config_.InstallUuid = "{0A1B2C3D-0000-1111-2222-333344445555}";
+        config_.ChannelTag = "linux";
+        config_.NewSetupPath = folder_ + "/NewSetup";
         check_ = new UpdateCheck(
-            form_, *pool_, [this] { ++settingsClosed_; }, [this] { ++saves_; });
+            form_, config_, *pool_, [this] { ++settingsClosed_; }, [this] { ++saves_; });
         check_->OpenUrl = [this](const QUrl &url) { opened_.push_back(url); };
     }
     ~UpdateCheckTest() override
@@ -91,6 +89,7 @@ protected:
 
     std::string folder_;
     WebServiceSettings saved_;
+    ClientConfig config_;
     RecordingZOrder zorder_;
     TMainForm form_{zorder_};
     std::unique_ptr<WorkerPool> pool_ = std::make_unique<WorkerPool>(4);
@@ -126,9 +125,9 @@ TEST_F(UpdateCheckTest, StartCheckPostsTheStatisticsRequest)
     for (const auto &item : body.items())
         keys.push_back(item.key());
     EXPECT_EQ(keys, (std::vector<std::string>{"lang", "fl", "uuid", "version", "ts", "hash"}));
-    EXPECT_EQ(body["uuid"], InstallUuid);
+    EXPECT_EQ(body["uuid"], config_.InstallUuid);
     EXPECT_EQ(body["version"], "1.5.1");
-    const std::string hashed = std::string("linux") + InstallUuid + "1.5.1" +
+    const std::string hashed = std::string("linux") + config_.InstallUuid + "1.5.1" +
                                std::to_string(body["ts"].get<std::int64_t>()) + WebService().Salt;
     EXPECT_EQ(body["hash"], QtSha1(hashed));
     EXPECT_EQ(seen[0].body, body.dump()); // compact
@@ -154,7 +153,7 @@ TEST_F(UpdateCheckTest, DownloadIsOfferedOnlyWhenItsDigestMatchesANamedDigest)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        std::filesystem::remove(NewSetupPath);
+        std::filesystem::remove(config_.NewSetupPath);
         form_.UpdatePanel->hide();
         opened_.clear();
         LocalHttpServer server([&](const TestRequest &request) -> TestResponse {
@@ -170,25 +169,26 @@ TEST_F(UpdateCheckTest, DownloadIsOfferedOnlyWhenItsDigestMatchesANamedDigest)
         RunCheck(false);
 
         EXPECT_EQ(PanelShown(), c.offered);
-        EXPECT_EQ(std::filesystem::exists(NewSetupPath), c.offered);
+        EXPECT_EQ(std::filesystem::exists(config_.NewSetupPath), c.offered);
         EXPECT_FALSE(std::filesystem::exists(folder_ + "/NewSetup.tmp"));
-        std::filesystem::remove(NewSetupPath + ".started");
+        std::filesystem::remove(config_.NewSetupPath + ".started");
         form_.UpdateBtn->click();
         if (c.offered) {
             // Started as a program, never handed to the desktop's file opener.
-            EXPECT_TRUE(QTest::qWaitFor([] { return std::filesystem::exists(NewSetupPath + ".started"); }, kWaitMs));
+            EXPECT_TRUE(
+                QTest::qWaitFor([&] { return std::filesystem::exists(config_.NewSetupPath + ".started"); }, kWaitMs));
             EXPECT_TRUE(opened_.empty());
-            EXPECT_EQ(ReadFile(NewSetupPath), kInstaller);
+            EXPECT_EQ(ReadFile(config_.NewSetupPath), kInstaller);
             EXPECT_EQ(form_.UpdateMemo->toPlainText(), QStringLiteral("Version: 1.6.0\n\nFaster."));
         } else {
-            EXPECT_FALSE(std::filesystem::exists(NewSetupPath + ".started"));
+            EXPECT_FALSE(std::filesystem::exists(config_.NewSetupPath + ".started"));
         }
     }
 }
 
 TEST_F(UpdateCheckTest, MatchingInstallerInPlaceIsOfferedWithoutADownload)
 {
-    std::ofstream(NewSetupPath, std::ios::binary) << kInstaller;
+    std::ofstream(config_.NewSetupPath, std::ios::binary) << kInstaller;
     std::atomic<int> downloads{0};
     LocalHttpServer server([&](const TestRequest &request) -> TestResponse {
         if (request.target == "/setup") {
@@ -207,14 +207,14 @@ TEST_F(UpdateCheckTest, MatchingInstallerInPlaceIsOfferedWithoutADownload)
     EXPECT_TRUE(form_.SkipThisBtn->isHidden());
 
     // The file changed after the offer: it is not started.
-    std::ofstream(NewSetupPath, std::ios::binary | std::ios::trunc) << "#!/bin/sh\n: > \"$0.started\"\n";
+    std::ofstream(config_.NewSetupPath, std::ios::binary | std::ios::trunc) << "#!/bin/sh\n: > \"$0.started\"\n";
     form_.UpdateBtn->click();
-    EXPECT_FALSE(std::filesystem::exists(NewSetupPath + ".started"));
+    EXPECT_FALSE(std::filesystem::exists(config_.NewSetupPath + ".started"));
 }
 
 TEST_F(UpdateCheckTest, SkippedVersionIsDeclinedOnStartOnly)
 {
-    std::ofstream(NewSetupPath, std::ios::binary) << kInstaller;
+    std::ofstream(config_.NewSetupPath, std::ios::binary) << kInstaller;
     LocalHttpServer server([&](const TestRequest &) {
         return JsonReply({{"url", WebService().ServiceUrl + "/setup"},
                           {"hash", QtSha1(kInstaller)},
@@ -227,19 +227,19 @@ TEST_F(UpdateCheckTest, SkippedVersionIsDeclinedOnStartOnly)
     EXPECT_FALSE(form_.SkipThisBtn->isHidden());
     form_.SkipThisBtn->click();
     EXPECT_TRUE(form_.UpdatePanel->isHidden());
-    EXPECT_EQ(SkipVersion, "1.6.0");
+    EXPECT_EQ(config_.SkipVersion, "1.6.0");
 
     RunCheck(true);
     EXPECT_FALSE(PanelShown());
     EXPECT_EQ(check_->LatestVersion(), "1.6.0");
     RunCheck(false);
     EXPECT_TRUE(PanelShown());
-    EXPECT_EQ(SkipVersion, "1.6.0");
+    EXPECT_EQ(config_.SkipVersion, "1.6.0");
 }
 
 TEST_F(UpdateCheckTest, PackagedClientOnlyReports)
 {
-    IsPackaged = true;
+    config_.IsPackaged = true;
     std::atomic<int> requests{0};
     LocalHttpServer server([&](const TestRequest &) {
         ++requests;
@@ -249,7 +249,7 @@ TEST_F(UpdateCheckTest, PackagedClientOnlyReports)
     RunCheck(true);
     EXPECT_EQ(requests.load(), 1);
     EXPECT_FALSE(PanelShown());
-    EXPECT_FALSE(std::filesystem::exists(NewSetupPath));
+    EXPECT_FALSE(std::filesystem::exists(config_.NewSetupPath));
 }
 
 TEST_F(UpdateCheckTest, PingsCountUpAndSaveTheSettingsEvenWhenTheyFail)
@@ -270,7 +270,7 @@ TEST_F(UpdateCheckTest, PingsCountUpAndSaveTheSettingsEvenWhenTheyFail)
     ASSERT_GE(pings.size(), 2u);
     for (std::size_t i = 0; i < pings.size(); ++i) {
         EXPECT_EQ(pings[i]["t"], i);
-        const std::string hashed = std::string("linux") + InstallUuid + "1.5.1" + std::to_string(i) +
+        const std::string hashed = std::string("linux") + config_.InstallUuid + "1.5.1" + std::to_string(i) +
                                    std::to_string(pings[i]["ts"].get<std::int64_t>()) + WebService().Salt;
         EXPECT_EQ(pings[i]["hash"], QtSha1(hashed));
     }
@@ -280,7 +280,7 @@ TEST_F(UpdateCheckTest, WebPagesOpenTheSiteWithTheInstallation)
 {
     WebService().SiteUrl = "https://pivrel.example";
     std::vector<QUrl> pages;
-    BindWebPageButtons(form_, form_, [&](const QUrl &url) { pages.push_back(url); });
+    BindWebPageButtons(form_, config_, form_, [&](const QUrl &url) { pages.push_back(url); });
     EXPECT_EQ(form_.AboutWebsiteLabel->text(), QStringLiteral("https://pivrel.example"));
     form_.FeedbackBtn->click();
     form_.FeedbackMenuBtn->click();
