@@ -42,10 +42,16 @@ public:
         SetAppPath(adb.Folder());
         BindRemotePanel(remote, form, *form.RemotePanel);
     }
+    ~MainWindowFixture() { EndJobs(); }
+
     // A detection job still running may be waiting for this thread: let it end
-    // first. The window's jobs end before the window.
-    ~MainWindowFixture()
+    // first. The window's jobs end before the window. A derived fixture whose
+    // members the jobs use (a configuration folder in the environment, which
+    // every adb they start reads) calls this in its own destructor.
+    void EndJobs()
     {
+        if (!pool)
+            return;
         WaitUntil([this] { return !devices.Scanning(); });
         remote.Stop();
         tracker.reset();

@@ -95,11 +95,13 @@ protected:
         form.show();
     }
     // A listing may wait for this thread in a synchronize; no new one may
-    // start one, and the running ones end before the tracker does.
+    // start one, and the running ones end before the tracker does. Every job
+    // ends before `home` restores the environment the jobs' adb reads.
     ~NetworkDevicesTest() override
     {
         closing.store(true);
         WaitUntil([this] { return listingsInFlight.load() == 0; });
+        EndJobs();
     }
 
     // A USB session of phone "USB123" at `ip`, as the session reports it.
