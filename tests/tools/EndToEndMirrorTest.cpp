@@ -222,7 +222,9 @@ TEST_F(EndToEndMirrorTest, ForwardTunnelWhenThePhoneRefusesReverse)
 
 TEST_F(EndToEndMirrorTest, UnauthorisedPhoneIsMirroredOnceTheUserAllows)
 {
-    SimPhone *phone = lab.addPhone({"--auth", "delay:1500"});
+    // The user allows only once the client has reported the phone as unauthorised: a
+    // phone that allows by itself after a while may do so before a busy machine looks.
+    SimPhone *phone = lab.addPhone({"--auth", "never"});
     ASSERT_NE(phone, nullptr);
     lab.adb({"connect", phone->serial()});
     ASSERT_TRUE(lab.waitForState(phone->serial(), "unauthorized", 5s));
@@ -239,12 +241,13 @@ TEST_F(EndToEndMirrorTest, UnauthorisedPhoneIsMirroredOnceTheUserAllows)
             serial = s;
         });
         devices.Detect();
+        ASSERT_TRUE(WaitUntil([&] { return authReports.load() > 0; }));
+        ASSERT_TRUE(lab.command(*phone, R"({"authorize":true})"));
         ASSERT_TRUE(WaitUntil([&] {
             std::lock_guard lock(found);
             return !serial.empty();
         }));
     }
-    EXPECT_GT(authReports.load(), 0);
     std::string chosen;
     {
         std::lock_guard lock(found);
