@@ -1,15 +1,15 @@
 include(GoogleTest)
 
 # pivrel_add_gtest(<name> SOURCES <files> [LIBS <targets>] [LABELS <label>] [TIMEOUT <seconds>]
-#                  [RESOURCE_LOCK <name>] [EXECUTOR <program>])
+#                  [RESOURCE_LOCK <name>] [EXECUTOR <program> [<argument>...]])
 # One test program; each of its test cases becomes a ctest test with the given
 # labels and time limit, so ctest runs them in parallel and bounds each; tests that
 # share a resource lock (a fixed port range, say) never run at the same time.
 # LABELS and RESOURCE_LOCK take one value each: the test discovery passes its
 # properties on as one flat list, which splits a list value. EXECUTOR runs the
-# test program (given as its arguments), for listing and for each test.
+# test program (given after its own arguments), for listing and for each test.
 function(pivrel_add_gtest name)
-  cmake_parse_arguments(ARG "" "TIMEOUT;EXECUTOR" "SOURCES;LIBS;LABELS;RESOURCE_LOCK" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;LABELS;RESOURCE_LOCK;EXECUTOR" ${ARGN})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 60)
   endif()
@@ -17,7 +17,7 @@ function(pivrel_add_gtest name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   pivrel_include_root(${name} USES platform bridge session shell installer tools tests)
   if(ARG_EXECUTOR)
-    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR ${ARG_EXECUTOR})
+    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${ARG_EXECUTOR}")
   endif()
   # Listing a program's tests starts it; a busy machine may take far longer than the 5 s default.
   gtest_discover_tests(${name}

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 namespace pivrel {
@@ -50,6 +52,14 @@ TEST(RemoteSoak, MirrorStopAndReopenLeavesNoThreadDescriptorOrMemoryBehind)
         session(static_cast<std::size_t>(i));
     const std::size_t threads = EntriesIn("/proc/self/task");
     const std::size_t descriptors = EntriesIn("/proc/self/fd");
+    // The allocator's per-thread caches count as bytes in use; filled by the pool's
+    // threads they alone grew by 600 KB over the run on a busy machine. Without them
+    // the count is exact.
+    if (kCountHeap) {
+        const char *tunables = std::getenv("GLIBC_TUNABLES");
+        ASSERT_TRUE(tunables && std::strstr(tunables, "glibc.malloc.tcache_count=0"))
+            << "run with GLIBC_TUNABLES=glibc.malloc.tcache_count=0, as ctest does";
+    }
     const std::size_t heap = mallinfo2().uordblks;
 
     for (int i = 1; i <= kSessions; ++i) {
