@@ -82,7 +82,9 @@ TEST_F(ConfigPacketJoinTest, PendingIsReleasedEvenWhenDecodingFails)
 
 TEST_F(ConfigPacketJoinTest, EndlessConfigurationCannotGrowPastTheBound)
 {
-    const std::string large(1 << 20, 'c');
+    // Large pieces: each one joined copies all that is held, so 1 MiB pieces cost half
+    // a gigabyte of copies, over a minute under AddressSanitizer on a busy machine.
+    const std::string large(8 << 20, 'c');
     bool ok = true;
     int pushed = 0;
     while (ok && pushed < 64) {
