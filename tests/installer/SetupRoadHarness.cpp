@@ -21,7 +21,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr auto kJobBound = 50s;
+// An install unpacks the whole client; an update first waits for the old uninstaller.
+// On a busy machine (load 45 on 8 cores) an update took over 50 s.
+constexpr auto kJobBound = 120s;
 
 std::string BuiltSetup()
 {
