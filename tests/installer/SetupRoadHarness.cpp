@@ -24,6 +24,7 @@ using namespace std::chrono_literals;
 // An install unpacks the whole client; an update first waits for the old uninstaller.
 // On a busy machine (load 45 on 8 cores) an update took over 50 s.
 constexpr auto kJobBound = 120s;
+constexpr auto kWindowBound = 90s;
 
 std::string BuiltSetup()
 {
@@ -120,8 +121,16 @@ std::string SetupRoad::Capture(std::vector<std::string> argv)
     std::string text;
     if (!child.Valid())
         return text;
-    while (!child.WaitFor(20))
+    // xdotool talks to the X server only; should either stop answering, the test says so.
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (!child.WaitFor(20)) {
         pipe.ReadAvailable(text, 1 << 16);
+        if (std::chrono::steady_clock::now() >= deadline) {
+            child.Terminate();
+            ADD_FAILURE() << argv[0] << " " << argv[1] << " did not end within 30 s";
+            return text;
+        }
+    }
     pipe.ReadAvailable(text, 1 << 16);
     return text;
 }
@@ -136,9 +145,9 @@ SetupRoad::Run SetupRoad::InstallByClick(const std::string &setup, const char *b
         ADD_FAILURE() << "cannot start " << setup;
         return run;
     }
-    // The window, once it is mapped.
+    // The window, once it is mapped: on a busy machine the installer took over 30 s to show it.
     std::string window;
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    const auto deadline = std::chrono::steady_clock::now() + kWindowBound;
     while (window.empty() && std::chrono::steady_clock::now() < deadline && !installer.WaitFor(50)) {
         window = Capture({"xdotool", "search", "--onlyvisible", "--name", std::string("^") + buttonTitle + "$"});
         window = window.substr(0, window.find('\n'));
@@ -158,7 +167,15 @@ SetupRoad::Run SetupRoad::InstallByClick(const std::string &setup, const char *b
     }
     // The install button's middle: card at 16,16, button at 336,176, 160 x 50.
     const int buttonX = x + 16 + 336 + 80, buttonY = y + 16 + 176 + 25;
-    Capture({"xdotool", "mousemove", "--sync", std::to_string(buttonX), std::to_string(buttonY), "click", "1"});
+    const auto click = [&] {
+        Capture({"xdotool", "mousemove", "--sync", std::to_string(buttonX), std::to_string(buttonY), "click", "1"});
+    };
+    // On a busy machine a click soon after the window shows may be lost. Until the job
+    // shows it runs (its first request, an end, an error line) the click is repeated:
+    // a running job has disabled the button.
+    const std::size_t hitsBefore = Hits().size();
+    click();
+    auto nextClick = std::chrono::steady_clock::now() + 3s;
 
     const auto jobDeadline = std::chrono::steady_clock::now() + kJobBound;
     while (std::chrono::steady_clock::now() < jobDeadline) {
@@ -170,6 +187,10 @@ SetupRoad::Run SetupRoad::InstallByClick(const std::string &setup, const char *b
         errors.ReadAvailable(run.Errors, 4096);
         if (run.Errors.find('\n') != std::string::npos)
             break; // the job failed; its window stays with the close button only
+        if (Hits().size() == hitsBefore && std::chrono::steady_clock::now() >= nextClick) {
+            click();
+            nextClick = std::chrono::steady_clock::now() + 3s;
+        }
     }
     errors.ReadAvailable(run.Errors, 4096);
     if (!run.Ended)
