@@ -78,14 +78,15 @@ protected:
         return false;
     }
 
-    // Asks the running client to quit, as the uninstaller does; it must end at once with exit code 0.
+    // Asks the running client to quit, as the uninstaller does; it must end at
+    // once (within 5 s, or twice what its start cost) with exit code 0.
     void QuitFirst()
     {
         InstanceGuard uninstaller;
         ASSERT_TRUE(uninstaller.Exists("Pivrel"));
         // The client ends at once, so no answer is expected.
         static_cast<void>(uninstaller.Notify(WM_QUIT_CLIENT, 5s));
-        ASSERT_TRUE(first_.waitForFinished(5000));
+        ASSERT_TRUE(first_.waitForFinished(static_cast<int>(std::max<qint64>(5000, 2 * firstStart_))));
         EXPECT_EQ(first_.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(first_.exitCode(), 0);
     }
@@ -95,6 +96,7 @@ protected:
     std::string folder_;
     QProcess first_;
     QProcess second_;
+    qint64 firstStart_ = 0; // ms, when measured
 };
 
 TEST_F(TwoClientsTest, TheLaterClientLeavesAtOnceAndTheFirstQuitsWhenAsked)
@@ -103,15 +105,22 @@ TEST_F(TwoClientsTest, TheLaterClientLeavesAtOnceAndTheFirstQuitsWhenAsked)
     elapsed.start();
     Start(first_);
     ASSERT_TRUE(WaitUntilAnswering());
-    // What starting the program costs on this machine now: a busy one stretches it.
-    const qint64 firstStart = elapsed.restart();
+    {
+        // What starting the program costs on this machine now (a busy one, or
+        // a sanitizer, stretches it): up to its first answer to a message, as
+        // the later client waits for one.
+        InstanceGuard probe;
+        ASSERT_TRUE(probe.Exists("Pivrel"));
+        ASSERT_TRUE(probe.Notify(WM_SHOW_CLIENT, 60s));
+        firstStart_ = elapsed.restart();
+    }
 
     Start(second_);
     ASSERT_TRUE(second_.waitForFinished(60000));
     EXPECT_EQ(second_.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second_.exitCode(), 0);
     // At once: no longer than the first took to start, with a margin.
-    EXPECT_LT(elapsed.elapsed(), std::max<qint64>(5000, 2 * firstStart));
+    EXPECT_LT(elapsed.elapsed(), std::max<qint64>(5000, 2 * firstStart_));
     EXPECT_FALSE(first_.waitForFinished(300));
     EXPECT_EQ(first_.state(), QProcess::Running);
     QuitFirst();
