@@ -7,7 +7,7 @@
 
 namespace pivrel::simphone {
 
-inline uint64_t readBigEndian(const uint8_t *p, size_t bytes)
+inline uint64_t ReadBigEndian(const uint8_t *p, size_t bytes)
 {
     uint64_t v = 0;
     for (size_t i = 0; i < bytes; ++i)
@@ -15,7 +15,7 @@ inline uint64_t readBigEndian(const uint8_t *p, size_t bytes)
     return v;
 }
 
-inline void appendBigEndian(std::vector<uint8_t> &out, uint64_t v, size_t bytes)
+inline void AppendBigEndian(std::vector<uint8_t> &out, uint64_t v, size_t bytes)
 {
     for (size_t i = bytes; i > 0; --i)
         out.push_back(static_cast<uint8_t>(v >> (8 * (i - 1))));

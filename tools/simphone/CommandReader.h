@@ -22,11 +22,11 @@ public:
     CommandReader(const CommandReader &) = delete;
     CommandReader &operator=(const CommandReader &) = delete;
 
-    bool start(const std::string &path, Handler handler, std::string &error);
-    void stop();
+    bool Start(const std::string &path, Handler handler, std::string &error);
+    void Stop();
 
 private:
-    void run();
+    void Run();
 
     Handler handler_;
     UniqueFd fifo_;

@@ -10,7 +10,7 @@ namespace pivrel::simphone {
 
 namespace {
 
-std::string avError(int code)
+std::string AvError(int code)
 {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
     av_strerror(code, text, sizeof text);
@@ -26,7 +26,7 @@ void H264Encoder::PacketFree::operator()(AVPacket *p) const { av_packet_free(&p)
 H264Encoder::H264Encoder() = default;
 H264Encoder::~H264Encoder() = default;
 
-bool H264Encoder::open(FrameSize size, int64_t bitRate, int fps, std::string &error)
+bool H264Encoder::Open(FrameSize size, int64_t bitRate, int fps, std::string &error)
 {
     const AVCodec *codec = avcodec_find_encoder_by_name("libx264");
     if (!codec) {
@@ -54,7 +54,7 @@ bool H264Encoder::open(FrameSize size, int64_t bitRate, int fps, std::string &er
     av_opt_set(ctx_->priv_data, "tune", "zerolatency", 0);
     int r = avcodec_open2(ctx_.get(), codec, nullptr);
     if (r < 0) {
-        error = "cannot open libx264: " + avError(r);
+        error = "cannot open libx264: " + AvError(r);
         return false;
     }
     config_.assign(ctx_->extradata, ctx_->extradata + ctx_->extradata_size);
@@ -64,20 +64,20 @@ bool H264Encoder::open(FrameSize size, int64_t bitRate, int fps, std::string &er
     frame_->height = size.height;
     r = av_frame_get_buffer(frame_.get(), 32);
     if (r < 0) {
-        error = "cannot allocate a frame: " + avError(r);
+        error = "cannot allocate a frame: " + AvError(r);
         return false;
     }
     return true;
 }
 
-AVFrame *H264Encoder::frame()
+AVFrame *H264Encoder::Frame()
 {
     if (!frame_ || av_frame_make_writable(frame_.get()) < 0)
         return nullptr;
     return frame_.get();
 }
 
-bool H264Encoder::encode(int64_t ptsMicros, std::vector<EncodedPacket> &out)
+bool H264Encoder::Encode(int64_t ptsMicros, std::vector<EncodedPacket> &out)
 {
     frame_->pts = ptsMicros;
     if (avcodec_send_frame(ctx_.get(), frame_.get()) < 0)

@@ -21,6 +21,6 @@ struct FileEntry {
 constexpr uint32_t kSyncMaxPath = 1024;
 constexpr uint32_t kSyncMaxData = 64 * 1024;
 
-void runSyncService(UniqueFd fd, PhoneDaemon &phone);
+void RunSyncService(UniqueFd fd, PhoneDaemon &phone);
 
 } // namespace pivrel::simphone

@@ -6,21 +6,21 @@
 
 namespace pivrel::simphone {
 
-std::vector<uint8_t> encodeDeviceInfo(const std::string &name, uint16_t width, uint16_t height)
+std::vector<uint8_t> EncodeDeviceInfo(const std::string &name, uint16_t width, uint16_t height)
 {
     std::vector<uint8_t> out(kDeviceNameField, 0);
     std::copy_n(name.begin(), std::min(name.size(), kDeviceNameField - 1), out.begin());
-    appendBigEndian(out, width, 2);
-    appendBigEndian(out, height, 2);
+    AppendBigEndian(out, width, 2);
+    AppendBigEndian(out, height, 2);
     return out;
 }
 
-std::vector<uint8_t> encodePacketHeader(uint64_t pts, uint32_t length)
+std::vector<uint8_t> EncodePacketHeader(uint64_t pts, uint32_t length)
 {
     std::vector<uint8_t> out;
     out.reserve(kPacketHeaderSize);
-    appendBigEndian(out, pts, 8);
-    appendBigEndian(out, length, 4);
+    AppendBigEndian(out, pts, 8);
+    AppendBigEndian(out, length, 4);
     return out;
 }
 

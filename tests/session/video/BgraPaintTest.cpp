@@ -26,7 +26,7 @@ void DrawBands(AVFrame &frame)
 {
     for (int y = 0; y < frame.height; ++y) {
         for (int x = 0; x < frame.width; ++x) {
-            const simphone::Yuv c = simphone::toYuv(kBands[BandOf(x, frame.width)]);
+            const simphone::Yuv c = simphone::ToYuv(kBands[BandOf(x, frame.width)]);
             frame.data[0][y * frame.linesize[0] + x] = c.y;
             frame.data[1][(y / 2) * frame.linesize[1] + x / 2] = c.u;
             frame.data[2][(y / 2) * frame.linesize[2] + x / 2] = c.v;
@@ -39,13 +39,13 @@ FramePtr EncodeAndDecode(int width)
 {
     simphone::H264Encoder encoder;
     std::string error;
-    EXPECT_TRUE(encoder.open({width, kHeight}, 8'000'000, 30, error)) << error;
-    AVFrame *picture = encoder.frame();
+    EXPECT_TRUE(encoder.Open({width, kHeight}, 8'000'000, 30, error)) << error;
+    AVFrame *picture = encoder.Frame();
     EXPECT_EQ(av_frame_make_writable(picture), 0);
     DrawBands(*picture);
     std::vector<simphone::EncodedPacket> packets;
-    EXPECT_TRUE(encoder.encode(0, packets));
-    std::vector<std::uint8_t> stream = encoder.configuration();
+    EXPECT_TRUE(encoder.Encode(0, packets));
+    std::vector<std::uint8_t> stream = encoder.Configuration();
     for (const auto &packet : packets)
         stream.insert(stream.end(), packet.data.begin(), packet.data.end());
 

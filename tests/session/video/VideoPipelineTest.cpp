@@ -36,14 +36,14 @@ Stream Encode(int count)
 {
     simphone::H264Encoder encoder;
     std::string error;
-    EXPECT_TRUE(encoder.open({kWidth, kHeight}, 2'000'000, 60, error)) << error;
+    EXPECT_TRUE(encoder.Open({kWidth, kHeight}, 2'000'000, 60, error)) << error;
     Stream stream;
-    stream.configuration = encoder.configuration();
+    stream.configuration = encoder.Configuration();
     for (int i = 0; i < count; ++i) {
-        AVFrame *picture = encoder.frame();
+        AVFrame *picture = encoder.Frame();
         EXPECT_EQ(av_frame_make_writable(picture), 0);
         const simphone::Yuv c =
-            simphone::toYuv({static_cast<std::uint8_t>(LevelOf(i)), static_cast<std::uint8_t>(LevelOf(i)),
+            simphone::ToYuv({static_cast<std::uint8_t>(LevelOf(i)), static_cast<std::uint8_t>(LevelOf(i)),
                              static_cast<std::uint8_t>(LevelOf(i))});
         for (int y = 0; y < kHeight; ++y)
             std::fill_n(picture->data[0] + y * picture->linesize[0], kWidth, c.y);
@@ -52,7 +52,7 @@ Stream Encode(int count)
             std::fill_n(picture->data[2] + y * picture->linesize[2], kWidth / 2, c.v);
         }
         std::vector<simphone::EncodedPacket> packets;
-        EXPECT_TRUE(encoder.encode(i * 16'667, packets));
+        EXPECT_TRUE(encoder.Encode(i * 16'667, packets));
         EXPECT_EQ(packets.size(), 1u);
         for (auto &packet : packets)
             stream.frames.push_back(std::move(packet.data));
