@@ -17,6 +17,7 @@
 
 using namespace pivrel::simphone;
 using namespace pivrel::testing;
+using pivrel::UniqueFd;
 using namespace std::chrono_literals;
 
 namespace {

@@ -23,6 +23,7 @@
 
 using namespace pivrel::simphone;
 using namespace pivrel::testing;
+using pivrel::UniqueFd;
 using namespace std::chrono_literals;
 
 namespace {
@@ -96,7 +97,7 @@ protected:
         UniqueFd fifo;
         const auto until = std::chrono::steady_clock::now() + kBound;
         while (!fifo.Valid() && std::chrono::steady_clock::now() < until) {
-            fifo.Reset(::open(CommandsPath().c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+            fifo = UniqueFd(::open(CommandsPath().c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
             if (!fifo.Valid())
                 std::this_thread::sleep_for(10ms);
         }

@@ -334,7 +334,7 @@ void AdbConnection::HandleOpen(const AdbMessage &msg)
         started = StartStream(remoteId, [self](UniqueFd fd) {
             const std::string reply = "restarting in USB mode\n";
             WriteAll(fd.Get(), reply.data(), reply.size());
-            fd.Reset();
+            fd = UniqueFd();
             self->phone_.SwitchToUsbSoon();
         });
     } else if (service.rfind("localabstract:", 0) == 0 && phone_.HasAbstractListener(service.substr(14))) {
@@ -449,13 +449,13 @@ UniqueFd AdbConnection::OpenReverse(const std::string &localSpec, std::chrono::m
     auto stream = std::make_shared<Stream>();
     UniqueFd far;
     if (!MakeSocketPair(stream->bridge, far))
-        return {};
+        return UniqueFd();
     stream->opened = false;
     {
         std::lock_guard lock(mutex_);
         auto it = reverse_.find(localSpec);
         if (it == reverse_.end() || state_ != State::Online)
-            return {};
+            return UniqueFd();
         remote = it->second;
         stream->localId = nextId_++;
         streams_[stream->localId] = stream;
@@ -473,7 +473,7 @@ UniqueFd AdbConnection::OpenReverse(const std::string &localSpec, std::chrono::m
         if (streams_.erase(stream->localId))
             ended_.push_back(stream);
         phone_.Log().Event("reverse-open-failed", {{"remote", remote}});
-        return {};
+        return UniqueFd();
     }
     StartPump(stream);
     phone_.Log().Event("reverse-opened", {{"remote", remote}});

@@ -5,8 +5,8 @@
 // service works on a plain descriptor; a pump thread per stream turns what the service writes
 // into WRTE packets, one outstanding at a time.
 
+#include "platform/files/UniqueFd.h"
 #include "tools/simphone/AdbMessage.h"
-#include "tools/simphone/UniqueFd.h"
 
 #include <atomic>
 #include <chrono>

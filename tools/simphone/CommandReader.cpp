@@ -20,14 +20,14 @@ bool CommandReader::Start(const std::string &path, Handler handler, std::string 
         return false;
     }
     // Read-write keeps the pipe open between writers, so a writer closing never ends the reader.
-    fifo_.Reset(::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC));
+    fifo_ = UniqueFd(::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC));
     int wake[2];
     if (!fifo_.Valid() || ::pipe2(wake, O_CLOEXEC) < 0) {
         error = "cannot open " + path;
         return false;
     }
-    wakeRead_.Reset(wake[0]);
-    wakeWrite_.Reset(wake[1]);
+    wakeRead_ = UniqueFd(wake[0]);
+    wakeWrite_ = UniqueFd(wake[1]);
     handler_ = std::move(handler);
     thread_ = std::thread([this] { Run(); });
     return true;

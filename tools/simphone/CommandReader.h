@@ -3,7 +3,7 @@
 // each to a callback on the reader's own thread. Lines that are not JSON objects are reported
 // through the same callback as {"bad_command": text}.
 
-#include "tools/simphone/UniqueFd.h"
+#include "platform/files/UniqueFd.h"
 
 #include <functional>
 #include <string>

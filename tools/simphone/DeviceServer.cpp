@@ -151,7 +151,7 @@ bool DeviceServer::ConnectForward()
             fd = link_.Accept(100ms);
             if (fd.Valid() && config_.fault == ServerFault::CloseBeforeReady) {
                 log_.Event("closed-before-ready");
-                fd.Reset();
+                fd = UniqueFd();
             }
         }
         log_.Event("connected", {{"connection", which == Which::Video ? "video" : "control"}});
@@ -197,7 +197,7 @@ void DeviceServer::CloseConnections()
     for (Which which : {Which::Video, Which::Control}) {
         std::lock_guard sending(which == Which::Video ? videoSend_ : controlSend_);
         std::lock_guard lock(fdMutex_);
-        (which == Which::Video ? video_ : control_).Reset();
+        (which == Which::Video ? video_ : control_) = UniqueFd();
     }
 }
 

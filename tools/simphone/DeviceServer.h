@@ -6,12 +6,12 @@
 //
 // Run() blocks on the calling thread; Command() and Stop() may be called from any thread.
 
+#include "platform/files/UniqueFd.h"
 #include "tools/simphone/ControlWire.h"
 #include "tools/simphone/EventLog.h"
 #include "tools/simphone/ServerConfig.h"
 #include "tools/simphone/ServerLink.h"
 #include "tools/simphone/SyntheticScreen.h"
-#include "tools/simphone/UniqueFd.h"
 
 #include <chrono>
 #include <condition_variable>

@@ -1,7 +1,7 @@
 #include "tools/simphone/ForwardStandIn.h"
 
+#include "platform/files/UniqueFd.h"
 #include "tools/simphone/SocketIo.h"
-#include "tools/simphone/UniqueFd.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -69,8 +69,8 @@ void Serve(UniqueFd listener, UniqueFd control, uint16_t port)
             continue;
         if (fds[1].revents) {
             UniqueFd removal = AcceptWithin(control.Get(), 0ms);
-            listener.Reset();
-            control.Reset();
+            listener = UniqueFd();
+            control = UniqueFd();
             continue;
         }
         if (!fds[0].revents)

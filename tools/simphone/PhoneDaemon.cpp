@@ -50,7 +50,7 @@ UniqueFd AbstractListener::Take(std::chrono::milliseconds timeout)
 {
     std::unique_lock lock(mutex_);
     if (!changed_.wait_for(lock, timeout, [this] { return !waiting_.empty(); }))
-        return {};
+        return UniqueFd();
     UniqueFd fd = std::move(waiting_.front());
     waiting_.pop_front();
     return fd;

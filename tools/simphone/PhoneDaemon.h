@@ -3,11 +3,11 @@
 // routes and files, its abstract socket names, and the device-side servers its shell runs.
 // Tests steer it with JSON-line commands (authorise, vanish, and every server command).
 
+#include "platform/files/UniqueFd.h"
 #include "tools/simphone/EventLog.h"
 #include "tools/simphone/PhoneConfig.h"
 #include "tools/simphone/ServerConfig.h"
 #include "tools/simphone/SyncService.h"
-#include "tools/simphone/UniqueFd.h"
 
 #include <atomic>
 #include <chrono>

@@ -16,7 +16,7 @@ bool TcpServerLink::Listen()
 UniqueFd TcpServerLink::Accept(std::chrono::milliseconds timeout)
 {
     if (!listener_.Valid())
-        return {};
+        return UniqueFd();
     return AcceptWithin(listener_.Get(), timeout);
 }
 
@@ -29,7 +29,7 @@ bool StandInForwardLink::Listen()
 UniqueFd StandInForwardLink::Accept(std::chrono::milliseconds timeout)
 {
     if (!listener_.Valid())
-        return {};
+        return UniqueFd();
     return AcceptWithin(listener_.Get(), timeout);
 }
 

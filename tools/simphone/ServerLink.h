@@ -3,7 +3,7 @@
 // connections, over the forward tunnel it accepts them. A standalone server does this on
 // loopback TCP; the simulated phone does it through its adb streams.
 
-#include "tools/simphone/UniqueFd.h"
+#include "platform/files/UniqueFd.h"
 
 #include <chrono>
 #include <cstdint>
@@ -30,7 +30,7 @@ public:
     UniqueFd Connect() override;
     bool Listen() override;
     UniqueFd Accept(std::chrono::milliseconds timeout) override;
-    void StopListening() override { listener_.Reset(); }
+    void StopListening() override { listener_ = UniqueFd(); }
 
 private:
     std::string host_;
@@ -43,10 +43,10 @@ private:
 class StandInForwardLink : public ServerLink {
 public:
     explicit StandInForwardLink(uint16_t port) : port_(port) {}
-    UniqueFd Connect() override { return {}; }
+    UniqueFd Connect() override { return UniqueFd(); }
     bool Listen() override;
     UniqueFd Accept(std::chrono::milliseconds timeout) override;
-    void StopListening() override { listener_.Reset(); }
+    void StopListening() override { listener_ = UniqueFd(); }
 
 private:
     uint16_t port_;

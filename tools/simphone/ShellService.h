@@ -3,7 +3,7 @@
 // "shell:CMD" and "exec:CMD" (raw output). The device-side server launch runs the simulated
 // server for as long as the stream lives.
 
-#include "tools/simphone/UniqueFd.h"
+#include "platform/files/UniqueFd.h"
 
 #include <memory>
 #include <string>

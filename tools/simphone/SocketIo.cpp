@@ -38,7 +38,7 @@ void SetNoDelay(int fd)
 UniqueFd TcpSocket(const std::string &host, uint16_t port, sockaddr_in &addr)
 {
     if (!FillAddress(host, port, addr))
-        return {};
+        return UniqueFd();
     return UniqueFd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
 }
 
@@ -49,13 +49,13 @@ UniqueFd ConnectTcp(const std::string &host, uint16_t port)
     sockaddr_in addr;
     UniqueFd fd = TcpSocket(host, port, addr);
     if (!fd.Valid())
-        return {};
+        return UniqueFd();
     int r;
     do {
         r = ::connect(fd.Get(), reinterpret_cast<sockaddr *>(&addr), sizeof addr);
     } while (r < 0 && errno == EINTR);
     if (r < 0)
-        return {};
+        return UniqueFd();
     SetNoDelay(fd.Get());
     return fd;
 }
@@ -65,13 +65,13 @@ UniqueFd ListenTcp(const std::string &host, uint16_t port, int backlog)
     sockaddr_in addr;
     UniqueFd fd = TcpSocket(host, port, addr);
     if (!fd.Valid())
-        return {};
+        return UniqueFd();
     int one = 1;
     ::setsockopt(fd.Get(), SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
     if (::bind(fd.Get(), reinterpret_cast<sockaddr *>(&addr), sizeof addr) < 0)
-        return {};
+        return UniqueFd();
     if (::listen(fd.Get(), backlog) < 0)
-        return {};
+        return UniqueFd();
     return fd;
 }
 
@@ -95,7 +95,7 @@ UniqueFd ListenAbstract(const std::string &name, int backlog)
     UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
     if (!fd.Valid() || ::bind(fd.Get(), reinterpret_cast<sockaddr *>(&addr), length) < 0 ||
         ::listen(fd.Get(), backlog) < 0)
-        return {};
+        return UniqueFd();
     return fd;
 }
 
@@ -105,7 +105,7 @@ UniqueFd ConnectAbstract(const std::string &name)
     const socklen_t length = AbstractAddress(name, addr);
     UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
     if (!fd.Valid() || ::connect(fd.Get(), reinterpret_cast<sockaddr *>(&addr), length) < 0)
-        return {};
+        return UniqueFd();
     return fd;
 }
 
@@ -121,7 +121,7 @@ uint16_t LocalPort(int fd)
 UniqueFd AcceptWithin(int listenFd, std::chrono::milliseconds timeout)
 {
     if (!WaitReadable(listenFd, timeout))
-        return {};
+        return UniqueFd();
     UniqueFd fd(::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC));
     if (fd.Valid())
         SetNoDelay(fd.Get());
@@ -133,8 +133,8 @@ bool MakeSocketPair(UniqueFd &a, UniqueFd &b)
     int fds[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) < 0)
         return false;
-    a.Reset(fds[0]);
-    b.Reset(fds[1]);
+    a = UniqueFd(fds[0]);
+    b = UniqueFd(fds[1]);
     return true;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // Blocking socket helpers on loopback TCP and socket pairs. No exceptions: failures are results.
 
-#include "tools/simphone/UniqueFd.h"
+#include "platform/files/UniqueFd.h"
 
 #include <chrono>
 #include <cstddef>

@@ -2,7 +2,7 @@
 // The phone's file transfer service ("sync:"), as far as a push needs it: STAT, STA2/LST2, LIST,
 // SEND with DATA and DONE, QUIT. Requests are an id and a 32-bit little-endian length.
 
-#include "tools/simphone/UniqueFd.h"
+#include "platform/files/UniqueFd.h"
 
 #include <cstdint>
 #include <optional>
