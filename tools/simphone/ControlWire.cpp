@@ -1,6 +1,6 @@
 #include "tools/simphone/ControlWire.h"
 
-#include "tools/simphone/BigEndian.h"
+#include "platform/net/BigEndian.h"
 
 #include <cctype>
 
@@ -8,7 +8,7 @@ namespace pivrel::simphone {
 
 namespace {
 
-int32_t ReadSigned32(const uint8_t *p) { return static_cast<int32_t>(static_cast<uint32_t>(ReadBigEndian(p, 4))); }
+int32_t ReadSigned32(const uint8_t *p) { return static_cast<int32_t>(GetU32(p)); }
 
 // Fixed sizes by type; 0 for the two types carrying a text.
 size_t FixedSize(ControlType type)
@@ -63,8 +63,8 @@ void ReadPosition(const uint8_t *p, ControlMessage &out)
 {
     out.x = ReadSigned32(p);
     out.y = ReadSigned32(p + 4);
-    out.screenWidth = static_cast<uint16_t>(ReadBigEndian(p + 8, 2));
-    out.screenHeight = static_cast<uint16_t>(ReadBigEndian(p + 10, 2));
+    out.screenWidth = GetU16(p + 8);
+    out.screenHeight = GetU16(p + 10);
 }
 
 void DescribePosition(const ControlMessage &msg, nlohmann::ordered_json &j)
@@ -91,7 +91,7 @@ ParseResult ParseControlMessage(const uint8_t *data, size_t size, ControlMessage
         const size_t lengthAt = out.type == ControlType::SetClipboard ? 2 : 1;
         if (size < lengthAt + 4)
             return {ParseStatus::Incomplete, 0};
-        const auto n = static_cast<uint32_t>(ReadBigEndian(data + lengthAt, 4));
+        const auto n = GetU32(data + lengthAt);
         const uint32_t limit = out.type == ControlType::SetClipboard ? kMaxControlText - 1 : kMaxControlText;
         if (n > limit)
             return {ParseStatus::Invalid, 0};
@@ -108,16 +108,16 @@ ParseResult ParseControlMessage(const uint8_t *data, size_t size, ControlMessage
     switch (out.type) {
     case ControlType::InjectKeycode:
         out.action = data[1];
-        out.keycode = static_cast<uint32_t>(ReadBigEndian(data + 2, 4));
-        out.repeat = static_cast<uint32_t>(ReadBigEndian(data + 6, 4));
-        out.metastate = static_cast<uint32_t>(ReadBigEndian(data + 10, 4));
+        out.keycode = GetU32(data + 2);
+        out.repeat = GetU32(data + 6);
+        out.metastate = GetU32(data + 10);
         break;
     case ControlType::InjectTouch:
         out.action = data[1];
-        out.pointerId = ReadBigEndian(data + 2, 8);
+        out.pointerId = GetU64(data + 2);
         ReadPosition(data + 10, out);
-        out.pressure = static_cast<uint16_t>(ReadBigEndian(data + 22, 2));
-        out.buttons = static_cast<uint32_t>(ReadBigEndian(data + 24, 4));
+        out.pressure = GetU16(data + 22);
+        out.buttons = GetU32(data + 24);
         break;
     case ControlType::InjectScroll:
         ReadPosition(data + 1, out);
@@ -176,10 +176,9 @@ nlohmann::ordered_json DescribeControlMessage(const ControlMessage &msg)
 
 std::vector<uint8_t> EncodeClipboardMessage(const std::string &text)
 {
-    std::vector<uint8_t> out;
+    std::vector<uint8_t> out(5, 0);
     out.reserve(5 + text.size());
-    out.push_back(0);
-    AppendBigEndian(out, text.size(), 4);
+    PutU32(out.data() + 1, static_cast<uint32_t>(text.size()));
     out.insert(out.end(), text.begin(), text.end());
     return out;
 }

@@ -1,5 +1,7 @@
 #include "tests/tools/support/TestDecoder.h"
 
+#include "platform/net/BigEndian.h"
+
 #include <poll.h>
 #include <unistd.h>
 
@@ -59,8 +61,8 @@ bool TestDecoder::ReadDeviceInfo(DeviceInfo &info, std::chrono::milliseconds tim
         return false;
     bytes[63] = 0;
     info.name = reinterpret_cast<const char *>(bytes);
-    info.width = bytes[64] << 8 | bytes[65];
-    info.height = bytes[66] << 8 | bytes[67];
+    info.width = GetU16(bytes + 64);
+    info.height = GetU16(bytes + 66);
     return true;
 }
 
@@ -71,10 +73,8 @@ bool TestDecoder::ReadUntil(const std::function<bool(const DecodedFrame &)> &don
         uint8_t header[12];
         if (!ReadExactWithin(header, sizeof header, until))
             return false;
-        uint64_t pts = 0;
-        for (int i = 0; i < 8; ++i)
-            pts = pts << 8 | header[i];
-        const uint32_t length = static_cast<uint32_t>(header[8]) << 24 | header[9] << 16 | header[10] << 8 | header[11];
+        const uint64_t pts = GetU64(header);
+        const uint32_t length = GetU32(header + 8);
         if (length == 0 || length > (1u << 26) || (pts >> 63 && pts != ~uint64_t{0}))
             return false;
         std::vector<uint8_t> payload(length);
