@@ -1,6 +1,6 @@
 #include "bench/StreamServer.h"
 
-#include "session/protocol/BigEndian.h"
+#include "platform/net/BigEndian.h"
 
 #include <cstring>
 

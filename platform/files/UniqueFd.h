@@ -29,6 +29,7 @@ public:
     }
 
     int Get() const { return fd_; }
+    bool Valid() const { return fd_ >= 0; }
     int Release() { return std::exchange(fd_, -1); }
     // Closes now, so that a failing close (a delayed write error) can be seen.
     bool Close() { return ::close(Release()) == 0; }

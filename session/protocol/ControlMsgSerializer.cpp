@@ -1,8 +1,8 @@
 #include "session/protocol/ControlMsgSerializer.h"
 
 #include "platform/math/Rounding.h"
+#include "platform/net/BigEndian.h"
 #include "platform/text/Utf8Text.h"
-#include "session/protocol/BigEndian.h"
 
 #include <cstring>
 

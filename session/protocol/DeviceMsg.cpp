@@ -1,7 +1,7 @@
 #include "session/protocol/DeviceMsg.h"
 
+#include "platform/net/BigEndian.h"
 #include "platform/text/Utf8Text.h"
-#include "session/protocol/BigEndian.h"
 
 #include <algorithm>
 #include <cstring>

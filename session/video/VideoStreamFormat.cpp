@@ -1,6 +1,6 @@
 #include "VideoStreamFormat.h"
 
-#include "session/protocol/BigEndian.h"
+#include "platform/net/BigEndian.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>

@@ -34,11 +34,11 @@ int WrongPixels(const QImage &image)
     int wrong = 0;
     for (int y = 0; y < image.height() - bottomBar - 3; ++y) {
         for (int x = 0; x < image.width(); ++x) {
-            const simphone::Rgb want = screen.colourAt(x, y, 0);
+            const simphone::Rgb want = screen.ColourAt(x, y, 0);
             bool nearEdge = false;
             for (int d = -3; d <= 3 && !nearEdge; ++d)
-                nearEdge = !(screen.colourAt(std::clamp(x + d, 0, image.width() - 1), y, 0) == want) ||
-                           !(screen.colourAt(x, std::clamp(y + d, 0, image.height() - 1), 0) == want);
+                nearEdge = !(screen.ColourAt(std::clamp(x + d, 0, image.width() - 1), y, 0) == want) ||
+                           !(screen.ColourAt(x, std::clamp(y + d, 0, image.height() - 1), 0) == want);
             const QRgb got = image.pixel(x, y);
             if (!nearEdge && (std::abs(qRed(got) - want.r) > 24 || std::abs(qGreen(got) - want.g) > 24 ||
                               std::abs(qBlue(got) - want.b) > 24))

@@ -18,13 +18,13 @@ using namespace std::chrono_literals;
 TEST(CommandReader, HandsOverObjectsAndReportsEverythingElse)
 {
     pivrel::testing::TempDir dir;
-    const std::string path = dir.file("commands");
+    const std::string path = dir.File("commands");
     std::mutex mutex;
     std::condition_variable changed;
     std::vector<nlohmann::json> got; // guarded by mutex
     CommandReader reader;
     std::string error;
-    ASSERT_TRUE(reader.start(
+    ASSERT_TRUE(reader.Start(
         path,
         [&](const nlohmann::json &cmd) {
             std::lock_guard lock(mutex);
@@ -49,5 +49,5 @@ TEST(CommandReader, HandsOverObjectsAndReportsEverythingElse)
     EXPECT_EQ(got[2], nlohmann::json({{"bad_command", "not json"}}));
     EXPECT_EQ(got[3], nlohmann::json({{"bad_command", "[1,2]"}}));
     lock.unlock();
-    reader.stop();
+    reader.Stop();
 }

@@ -30,7 +30,7 @@ namespace {
 
 using test::WaitUntil;
 
-bool near(QRgb got, simphone::Rgb want, int tolerance = 24)
+bool Near(QRgb got, simphone::Rgb want, int tolerance = 24)
 {
     return std::abs(qRed(got) - want.r) <= tolerance && std::abs(qGreen(got) - want.g) <= tolerance &&
            std::abs(qBlue(got) - want.b) <= tolerance;
@@ -40,11 +40,11 @@ class EndToEndMirrorTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(lab.start());
+        ASSERT_TRUE(lab.Start());
         // The session's own adb commands go to this test's adb server.
-        for (const auto &[key, value] : lab.environment())
+        for (const auto &[key, value] : lab.Environment())
             ::setenv(key.c_str(), value.c_str(), 1);
-        programFolder = lab.dir().file("program") + "/";
+        programFolder = lab.Dir().File("program") + "/";
         std::filesystem::create_directories(programFolder);
         std::ofstream(programFolder + "piv-rel") << std::string(200000, 'p');
         SetAppPath(programFolder);
@@ -53,37 +53,37 @@ protected:
     void TearDown() override
     {
         if (HasFailure())
-            std::cerr << lab.logTails();
+            std::cerr << lab.LogTails();
     }
 
-    SimPhone *connectedPhone(const std::vector<std::string> &options = {})
+    SimPhone *ConnectedPhone(const std::vector<std::string> &options = {})
     {
-        SimPhone *phone = lab.addPhone(options);
+        SimPhone *phone = lab.AddPhone(options);
         if (phone)
-            lab.adb({"connect", phone->serial()});
+            lab.Adb({"connect", phone->Serial()});
         return phone;
     }
 
     // The four panels of the synthetic picture, as the phone draws them, in the painted bitmap.
-    bool showsPanels(int width, int height, int rotation)
+    bool ShowsPanels(int width, int height, int rotation)
     {
         // Drawn upright first, then turned as the phone was.
         simphone::SyntheticScreen expected(rotation % 2 ? simphone::FrameSize{height, width}
                                                         : simphone::FrameSize{width, height});
-        expected.setRotation(rotation);
+        expected.SetRotation(rotation);
         return WaitUntil([&] {
             if (remote.DeviceWidth() != width || remote.DeviceHeight() != height)
                 return false;
             for (const auto &[fx, fy] : {std::pair{0.25, 0.3}, {0.75, 0.3}, {0.25, 0.7}, {0.75, 0.7}}) {
                 const int x = static_cast<int>(fx * width), y = static_cast<int>(fy * height);
-                if (!near(wired.ShownPixel(x, y), expected.colourAt(x, y, 0)))
+                if (!Near(wired.ShownPixel(x, y), expected.ColourAt(x, y, 0)))
                     return false;
             }
             return true;
         });
     }
 
-    size_t count(const std::string &name) const { return std::count(wired.events.begin(), wired.events.end(), name); }
+    size_t Count(const std::string &name) const { return std::count(wired.events.begin(), wired.events.end(), name); }
 
     AdbLab lab; // outlives the session, whose teardown still runs adb
     std::string programFolder;
@@ -93,19 +93,19 @@ protected:
 
 TEST_F(EndToEndMirrorTest, MirrorsAndOperatesThePhoneOverTheNetworkPath)
 {
-    SimPhone *phone = connectedPhone();
+    SimPhone *phone = ConnectedPhone();
     ASSERT_NE(phone, nullptr);
-    ASSERT_TRUE(lab.waitForState(phone->serial(), "device", 5s));
+    ASSERT_TRUE(lab.WaitForState(phone->Serial(), "device", 5s));
     wired.form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&wired.form));
-    ASSERT_TRUE(remote.Open(phone->serial(), false, 2, true));
+    ASSERT_TRUE(remote.Open(phone->Serial(), false, 2, true));
 
     ASSERT_TRUE(wired.WaitConnected());
     EXPECT_EQ(wired.connectedName, "Pivrel Simulated Phone");
     EXPECT_EQ(wired.connectedIp, phone->address);
     ASSERT_TRUE(wired.WaitPainted(880, 1920));
-    EXPECT_TRUE(showsPanels(880, 1920, 0));
-    const auto launch = waitForJsonLine(phone->log, isEvent("start"), 5s);
+    EXPECT_TRUE(ShowsPanels(880, 1920, 0));
+    const auto launch = WaitForJsonLine(phone->log, IsEvent("start"), 5s);
     ASSERT_FALSE(launch.is_null());
     EXPECT_EQ(launch["tunnel"], "reverse");
     EXPECT_EQ(launch["launch"], nlohmann::json({"1920", "2000000", "60", "false", "0", "false", "true"}));
@@ -115,28 +115,28 @@ TEST_F(EndToEndMirrorTest, MirrorsAndOperatesThePhoneOverTheNetworkPath)
     const QPoint middle(canvas->width() / 2, canvas->height() / 2);
     QTest::mousePress(canvas, Qt::LeftButton, Qt::NoModifier, middle);
     QTest::mouseRelease(canvas, Qt::LeftButton, Qt::NoModifier, middle);
-    const auto touch = waitForJsonLine(phone->log, isMessage("inject_touch"), 5s);
+    const auto touch = WaitForJsonLine(phone->log, IsMessage("inject_touch"), 5s);
     ASSERT_FALSE(touch.is_null());
     EXPECT_NEAR(touch["x"].get<int>(), 440, 4);
     EXPECT_NEAR(touch["y"].get<int>(), 960, 4);
     EXPECT_EQ(touch["width"], 880);
     EXPECT_EQ(touch["height"], 1920);
     // The phone drew its mark there, and the mark came back in the picture.
-    EXPECT_TRUE(WaitUntil([&] { return near(wired.ShownPixel(440, 960), {0, 0, 0}); }));
+    EXPECT_TRUE(WaitUntil([&] { return Near(wired.ShownPixel(440, 960), {0, 0, 0}); }));
 
     // Rotation: the frame size swaps and the shell hears of it.
-    const size_t screensBefore = count("screen");
+    const size_t screensBefore = Count("screen");
     remote.RotateScreen();
     ASSERT_TRUE(wired.WaitPainted(1920, 880));
-    EXPECT_TRUE(showsPanels(1920, 880, 1));
-    EXPECT_GT(count("screen"), screensBefore);
+    EXPECT_TRUE(ShowsPanels(1920, 880, 1));
+    EXPECT_GT(Count("screen"), screensBefore);
 
     // Clipboard, phone to computer and computer to phone.
-    ASSERT_TRUE(lab.command(*phone, R"({"clipboard":"copied on the phone"})"));
+    ASSERT_TRUE(lab.Command(*phone, R"({"clipboard":"copied on the phone"})"));
     EXPECT_TRUE(
         WaitUntil([] { return QGuiApplication::clipboard()->text() == QStringLiteral("copied on the phone"); }));
     remote.PasteText("typed on the computer");
-    const auto paste = waitForJsonLine(phone->log, isMessage("set_clipboard"), 5s);
+    const auto paste = WaitForJsonLine(phone->log, IsMessage("set_clipboard"), 5s);
     ASSERT_FALSE(paste.is_null());
     EXPECT_EQ(paste["text"], "typed on the computer");
     EXPECT_EQ(paste["paste"], true);
@@ -147,25 +147,25 @@ TEST_F(EndToEndMirrorTest, MirrorsAndOperatesThePhoneOverTheNetworkPath)
     EXPECT_EQ(wired.Events().front(), "connected");
     EXPECT_EQ(wired.Events().back(), "disconnected");
     // The server's shell stream ended with the session, and the tunnel is gone.
-    EXPECT_FALSE(waitForJsonLine(phone->log, isEvent("end"), 10s).is_null());
-    EXPECT_FALSE(waitForJsonLine(phone->log, isEvent("reverse-removed"), 10s).is_null());
+    EXPECT_FALSE(WaitForJsonLine(phone->log, IsEvent("end"), 10s).is_null());
+    EXPECT_FALSE(WaitForJsonLine(phone->log, IsEvent("reverse-removed"), 10s).is_null());
 }
 
 // The switch to network debugging as the client makes it: tcpip 5555, connect the address the
 // session reported, then mirror over that serial.
 TEST_F(EndToEndMirrorTest, SwitchesToTheNetworkPathAndMirrorsThere)
 {
-    SimPhone *phone = connectedPhone();
+    SimPhone *phone = ConnectedPhone();
     ASSERT_NE(phone, nullptr);
-    ASSERT_TRUE(lab.waitForState(phone->serial(), "device", 5s));
-    ASSERT_TRUE(remote.Open(phone->serial(), false, 2, false));
+    ASSERT_TRUE(lab.WaitForState(phone->Serial(), "device", 5s));
+    ASSERT_TRUE(remote.Open(phone->Serial(), false, 2, false));
     ASSERT_TRUE(wired.WaitConnected());
     ASSERT_EQ(wired.connectedIp, phone->address);
-    EXPECT_EQ(lab.adb({"-s", phone->serial(), "tcpip", "5555"}).exitCode, 0);
-    const auto connect = lab.adb({"connect", wired.connectedIp});
+    EXPECT_EQ(lab.Adb({"-s", phone->Serial(), "tcpip", "5555"}).exitCode, 0);
+    const auto connect = lab.Adb({"connect", wired.connectedIp});
     ASSERT_NE(connect.output.find("connected to " + phone->address + ":5555"), std::string::npos) << connect.output;
     const std::string wifiSerial = phone->address + ":5555";
-    ASSERT_TRUE(lab.waitForState(wifiSerial, "device", 5s));
+    ASSERT_TRUE(lab.WaitForState(wifiSerial, "device", 5s));
 
     remote.Stop();
     ASSERT_TRUE(wired.WaitDisconnected());
@@ -174,7 +174,7 @@ TEST_F(EndToEndMirrorTest, SwitchesToTheNetworkPathAndMirrorsThere)
     ASSERT_TRUE(wired.WaitPainted(880, 1920));
     EXPECT_TRUE(remote.IsWiFiDevice());
     // The second server ran over the connection that came in on port 5555.
-    const auto launch = waitForJsonLine(
+    const auto launch = WaitForJsonLine(
         phone->log,
         [](const nlohmann::json &j) {
             return j.value("event", "") == "adb-open" && j.value("port", 0) == 5555 &&
@@ -186,12 +186,12 @@ TEST_F(EndToEndMirrorTest, SwitchesToTheNetworkPathAndMirrorsThere)
 
 TEST_F(EndToEndMirrorTest, PhoneVanishingMidStreamEndsTheSession)
 {
-    SimPhone *phone = connectedPhone();
+    SimPhone *phone = ConnectedPhone();
     ASSERT_NE(phone, nullptr);
-    ASSERT_TRUE(lab.waitForState(phone->serial(), "device", 5s));
-    ASSERT_TRUE(remote.Open(phone->serial(), false, 2, true));
+    ASSERT_TRUE(lab.WaitForState(phone->Serial(), "device", 5s));
+    ASSERT_TRUE(remote.Open(phone->Serial(), false, 2, true));
     ASSERT_TRUE(wired.WaitPainted(880, 1920));
-    ASSERT_TRUE(lab.command(*phone, R"({"vanish":true})"));
+    ASSERT_TRUE(lab.Command(*phone, R"({"vanish":true})"));
     ASSERT_TRUE(wired.WaitDisconnected());
     EXPECT_EQ(wired.LastReason(), TDisconnectType::E_None);
     EXPECT_FALSE(remote.AlreadyOpen());
@@ -199,22 +199,22 @@ TEST_F(EndToEndMirrorTest, PhoneVanishingMidStreamEndsTheSession)
 
 TEST_F(EndToEndMirrorTest, ForwardTunnelWhenThePhoneRefusesReverse)
 {
-    SimPhone *phone = connectedPhone({"--no-reverse"});
+    SimPhone *phone = ConnectedPhone({"--no-reverse"});
     ASSERT_NE(phone, nullptr);
-    ASSERT_TRUE(lab.waitForState(phone->serial(), "device", 5s));
-    ASSERT_TRUE(remote.Open(phone->serial(), false, 4, true));
+    ASSERT_TRUE(lab.WaitForState(phone->Serial(), "device", 5s));
+    ASSERT_TRUE(remote.Open(phone->Serial(), false, 4, true));
     ASSERT_TRUE(wired.WaitConnected());
     ASSERT_TRUE(wired.WaitPainted(880, 1920));
-    EXPECT_TRUE(showsPanels(880, 1920, 0));
-    const auto launch = waitForJsonLine(phone->log, isEvent("start"), 5s);
+    EXPECT_TRUE(ShowsPanels(880, 1920, 0));
+    const auto launch = WaitForJsonLine(phone->log, IsEvent("start"), 5s);
     EXPECT_EQ(launch["tunnel"], "forward");
     EXPECT_EQ(launch["launch"][1], "4000000");
     // Screen off reaches the phone, whose picture goes black.
     remote.TurnOffScreen();
-    const auto off = waitForJsonLine(phone->log, isMessage("set_screen_power_mode"), 5s);
+    const auto off = WaitForJsonLine(phone->log, IsMessage("set_screen_power_mode"), 5s);
     ASSERT_FALSE(off.is_null());
     EXPECT_EQ(off["mode"], 0);
-    EXPECT_TRUE(WaitUntil([&] { return near(wired.ShownPixel(220, 576), {0, 0, 0}); }));
+    EXPECT_TRUE(WaitUntil([&] { return Near(wired.ShownPixel(220, 576), {0, 0, 0}); }));
     remote.Stop();
     ASSERT_TRUE(wired.WaitDisconnected());
     EXPECT_EQ(wired.LastReason(), TDisconnectType::E_None);
@@ -224,10 +224,10 @@ TEST_F(EndToEndMirrorTest, UnauthorisedPhoneIsMirroredOnceTheUserAllows)
 {
     // The user allows only once the client has reported the phone as unauthorised: a
     // phone that allows by itself after a while may do so before a busy machine looks.
-    SimPhone *phone = lab.addPhone({"--auth", "never"});
+    SimPhone *phone = lab.AddPhone({"--auth", "never"});
     ASSERT_NE(phone, nullptr);
-    lab.adb({"connect", phone->serial()});
-    ASSERT_TRUE(lab.waitForState(phone->serial(), "unauthorized", 5s));
+    lab.Adb({"connect", phone->Serial()});
+    ASSERT_TRUE(lab.WaitForState(phone->Serial(), "unauthorized", 5s));
 
     WorkerPool workers(4);
     std::atomic<int> authReports{0};
@@ -242,7 +242,7 @@ TEST_F(EndToEndMirrorTest, UnauthorisedPhoneIsMirroredOnceTheUserAllows)
         });
         devices.Detect();
         ASSERT_TRUE(WaitUntil([&] { return authReports.load() > 0; }));
-        ASSERT_TRUE(lab.command(*phone, R"({"authorize":true})"));
+        ASSERT_TRUE(lab.Command(*phone, R"({"authorize":true})"));
         ASSERT_TRUE(WaitUntil([&] {
             std::lock_guard lock(found);
             return !serial.empty();
@@ -253,10 +253,10 @@ TEST_F(EndToEndMirrorTest, UnauthorisedPhoneIsMirroredOnceTheUserAllows)
         std::lock_guard lock(found);
         chosen = serial;
     }
-    EXPECT_EQ(chosen, phone->serial());
+    EXPECT_EQ(chosen, phone->Serial());
     ASSERT_TRUE(remote.Open(chosen, false, 2, true));
     ASSERT_TRUE(wired.WaitPainted(880, 1920));
-    EXPECT_TRUE(showsPanels(880, 1920, 0));
+    EXPECT_TRUE(ShowsPanels(880, 1920, 0));
 }
 
 } // namespace

@@ -19,7 +19,7 @@ namespace {
 
 class ScriptedForwardTest : public ::testing::Test {
 protected:
-    void script(const std::string &fault)
+    void Script(const std::string &fault)
     {
         SetAppPath(adb.Folder());
         const json standIn = {PIVREL_SIMSERVER_PROGRAM, "--forward-stand-in", "--", "{args}"};
@@ -58,11 +58,11 @@ protected:
 
 TEST_F(ScriptedForwardTest, MirrorsThroughTheStandIn)
 {
-    script("");
+    Script("");
     ASSERT_TRUE(wired.remote.Open("SIM123", false, 2, false));
     ASSERT_TRUE(wired.WaitConnected());
     ASSERT_TRUE(wired.WaitPainted(320, 640));
-    const auto start = waitForJsonLine(log, isEvent("start"), 5s);
+    const auto start = WaitForJsonLine(log, IsEvent("start"), 5s);
     EXPECT_EQ(start["tunnel"], "forward");
     EXPECT_TRUE(adb.WaitForCall("forward --remove tcp:"));
     wired.remote.Stop();
@@ -72,7 +72,7 @@ TEST_F(ScriptedForwardTest, MirrorsThroughTheStandIn)
 
 TEST_F(ScriptedForwardTest, NoReadyByteEndsWithAcceptAfterElevenPausedAttempts)
 {
-    script("close-before-ready");
+    Script("close-before-ready");
     const auto opened = std::chrono::steady_clock::now();
     ASSERT_TRUE(wired.remote.Open("SIM123", false, 2, false));
     ASSERT_TRUE(wired.WaitDisconnected());

@@ -15,9 +15,9 @@ namespace {
 
 TEST(AdbPacket, EncodesLittleEndianHeaderWithChecksumAndMagic)
 {
-    const auto bytes = encodeAdbMessage({adb::kOkay, 7, 0x01020304, {1, 2, 250}});
+    const auto bytes = EncodeAdbMessage({adb::kOkay, 7, 0x01020304, {1, 2, 250}});
     ASSERT_EQ(bytes.size(), adb::kHeaderSize + 3);
-    EXPECT_EQ(toHex(bytes.data(), adb::kHeaderSize),
+    EXPECT_EQ(ToHex(bytes.data(), adb::kHeaderSize),
               "4f4b4159" // OKAY
               "07000000"
               "04030201"
@@ -25,28 +25,28 @@ TEST(AdbPacket, EncodesLittleEndianHeaderWithChecksumAndMagic)
               "fd000000"   // 1 + 2 + 250
               "b0b4bea6"); // magic
     AdbHeader h;
-    ASSERT_TRUE(decodeAdbHeader(bytes.data(), h));
+    ASSERT_TRUE(DecodeAdbHeader(bytes.data(), h));
     EXPECT_EQ(h.command, adb::kOkay);
     EXPECT_EQ(h.arg0, 7u);
     EXPECT_EQ(h.arg1, 0x01020304u);
     EXPECT_EQ(h.length, 3u);
-    EXPECT_EQ(adbCommandName(h.command), "OKAY");
+    EXPECT_EQ(AdbCommandName(h.command), "OKAY");
 }
 
 TEST(AdbPacket, RefusesUnknownCommandsBadMagicAndOversizedPayloads)
 {
-    auto good = encodeAdbMessage({adb::kWrte, 1, 2, {}});
+    auto good = EncodeAdbMessage({adb::kWrte, 1, 2, {}});
     AdbHeader h;
-    ASSERT_TRUE(decodeAdbHeader(good.data(), h));
+    ASSERT_TRUE(DecodeAdbHeader(good.data(), h));
 
     auto badMagic = good;
     badMagic[20] ^= 1;
-    auto unknown = encodeAdbMessage({0x434e5953 /* SYNC */, 1, 2, {}});
+    auto unknown = EncodeAdbMessage({0x434e5953 /* SYNC */, 1, 2, {}});
     auto huge = good;
     huge[12] = 0x01;
     huge[14] = 0x10; // 1 MiB + 1
     for (const auto *bytes : {&badMagic, &unknown, &huge})
-        EXPECT_FALSE(decodeAdbHeader(bytes->data(), h));
+        EXPECT_FALSE(DecodeAdbHeader(bytes->data(), h));
 }
 
 TEST(ShellServiceName, FramingAndCommandFromEveryForm)
@@ -64,19 +64,19 @@ TEST(ShellServiceName, FramingAndCommandFromEveryForm)
         {"shell,v2,raw:", true, ""},
     };
     for (const auto &c : cases) {
-        const ShellRequest r = parseShellService(c.service);
+        const ShellRequest r = ParseShellService(c.service);
         EXPECT_EQ(r.framed, c.framed) << c.service;
         EXPECT_EQ(r.command, c.command) << c.service;
     }
-    const auto frame = encodeShellFrame(3, std::string(1, '\x7f'));
-    EXPECT_EQ(toHex(frame.data(), frame.size()), "03010000007f");
+    const auto frame = EncodeShellFrame(3, std::string(1, '\x7f'));
+    EXPECT_EQ(ToHex(frame.data(), frame.size()), "03010000007f");
 }
 
 TEST(PhoneCommandLine, OptionsOfThePhoneAndOfItsServers)
 {
     PhoneConfig config;
     std::string error;
-    ASSERT_TRUE(parsePhoneCommandLine({"--address", "127.0.0.9", "--port", "40000", "--auth", "delay:250", "--no-wlan",
+    ASSERT_TRUE(ParsePhoneCommandLine({"--address", "127.0.0.9", "--port", "40000", "--auth", "delay:250", "--no-wlan",
                                        "--model", "M 1", "--fps", "12", "--size", "720x1600", "--log", "/tmp/x.jsonl"},
                                       config, error))
         << error;
@@ -86,8 +86,8 @@ TEST(PhoneCommandLine, OptionsOfThePhoneAndOfItsServers)
     EXPECT_EQ(config.authDelay.count(), 250);
     EXPECT_FALSE(config.wlan);
     EXPECT_EQ(config.model, "M 1");
-    EXPECT_EQ(config.server.framesPerSecond(), 12);
-    EXPECT_EQ(config.server.frameSize().width, 720);
+    EXPECT_EQ(config.server.FramesPerSecond(), 12);
+    EXPECT_EQ(config.server.StreamFrameSize().width, 720);
     EXPECT_EQ(config.server.logPath, "/tmp/x.jsonl");
 
     for (const std::vector<std::string> &bad : std::vector<std::vector<std::string>>{{"--auth", "maybe"},
@@ -97,7 +97,7 @@ TEST(PhoneCommandLine, OptionsOfThePhoneAndOfItsServers)
                                                                                      {"--what", "1"},
                                                                                      {"--model"}}) {
         PhoneConfig c;
-        EXPECT_FALSE(parsePhoneCommandLine(bad, c, error)) << bad[0];
+        EXPECT_FALSE(ParsePhoneCommandLine(bad, c, error)) << bad[0];
     }
 }
 
@@ -105,7 +105,7 @@ TEST(PhoneShell, RoutesNameTheOwnAddressAsNinthWordOfTheWlanLine)
 {
     PhoneConfig config;
     config.address = "127.0.0.42";
-    const std::string routes = PhoneDaemon(config).shellCommand("ip route").out;
+    const std::string routes = PhoneDaemon(config).ShellCommand("ip route").out;
     std::istringstream lines(routes);
     std::string line;
     ASSERT_TRUE(std::getline(lines, line));
@@ -120,7 +120,7 @@ TEST(PhoneShell, RoutesNameTheOwnAddressAsNinthWordOfTheWlanLine)
     EXPECT_EQ(w[8], "127.0.0.42");
 
     config.wlan = false;
-    EXPECT_EQ(PhoneDaemon(config).shellCommand("ip route").out.find("wlan"), std::string::npos);
+    EXPECT_EQ(PhoneDaemon(config).ShellCommand("ip route").out.find("wlan"), std::string::npos);
 }
 
 } // namespace

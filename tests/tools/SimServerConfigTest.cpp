@@ -20,12 +20,12 @@ TEST(LaunchWords, FoundInEveryShapeOfTheAdbCommand)
     for (const auto &words : shapes) {
         ServerConfig config;
         std::string error;
-        ASSERT_TRUE(parseLaunchWords(words, config, error)) << error;
+        ASSERT_TRUE(ParseLaunchWords(words, config, error)) << error;
         EXPECT_EQ(config.maxSize, 1920);
         EXPECT_EQ(config.bitRate, 8000000);
         EXPECT_EQ(config.fps, 60);
         EXPECT_TRUE(config.forward);
-        EXPECT_TRUE(config.useForward());
+        EXPECT_TRUE(config.UseForward());
         EXPECT_EQ(config.launchWords.size(), 7u);
     }
 }
@@ -42,7 +42,7 @@ TEST(LaunchWords, RefusesMissingClassAndBadWords)
     for (const auto &words : bad) {
         ServerConfig config;
         std::string error;
-        EXPECT_FALSE(parseLaunchWords(words, config, error)) << words[0];
+        EXPECT_FALSE(ParseLaunchWords(words, config, error)) << words[0];
         EXPECT_FALSE(error.empty());
     }
 }
@@ -51,27 +51,27 @@ TEST(LaunchWords, ForwardFlagOverridesTunnelOption)
 {
     ServerConfig config;
     std::string error;
-    ASSERT_TRUE(parseServerCommandLine(
+    ASSERT_TRUE(ParseServerCommandLine(
         {"--port", "27183", "--tunnel", "forward", "--", "lab.pivrel.Server 1920 2000000 60 false 0 false true"},
         config, error));
-    EXPECT_FALSE(config.useForward());
+    EXPECT_FALSE(config.UseForward());
     ServerConfig noWords;
-    ASSERT_TRUE(parseServerCommandLine({"--port", "27183", "--tunnel", "forward"}, noWords, error));
-    EXPECT_TRUE(noWords.useForward());
+    ASSERT_TRUE(ParseServerCommandLine({"--port", "27183", "--tunnel", "forward"}, noWords, error));
+    EXPECT_TRUE(noWords.UseForward());
 }
 
 TEST(ServerCommandLine, OptionsAndErrors)
 {
     ServerConfig config;
     std::string error;
-    ASSERT_TRUE(parseServerCommandLine({"--port", "27190", "--size", "1004x2000", "--fps", "15", "--fault",
+    ASSERT_TRUE(ParseServerCommandLine({"--port", "27190", "--size", "1004x2000", "--fps", "15", "--fault",
                                         "short-info", "--name", "Tab", "--log", "/tmp/l", "--commands", "/tmp/c"},
                                        config, error))
         << error;
     EXPECT_EQ(config.port, 27190);
-    EXPECT_EQ(config.frameSize().width, 1004);
-    EXPECT_EQ(config.frameSize().height, 2000);
-    EXPECT_EQ(config.framesPerSecond(), 15);
+    EXPECT_EQ(config.StreamFrameSize().width, 1004);
+    EXPECT_EQ(config.StreamFrameSize().height, 2000);
+    EXPECT_EQ(config.FramesPerSecond(), 15);
     EXPECT_EQ(config.fault, ServerFault::ShortInfo);
 
     const std::vector<std::vector<std::string>> bad = {
@@ -89,10 +89,10 @@ TEST(ServerCommandLine, OptionsAndErrors)
     };
     for (const auto &args : bad) {
         ServerConfig c;
-        EXPECT_FALSE(parseServerCommandLine(args, c, error)) << (args.empty() ? "" : args.back());
+        EXPECT_FALSE(ParseServerCommandLine(args, c, error)) << (args.empty() ? "" : args.back());
     }
     ServerConfig exitAtOnce;
-    EXPECT_TRUE(parseServerCommandLine({"--fault", "exit-at-once"}, exitAtOnce, error));
+    EXPECT_TRUE(ParseServerCommandLine({"--fault", "exit-at-once"}, exitAtOnce, error));
 }
 
 TEST(FrameSizing, LongerSideBecomesMaxSizeInMultiplesOfEight)
@@ -106,7 +106,7 @@ TEST(FrameSizing, LongerSideBecomesMaxSizeInMultiplesOfEight)
         {{1080, 2340}, 2340, {1080, 2340}}, {{1080, 2340}, 1024, {472, 1024}}, {{720, 1600}, 1920, {720, 1600}},
     };
     for (const auto &c : cases) {
-        const FrameSize s = scaleToMaxSize(c.screen, c.maxSize);
+        const FrameSize s = ScaleToMaxSize(c.screen, c.maxSize);
         EXPECT_EQ(s.width, c.expected.width) << c.screen.width << "x" << c.screen.height << "@" << c.maxSize;
         EXPECT_EQ(s.height, c.expected.height) << c.screen.width << "x" << c.screen.height << "@" << c.maxSize;
     }

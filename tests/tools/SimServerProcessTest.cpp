@@ -23,6 +23,7 @@
 
 using namespace pivrel::simphone;
 using namespace pivrel::testing;
+using pivrel::UniqueFd;
 using namespace std::chrono_literals;
 
 namespace {
@@ -31,89 +32,89 @@ namespace {
 // encoder start and a few frames, which a busy machine may stretch to seconds.
 constexpr std::chrono::seconds kBound{30};
 
-std::string serverProgram() { return PIVREL_SIMSERVER_PROGRAM; }
+std::string ServerProgram() { return PIVREL_SIMSERVER_PROGRAM; }
 
-std::string launchCommand(bool forward)
+std::string LaunchCommand(bool forward)
 {
     return std::string("CLASSPATH=/data/local/tmp/piv-rel.jar app_process / lab.pivrel.Server 1920 2000000 60 ") +
            (forward ? "true" : "false") + " 0 false true";
 }
 
-bool closeToColour(const DecodedFrame &f, int x, int y, Rgb colour, int tolerance = 14)
+bool CloseToColour(const DecodedFrame &f, int x, int y, Rgb colour, int tolerance = 14)
 {
-    const Yuv want = toYuv(colour);
-    return std::abs(f.lumaAt(x, y) - want.y) <= tolerance && std::abs(f.cbAt(x, y) - want.u) <= tolerance &&
-           std::abs(f.crAt(x, y) - want.v) <= tolerance;
+    const Yuv want = ToYuv(colour);
+    return std::abs(f.LumaAt(x, y) - want.y) <= tolerance && std::abs(f.CbAt(x, y) - want.u) <= tolerance &&
+           std::abs(f.CrAt(x, y) - want.v) <= tolerance;
 }
 
-uint16_t freePort()
+uint16_t FreePort()
 {
-    UniqueFd probe = listenTcp("127.0.0.1", 0);
-    return localPort(probe.get());
+    UniqueFd probe = ListenTcp("127.0.0.1", 0);
+    return LocalPort(probe.Get());
 }
 
 class SimServerTest : public ::testing::Test {
 protected:
-    void startServer(bool forward, uint16_t port, std::vector<std::string> options = {})
+    void StartServer(bool forward, uint16_t port, std::vector<std::string> options = {})
     {
-        std::vector<std::string> argv = {serverProgram(), "--port",  std::to_string(port), "--fps",       "20",
-                                         "--log",         logPath(), "--commands",         commandsPath()};
+        std::vector<std::string> argv = {ServerProgram(), "--port",  std::to_string(port), "--fps",       "20",
+                                         "--log",         LogPath(), "--commands",         CommandsPath()};
         argv.insert(argv.end(), options.begin(), options.end());
         for (const auto &word : {std::string("--"), std::string("-s"), std::string("emulator-5554"),
-                                 std::string("shell"), launchCommand(forward)})
+                                 std::string("shell"), LaunchCommand(forward)})
             argv.push_back(word);
-        ASSERT_TRUE(server.start(argv));
+        ASSERT_TRUE(server.Start(argv));
     }
 
     // Reverse tunnel: the client listens and the server connects twice.
-    void startReverse(std::vector<std::string> options = {})
+    void StartReverse(std::vector<std::string> options = {})
     {
-        listener = listenTcp("127.0.0.1", 0);
-        ASSERT_TRUE(listener.valid());
-        startServer(false, localPort(listener.get()), std::move(options));
+        listener = ListenTcp("127.0.0.1", 0);
+        ASSERT_TRUE(listener.Valid());
+        StartServer(false, LocalPort(listener.Get()), std::move(options));
     }
 
-    void acceptBoth()
+    void AcceptBoth()
     {
-        video = acceptWithin(listener.get(), kBound);
-        ASSERT_TRUE(video.valid()) << server.output();
-        control = acceptWithin(listener.get(), kBound);
-        ASSERT_TRUE(control.valid());
+        video = AcceptWithin(listener.Get(), kBound);
+        ASSERT_TRUE(video.Valid()) << server.Output();
+        control = AcceptWithin(listener.Get(), kBound);
+        ASSERT_TRUE(control.Valid());
     }
 
     // Reverse tunnel up to the device information, which `info` receives; then the stream.
-    std::unique_ptr<TestDecoder> mirrorReverse(DeviceInfo &info)
+    std::unique_ptr<TestDecoder> MirrorReverse(DeviceInfo &info)
     {
-        startReverse();
-        acceptBoth();
-        auto decoder = std::make_unique<TestDecoder>(video.get());
-        EXPECT_TRUE(decoder->readDeviceInfo(info, kBound));
+        StartReverse();
+        AcceptBoth();
+        auto decoder = std::make_unique<TestDecoder>(video.Get());
+        EXPECT_TRUE(decoder->ReadDeviceInfo(info, kBound));
         return decoder;
     }
 
-    void command(const std::string &line)
+    void Command(const std::string &line)
     {
         UniqueFd fifo;
         const auto until = std::chrono::steady_clock::now() + kBound;
-        while (!fifo.valid() && std::chrono::steady_clock::now() < until) {
-            fifo.reset(::open(commandsPath().c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
-            if (!fifo.valid())
+        while (!fifo.Valid() && std::chrono::steady_clock::now() < until) {
+            fifo = UniqueFd(::open(CommandsPath().c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+            if (!fifo.Valid())
                 std::this_thread::sleep_for(10ms);
         }
-        ASSERT_TRUE(fifo.valid());
+        ASSERT_TRUE(fifo.Valid());
         const std::string text = line + "\n";
-        ASSERT_TRUE(::write(fifo.get(), text.data(), text.size()) == static_cast<ssize_t>(text.size()));
+        ASSERT_TRUE(::write(fifo.Get(), text.data(), text.size()) == static_cast<ssize_t>(text.size()));
     }
 
-    void sendControl(const std::string &hex)
+    void SendControl(const std::string &hex)
     {
         std::vector<uint8_t> bytes;
-        ASSERT_TRUE(fromHex(hex, bytes));
-        ASSERT_TRUE(writeAll(control.get(), bytes.data(), bytes.size()));
+        ASSERT_TRUE(FromHex(hex, bytes));
+        ASSERT_TRUE(WriteAll(control.Get(), bytes.data(), bytes.size()));
     }
 
-    std::string logPath() const { return dir.file("server.jsonl"); }
-    std::string commandsPath() const { return dir.file("commands"); }
+    std::string LogPath() const { return dir.File("server.jsonl"); }
+    std::string CommandsPath() const { return dir.File("commands"); }
 
     TempDir dir;
     ChildProcess server;
@@ -123,7 +124,7 @@ protected:
 TEST_F(SimServerTest, ReverseTunnelMirrorsThePictureAndReactsToTouchRotationAndClipboard)
 {
     DeviceInfo info;
-    const auto decoder = mirrorReverse(info);
+    const auto decoder = MirrorReverse(info);
     ASSERT_FALSE(HasFailure());
     EXPECT_EQ(info.name, "Pivrel Simulated Phone");
     EXPECT_EQ(info.width, 880);
@@ -132,127 +133,127 @@ TEST_F(SimServerTest, ReverseTunnelMirrorsThePictureAndReactsToTouchRotationAndC
     // The panels of the synthetic picture arrive as drawn.
     SyntheticScreen expected({880, 1920});
     const std::pair<int, int> probes[] = {{200, 500}, {660, 500}, {200, 1400}, {660, 1400}, {440, 40}};
-    ASSERT_TRUE(decoder->readUntil(
+    ASSERT_TRUE(decoder->ReadUntil(
         [&](const DecodedFrame &f) {
             if (f.width != 880 || f.height != 1920)
                 return false;
             for (auto [x, y] : probes)
-                if (!closeToColour(f, x, y, expected.colourAt(x, y, 0)))
+                if (!CloseToColour(f, x, y, expected.ColourAt(x, y, 0)))
                     return false;
             return true;
         },
         kBound));
-    EXPECT_EQ(decoder->configPackets(), 1);
+    EXPECT_EQ(decoder->ConfigPackets(), 1);
 
     // A touch on a frame the client shows at twice the size leaves a mark at half its point.
-    sendControl("0200FFFFFFFFFFFFFFFF 00000190 000003E8 06E0 0F00 FFFF 00000001");
-    ASSERT_TRUE(decoder->readUntil(
+    SendControl("0200FFFFFFFFFFFFFFFF 00000190 000003E8 06E0 0F00 FFFF 00000001");
+    ASSERT_TRUE(decoder->ReadUntil(
         [](const DecodedFrame &f) {
-            return closeToColour(f, 200, 500, {0, 0, 0});
+            return CloseToColour(f, 200, 500, {0, 0, 0});
         },
         kBound));
-    const auto touch = waitForJsonLine(logPath(), isMessage("inject_touch"), kBound);
+    const auto touch = WaitForJsonLine(LogPath(), IsMessage("inject_touch"), kBound);
     ASSERT_FALSE(touch.is_null());
     EXPECT_EQ(touch["mapped"], nlohmann::json::array({200, 500}));
     EXPECT_EQ(touch["hex"], "0200ffffffffffffffff00000190000003e806e00f00ffff00000001");
 
     // Rotation: a new configuration packet, then frames of the swapped size.
-    sendControl("0A");
-    ASSERT_TRUE(decoder->readUntil([](const DecodedFrame &f) { return f.width == 1920 && f.height == 880; }, kBound));
-    EXPECT_EQ(decoder->configPackets(), 2);
+    SendControl("0A");
+    ASSERT_TRUE(decoder->ReadUntil([](const DecodedFrame &f) { return f.width == 1920 && f.height == 880; }, kBound));
+    EXPECT_EQ(decoder->ConfigPackets(), 2);
 
     // Clipboard: set by the client, asked back, and pushed by the phone on command.
-    sendControl("0801 00000004 74657374 07");
+    SendControl("0801 00000004 74657374 07");
     uint8_t reply[9];
-    ASSERT_TRUE(waitReadable(control.get(), kBound));
-    ASSERT_TRUE(readExact(control.get(), reply, sizeof reply));
-    EXPECT_EQ(toHex(reply, sizeof reply), "000000000474657374");
-    command(R"({"clipboard":"h\u00e9"})");
+    ASSERT_TRUE(WaitReadable(control.Get(), kBound));
+    ASSERT_TRUE(ReadExact(control.Get(), reply, sizeof reply));
+    EXPECT_EQ(ToHex(reply, sizeof reply), "000000000474657374");
+    Command(R"({"clipboard":"h\u00e9"})");
     uint8_t pushed[8];
-    ASSERT_TRUE(waitReadable(control.get(), kBound));
-    ASSERT_TRUE(readExact(control.get(), pushed, sizeof pushed));
-    EXPECT_EQ(toHex(pushed, sizeof pushed), "000000000368c3a9");
+    ASSERT_TRUE(WaitReadable(control.Get(), kBound));
+    ASSERT_TRUE(ReadExact(control.Get(), pushed, sizeof pushed));
+    EXPECT_EQ(ToHex(pushed, sizeof pushed), "000000000368c3a9");
 
-    command(R"({"close":true})");
-    EXPECT_FALSE(decoder->readUntil([](const DecodedFrame &) { return false; }, kBound));
-    EXPECT_EQ(server.wait(kBound), std::optional<int>(0));
+    Command(R"({"close":true})");
+    EXPECT_FALSE(decoder->ReadUntil([](const DecodedFrame &) { return false; }, kBound));
+    EXPECT_EQ(server.Wait(kBound), std::optional<int>(0));
 }
 
 TEST_F(SimServerTest, ForwardTunnelSendsTheReadyByteBeforeTheDeviceInformation)
 {
-    const uint16_t port = freePort();
-    startServer(true, port, {"--size", "1004x2000"});
+    const uint16_t port = FreePort();
+    StartServer(true, port, {"--size", "1004x2000"});
     UniqueFd first;
     const auto until = std::chrono::steady_clock::now() + kBound;
-    while (!first.valid() && std::chrono::steady_clock::now() < until) {
-        first = connectTcp("127.0.0.1", port);
-        if (!first.valid())
+    while (!first.Valid() && std::chrono::steady_clock::now() < until) {
+        first = ConnectTcp("127.0.0.1", port);
+        if (!first.Valid())
             std::this_thread::sleep_for(10ms);
     }
-    ASSERT_TRUE(first.valid());
+    ASSERT_TRUE(first.Valid());
     uint8_t ready;
-    ASSERT_TRUE(waitReadable(first.get(), kBound));
-    ASSERT_TRUE(readExact(first.get(), &ready, 1));
-    control = connectTcp("127.0.0.1", port);
-    ASSERT_TRUE(control.valid());
+    ASSERT_TRUE(WaitReadable(first.Get(), kBound));
+    ASSERT_TRUE(ReadExact(first.Get(), &ready, 1));
+    control = ConnectTcp("127.0.0.1", port);
+    ASSERT_TRUE(control.Valid());
 
-    TestDecoder decoder(first.get());
+    TestDecoder decoder(first.Get());
     DeviceInfo info;
-    ASSERT_TRUE(decoder.readDeviceInfo(info, kBound));
+    ASSERT_TRUE(decoder.ReadDeviceInfo(info, kBound));
     EXPECT_EQ(info.width, 1004);
     EXPECT_EQ(info.height, 2000);
-    ASSERT_TRUE(decoder.readUntil([](const DecodedFrame &f) { return f.width == 1004 && f.height == 2000; }, kBound));
-    server.terminate();
+    ASSERT_TRUE(decoder.ReadUntil([](const DecodedFrame &f) { return f.width == 1004 && f.height == 2000; }, kBound));
+    server.Terminate();
 }
 
 // What adb's forward listener does, stood in for the scripted adb: closes connections while no
 // server listens, joins them to the server once it does, and stops taking new ones on removal.
 TEST_F(SimServerTest, ForwardStandInBehavesLikeAdbsForwardListener)
 {
-    const uint16_t port = freePort();
+    const uint16_t port = FreePort();
     const std::string spec = "tcp:" + std::to_string(port);
     const auto forward =
-        runCommand({serverProgram(), "--forward-stand-in", "--", "-s", "SIM", "forward", spec, "localabstract:pivrel"});
+        RunCommand({ServerProgram(), "--forward-stand-in", "--", "-s", "SIM", "forward", spec, "localabstract:pivrel"});
     ASSERT_EQ(forward.exitCode, 0) << forward.output;
     EXPECT_EQ(forward.output, std::to_string(port) + "\n");
     const auto twice =
-        runCommand({serverProgram(), "--forward-stand-in", "--", "forward", spec, "localabstract:pivrel"});
+        RunCommand({ServerProgram(), "--forward-stand-in", "--", "forward", spec, "localabstract:pivrel"});
     EXPECT_EQ(twice.exitCode, 1);
 
     uint8_t byte;
-    UniqueFd early = connectTcp("127.0.0.1", port);
-    ASSERT_TRUE(early.valid());
-    ASSERT_TRUE(waitReadable(early.get(), kBound));
-    EXPECT_EQ(readSome(early.get(), &byte, 1), 0);
+    UniqueFd early = ConnectTcp("127.0.0.1", port);
+    ASSERT_TRUE(early.Valid());
+    ASSERT_TRUE(WaitReadable(early.Get(), kBound));
+    EXPECT_EQ(ReadSome(early.Get(), &byte, 1), 0);
 
-    startServer(true, port, {"--via-forward-stand-in"});
+    StartServer(true, port, {"--via-forward-stand-in"});
     UniqueFd first;
     const auto firstUntil = std::chrono::steady_clock::now() + kBound;
-    while (!first.valid() && std::chrono::steady_clock::now() < firstUntil) {
-        UniqueFd fd = connectTcp("127.0.0.1", port);
-        if (fd.valid() && waitReadable(fd.get(), kBound) && readSome(fd.get(), &byte, 1) == 1)
+    while (!first.Valid() && std::chrono::steady_clock::now() < firstUntil) {
+        UniqueFd fd = ConnectTcp("127.0.0.1", port);
+        if (fd.Valid() && WaitReadable(fd.Get(), kBound) && ReadSome(fd.Get(), &byte, 1) == 1)
             first = std::move(fd);
         else
             std::this_thread::sleep_for(20ms);
     }
-    ASSERT_TRUE(first.valid());
-    control = connectTcp("127.0.0.1", port);
-    ASSERT_TRUE(control.valid());
+    ASSERT_TRUE(first.Valid());
+    control = ConnectTcp("127.0.0.1", port);
+    ASSERT_TRUE(control.Valid());
 
     const auto removal =
-        runCommand({serverProgram(), "--forward-stand-in", "--", "-s", "SIM", "forward", "--remove", spec});
+        RunCommand({ServerProgram(), "--forward-stand-in", "--", "-s", "SIM", "forward", "--remove", spec});
     EXPECT_EQ(removal.exitCode, 0) << removal.output;
-    EXPECT_FALSE(connectTcp("127.0.0.1", port).valid());
+    EXPECT_FALSE(ConnectTcp("127.0.0.1", port).Valid());
     // Joined connections outlive the removal.
-    TestDecoder decoder(first.get());
+    TestDecoder decoder(first.Get());
     DeviceInfo info;
-    ASSERT_TRUE(decoder.readDeviceInfo(info, kBound));
-    ASSERT_TRUE(decoder.readUntil([](const DecodedFrame &f) { return f.width == 880; }, kBound));
-    sendControl("0A");
-    EXPECT_FALSE(waitForJsonLine(logPath(), isMessage("rotate_device"), kBound).is_null());
+    ASSERT_TRUE(decoder.ReadDeviceInfo(info, kBound));
+    ASSERT_TRUE(decoder.ReadUntil([](const DecodedFrame &f) { return f.width == 880; }, kBound));
+    SendControl("0A");
+    EXPECT_FALSE(WaitForJsonLine(LogPath(), IsMessage("rotate_device"), kBound).is_null());
 
     // Removed, and with its last connection gone, the background stand-in ends.
-    server.terminate();
+    server.Terminate();
     auto standInsAlive = [&spec] {
         for (const auto &entry : std::filesystem::directory_iterator("/proc")) {
             std::ifstream in(entry.path() / "cmdline");
@@ -268,21 +269,21 @@ TEST_F(SimServerTest, ForwardStandInBehavesLikeAdbsForwardListener)
     while (standInsAlive() && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(20ms);
     EXPECT_FALSE(standInsAlive());
-    EXPECT_EQ(runCommand({serverProgram(), "--forward-stand-in", "--", "forward", "--remove", spec}).exitCode, 1);
+    EXPECT_EQ(RunCommand({ServerProgram(), "--forward-stand-in", "--", "forward", "--remove", spec}).exitCode, 1);
 }
 
 TEST_F(SimServerTest, InvalidControlBytesAreLoggedAndEndOnlyTheControlReading)
 {
     DeviceInfo info;
-    const auto decoder = mirrorReverse(info);
+    const auto decoder = MirrorReverse(info);
     ASSERT_FALSE(HasFailure());
-    sendControl("0A 0B 0A");
-    const auto invalid = waitForJsonLine(logPath(), isEvent("invalid-control"), kBound);
+    SendControl("0A 0B 0A");
+    const auto invalid = WaitForJsonLine(LogPath(), IsEvent("invalid-control"), kBound);
     ASSERT_FALSE(invalid.is_null());
     EXPECT_EQ(invalid["hex"], "0b0a");
     // The video goes on.
-    ASSERT_TRUE(decoder->readUntil([](const DecodedFrame &f) { return f.width == 1920; }, kBound));
-    server.terminate();
+    ASSERT_TRUE(decoder->ReadUntil([](const DecodedFrame &f) { return f.width == 1920; }, kBound));
+    server.Terminate();
 }
 
 enum class Seen { NoConnection, VideoOnly, ClosedWithoutReady, ShortInfo, BadHeader, CutPayload, ExitCodeZero };
@@ -300,54 +301,54 @@ TEST_P(SimServerFaultTest, ClientSeesTheFault)
     const FaultCase &c = GetParam();
     const std::vector<std::string> options = {"--fault", c.fault};
     if (c.seen == Seen::ExitCodeZero) {
-        startReverse(options);
-        EXPECT_EQ(server.wait(kBound), std::optional<int>(0));
-        EXPECT_FALSE(acceptWithin(listener.get(), 200ms).valid());
+        StartReverse(options);
+        EXPECT_EQ(server.Wait(kBound), std::optional<int>(0));
+        EXPECT_FALSE(AcceptWithin(listener.Get(), 200ms).Valid());
         return;
     }
     if (c.forward) {
-        const uint16_t port = freePort();
-        startServer(true, port, options);
-        ASSERT_FALSE(waitForJsonLine(logPath(), isEvent("start"), kBound).is_null());
+        const uint16_t port = FreePort();
+        StartServer(true, port, options);
+        ASSERT_FALSE(WaitForJsonLine(LogPath(), IsEvent("start"), kBound).is_null());
         if (c.seen == Seen::NoConnection) {
-            EXPECT_FALSE(connectTcp("127.0.0.1", port).valid());
+            EXPECT_FALSE(ConnectTcp("127.0.0.1", port).Valid());
         } else {
             ASSERT_EQ(c.seen, Seen::ClosedWithoutReady);
             // Every connection is closed before the ready byte, attempt after attempt.
             for (int attempt = 0; attempt < 3; ++attempt) {
                 UniqueFd fd;
                 const auto until = std::chrono::steady_clock::now() + kBound;
-                while (!fd.valid() && std::chrono::steady_clock::now() < until)
-                    fd = connectTcp("127.0.0.1", port);
-                ASSERT_TRUE(fd.valid());
+                while (!fd.Valid() && std::chrono::steady_clock::now() < until)
+                    fd = ConnectTcp("127.0.0.1", port);
+                ASSERT_TRUE(fd.Valid());
                 uint8_t byte;
-                ASSERT_TRUE(waitReadable(fd.get(), kBound));
-                EXPECT_EQ(readSome(fd.get(), &byte, 1), 0);
+                ASSERT_TRUE(WaitReadable(fd.Get(), kBound));
+                EXPECT_EQ(ReadSome(fd.Get(), &byte, 1), 0);
             }
         }
-        server.terminate();
+        server.Terminate();
         return;
     }
-    startReverse(options);
+    StartReverse(options);
     if (c.seen == Seen::NoConnection) {
-        ASSERT_FALSE(waitForJsonLine(logPath(), isEvent("start"), kBound).is_null());
-        EXPECT_FALSE(acceptWithin(listener.get(), 300ms).valid());
-        server.terminate();
+        ASSERT_FALSE(WaitForJsonLine(LogPath(), IsEvent("start"), kBound).is_null());
+        EXPECT_FALSE(AcceptWithin(listener.Get(), 300ms).Valid());
+        server.Terminate();
         return;
     }
-    video = acceptWithin(listener.get(), kBound);
-    ASSERT_TRUE(video.valid());
+    video = AcceptWithin(listener.Get(), kBound);
+    ASSERT_TRUE(video.Valid());
     if (c.seen == Seen::VideoOnly) {
-        EXPECT_FALSE(acceptWithin(listener.get(), 300ms).valid());
-        server.terminate();
+        EXPECT_FALSE(AcceptWithin(listener.Get(), 300ms).Valid());
+        server.Terminate();
         return;
     }
-    control = acceptWithin(listener.get(), kBound);
-    ASSERT_TRUE(control.valid());
+    control = AcceptWithin(listener.Get(), kBound);
+    ASSERT_TRUE(control.Valid());
     std::vector<uint8_t> got;
     uint8_t buffer[8192];
-    while (waitReadable(video.get(), kBound)) {
-        const long n = readSome(video.get(), buffer, sizeof buffer);
+    while (WaitReadable(video.Get(), kBound)) {
+        const long n = ReadSome(video.Get(), buffer, sizeof buffer);
         if (n <= 0)
             break;
         got.insert(got.end(), buffer, buffer + n);
@@ -363,18 +364,18 @@ TEST_P(SimServerFaultTest, ClientSeesTheFault)
         break;
     case Seen::BadHeader:
         ASSERT_GE(got.size(), 80u);
-        EXPECT_TRUE(toHex(got.data() + 68, 12) == "800000000000000000000010" ||
-                    toHex(got.data() + 68, 12) == "000000000000000000000000")
-            << toHex(got.data() + 68, 12);
+        EXPECT_TRUE(ToHex(got.data() + 68, 12) == "800000000000000000000010" ||
+                    ToHex(got.data() + 68, 12) == "000000000000000000000000")
+            << ToHex(got.data() + 68, 12);
         break;
     case Seen::CutPayload:
         ASSERT_EQ(got.size(), 68u + 12u + 2048u);
-        EXPECT_EQ(toHex(got.data() + 68, 12), "000000000000000000001000");
+        EXPECT_EQ(ToHex(got.data() + 68, 12), "000000000000000000001000");
         break;
     default:
         FAIL();
     }
-    server.terminate();
+    server.Terminate();
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, SimServerFaultTest,

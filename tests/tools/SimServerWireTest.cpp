@@ -10,10 +10,10 @@ using namespace pivrel::simphone;
 
 namespace {
 
-std::vector<uint8_t> hex(const std::string &text)
+std::vector<uint8_t> Hex(const std::string &text)
 {
     std::vector<uint8_t> out;
-    EXPECT_TRUE(fromHex(text, out)) << text;
+    EXPECT_TRUE(FromHex(text, out)) << text;
     return out;
 }
 
@@ -27,24 +27,24 @@ class ControlMessageTest : public ::testing::TestWithParam<ControlCase> {};
 
 TEST_P(ControlMessageTest, ParsesWholeAndRefusesEveryShorterPrefix)
 {
-    const auto bytes = hex(GetParam().bytes);
+    const auto bytes = Hex(GetParam().bytes);
     ControlMessage msg;
-    const ParseResult r = parseControlMessage(bytes.data(), bytes.size(), msg);
+    const ParseResult r = ParseControlMessage(bytes.data(), bytes.size(), msg);
     ASSERT_EQ(r.status, ParseStatus::Complete);
     EXPECT_EQ(r.size, bytes.size());
-    const auto described = describeControlMessage(msg);
+    const auto described = DescribeControlMessage(msg);
     const auto expected = nlohmann::ordered_json::parse(GetParam().expectedJson);
     for (const auto &[key, value] : expected.items())
         EXPECT_EQ(described.at(key), value) << key;
-    EXPECT_EQ(described.at("hex"), toHex(bytes.data(), bytes.size()));
+    EXPECT_EQ(described.at("hex"), ToHex(bytes.data(), bytes.size()));
 
     for (size_t cut = 0; cut < bytes.size(); ++cut)
-        EXPECT_EQ(parseControlMessage(bytes.data(), cut, msg).status, ParseStatus::Incomplete) << cut;
+        EXPECT_EQ(ParseControlMessage(bytes.data(), cut, msg).status, ParseStatus::Incomplete) << cut;
 
     // Followed by another message, only the first is taken.
     auto two = bytes;
     two.push_back(0x0A);
-    EXPECT_EQ(parseControlMessage(two.data(), two.size(), msg).size, bytes.size());
+    EXPECT_EQ(ParseControlMessage(two.data(), two.size(), msg).size, bytes.size());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -90,42 +90,42 @@ TEST(ControlMessageRefusal, UnknownTypesAndTextsThatCannotFitAreInvalid)
         {"", ParseStatus::Incomplete},
     };
     for (const auto &c : cases) {
-        const auto bytes = hex(c.bytes);
+        const auto bytes = Hex(c.bytes);
         ControlMessage msg;
-        EXPECT_EQ(parseControlMessage(bytes.data(), bytes.size(), msg).status, c.status) << c.bytes;
+        EXPECT_EQ(ParseControlMessage(bytes.data(), bytes.size(), msg).status, c.status) << c.bytes;
     }
 }
 
 TEST(VideoWire, DeviceInfoKeepsAtMost63NameBytesAndBigEndianSize)
 {
-    const auto info = encodeDeviceInfo(std::string(70, 'A'), 1080, 2340);
+    const auto info = EncodeDeviceInfo(std::string(70, 'A'), 1080, 2340);
     ASSERT_EQ(info.size(), kDeviceInfoSize);
     EXPECT_EQ(std::string(info.begin(), info.begin() + 63), std::string(63, 'A'));
     EXPECT_EQ(info[63], 0);
-    EXPECT_EQ(toHex(info.data() + 64, 4), "04380924");
+    EXPECT_EQ(ToHex(info.data() + 64, 4), "04380924");
 
-    const auto shortName = encodeDeviceInfo("Pixel", 8, 16);
+    const auto shortName = EncodeDeviceInfo("Pixel", 8, 16);
     EXPECT_EQ(std::string(reinterpret_cast<const char *>(shortName.data())), "Pixel");
-    EXPECT_EQ(toHex(shortName.data() + 64, 4), "00080010");
+    EXPECT_EQ(ToHex(shortName.data() + 64, 4), "00080010");
 }
 
 TEST(VideoWire, PacketHeadersAndClipboardMessage)
 {
-    auto h = encodePacketHeader(kConfigPts, 34);
-    EXPECT_EQ(toHex(h.data(), h.size()), "ffffffffffffffff00000022");
-    h = encodePacketHeader(0x0102030405060708, 0x0A0B0C0D);
-    EXPECT_EQ(toHex(h.data(), h.size()), "01020304050607080a0b0c0d");
-    const auto m = encodeClipboardMessage("abc");
-    EXPECT_EQ(toHex(m.data(), m.size()), "0000000003616263");
+    auto h = EncodePacketHeader(kConfigPts, 34);
+    EXPECT_EQ(ToHex(h.data(), h.size()), "ffffffffffffffff00000022");
+    h = EncodePacketHeader(0x0102030405060708, 0x0A0B0C0D);
+    EXPECT_EQ(ToHex(h.data(), h.size()), "01020304050607080a0b0c0d");
+    const auto m = EncodeClipboardMessage("abc");
+    EXPECT_EQ(ToHex(m.data(), m.size()), "0000000003616263");
 }
 
 TEST(HexText, RoundTripAndRefusal)
 {
     std::vector<uint8_t> out;
-    EXPECT_TRUE(fromHex("0a FF\n10", out));
+    EXPECT_TRUE(FromHex("0a FF\n10", out));
     EXPECT_EQ(out, (std::vector<uint8_t>{0x0A, 0xFF, 0x10}));
-    EXPECT_FALSE(fromHex("0g", out));
-    EXPECT_FALSE(fromHex("abc", out));
+    EXPECT_FALSE(FromHex("0g", out));
+    EXPECT_FALSE(FromHex("abc", out));
 }
 
 } // namespace

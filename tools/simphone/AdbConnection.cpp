@@ -32,41 +32,41 @@ AdbConnection::AdbConnection(PhoneDaemon &phone, UniqueFd socket, uint16_t local
 {
 }
 
-// run() has ended and joined every stream's threads before the last owner lets go.
+// Run() has ended and joined every stream's threads before the last owner lets go.
 AdbConnection::~AdbConnection() = default;
 
-void AdbConnection::close() { ::shutdown(socket_.get(), SHUT_RDWR); }
+void AdbConnection::Close() { ::shutdown(socket_.Get(), SHUT_RDWR); }
 
-bool AdbConnection::send(uint32_t command, uint32_t arg0, uint32_t arg1, const std::vector<uint8_t> &payload)
+bool AdbConnection::Send(uint32_t command, uint32_t arg0, uint32_t arg1, const std::vector<uint8_t> &payload)
 {
-    const auto bytes = encodeAdbMessage({command, arg0, arg1, payload});
+    const auto bytes = EncodeAdbMessage({command, arg0, arg1, payload});
     std::lock_guard lock(writeMutex_);
-    return writeAll(socket_.get(), bytes.data(), bytes.size());
+    return WriteAll(socket_.Get(), bytes.data(), bytes.size());
 }
 
-bool AdbConnection::sendText(uint32_t command, uint32_t arg0, uint32_t arg1, const std::string &text)
+bool AdbConnection::SendText(uint32_t command, uint32_t arg0, uint32_t arg1, const std::string &text)
 {
-    return send(command, arg0, arg1, std::vector<uint8_t>(text.begin(), text.end()));
+    return Send(command, arg0, arg1, std::vector<uint8_t>(text.begin(), text.end()));
 }
 
-void AdbConnection::run()
+void AdbConnection::Run()
 {
     for (;;) {
         uint8_t header[adb::kHeaderSize];
-        if (!readExact(socket_.get(), header, sizeof header))
+        if (!ReadExact(socket_.Get(), header, sizeof header))
             break;
         AdbHeader h;
-        if (!decodeAdbHeader(header, h)) {
-            phone_.log().event("adb-bad-header", {{"port", localPort_}});
+        if (!DecodeAdbHeader(header, h)) {
+            phone_.Log().Event("adb-bad-header", {{"port", localPort_}});
             break;
         }
         AdbMessage msg{h.command, h.arg0, h.arg1, std::vector<uint8_t>(h.length)};
-        if (h.length > 0 && !readExact(socket_.get(), msg.payload.data(), h.length))
+        if (h.length > 0 && !ReadExact(socket_.Get(), msg.payload.data(), h.length))
             break;
-        handle(msg);
+        Handle(msg);
     }
     // The host hears of the end at once, not when this object is released.
-    close();
+    Close();
     std::vector<std::shared_ptr<Stream>> all;
     {
         std::lock_guard lock(mutex_);
@@ -77,13 +77,13 @@ void AdbConnection::run()
     }
     changed_.notify_all();
     for (auto &stream : all)
-        endStream(stream);
-    phone_.log().event("adb-disconnected", {{"port", localPort_}});
-    reapFinished(true);
+        EndStream(stream);
+    phone_.Log().Event("adb-disconnected", {{"port", localPort_}});
+    ReapFinished(true);
     finished_ = true;
 }
 
-void AdbConnection::handle(const AdbMessage &msg)
+void AdbConnection::Handle(const AdbMessage &msg)
 {
     State state;
     {
@@ -95,11 +95,11 @@ void AdbConnection::handle(const AdbMessage &msg)
         std::lock_guard lock(mutex_);
         maxPayload_ = std::clamp<uint32_t>(msg.arg1, 1024, adb::kMaxPayload);
     }
-        phone_.log().event("adb-connect", {{"port", localPort_}, {"banner", msg.payloadText()}});
-        handleConnect();
+        phone_.Log().Event("adb-connect", {{"port", localPort_}, {"banner", msg.PayloadText()}});
+        HandleConnect();
         return;
     case adb::kAuth:
-        handleAuth(msg);
+        HandleAuth(msg);
         return;
     default:
         break;
@@ -108,49 +108,49 @@ void AdbConnection::handle(const AdbMessage &msg)
         return; // streams only once the host is accepted
     switch (msg.command) {
     case adb::kOpen:
-        handleOpen(msg);
+        HandleOpen(msg);
         break;
     case adb::kOkay:
-        handleOkay(msg);
+        HandleOkay(msg);
         break;
     case adb::kWrte:
-        handleWrite(msg);
+        HandleWrite(msg);
         break;
     case adb::kClse:
-        handleClose(msg);
+        HandleClose(msg);
         break;
     default:
         break;
     }
 }
 
-void AdbConnection::handleConnect()
+void AdbConnection::HandleConnect()
 {
-    if (phone_.isAuthorized()) {
-        goOnline();
+    if (phone_.IsAuthorized()) {
+        GoOnline();
         return;
     }
     {
         std::lock_guard lock(mutex_);
         state_ = State::AwaitingKey;
     }
-    sendToken();
+    SendToken();
 }
 
-void AdbConnection::sendToken()
+void AdbConnection::SendToken()
 {
     static thread_local std::mt19937 random{std::random_device{}()};
     std::vector<uint8_t> token(20);
     for (auto &b : token)
         b = static_cast<uint8_t>(random());
-    send(adb::kAuth, adb::kAuthToken, 0, token);
+    Send(adb::kAuth, adb::kAuthToken, 0, token);
 }
 
-void AdbConnection::handleAuth(const AdbMessage &msg)
+void AdbConnection::HandleAuth(const AdbMessage &msg)
 {
     if (msg.arg0 == adb::kAuthSignature) {
         // No signature is ever good enough: the host then offers its public key.
-        sendToken();
+        SendToken();
     } else if (msg.arg0 == adb::kAuthPublicKey) {
         {
             std::lock_guard lock(mutex_);
@@ -158,24 +158,24 @@ void AdbConnection::handleAuth(const AdbMessage &msg)
                 return;
             state_ = State::AwaitingUser;
         }
-        phone_.log().event("adb-key-offered", {{"port", localPort_}});
-        phone_.keyOffered();
-        if (phone_.isAuthorized())
-            authorize();
+        phone_.Log().Event("adb-key-offered", {{"port", localPort_}});
+        phone_.KeyOffered();
+        if (phone_.IsAuthorized())
+            Authorize();
     }
 }
 
-void AdbConnection::authorize()
+void AdbConnection::Authorize()
 {
     {
         std::lock_guard lock(mutex_);
         if (state_ != State::AwaitingUser && state_ != State::AwaitingKey)
             return;
     }
-    goOnline();
+    GoOnline();
 }
 
-void AdbConnection::goOnline()
+void AdbConnection::GoOnline()
 {
     {
         std::lock_guard lock(mutex_);
@@ -183,22 +183,22 @@ void AdbConnection::goOnline()
             return;
         state_ = State::Online;
     }
-    sendText(adb::kCnxn, adb::kVersion, adb::kMaxPayload, phone_.banner());
-    phone_.log().event("adb-online", {{"port", localPort_}});
+    SendText(adb::kCnxn, adb::kVersion, adb::kMaxPayload, phone_.Banner());
+    phone_.Log().Event("adb-online", {{"port", localPort_}});
 }
 
-std::shared_ptr<AdbConnection::Stream> AdbConnection::find(uint32_t localId)
+std::shared_ptr<AdbConnection::Stream> AdbConnection::Find(uint32_t localId)
 {
     std::lock_guard lock(mutex_);
     auto it = streams_.find(localId);
     return it == streams_.end() ? nullptr : it->second;
 }
 
-bool AdbConnection::startStream(uint32_t remoteId, std::function<void(UniqueFd)> body)
+bool AdbConnection::StartStream(uint32_t remoteId, std::function<void(UniqueFd)> body)
 {
     auto stream = std::make_shared<Stream>();
     UniqueFd far;
-    if (!makeSocketPair(stream->bridge, far))
+    if (!MakeSocketPair(stream->bridge, far))
         return false;
     stream->remoteId = remoteId;
     stream->opened = true;
@@ -209,8 +209,8 @@ bool AdbConnection::startStream(uint32_t remoteId, std::function<void(UniqueFd)>
         stream->localId = nextId_++;
         streams_[stream->localId] = stream;
     }
-    send(adb::kOkay, stream->localId, remoteId);
-    startPump(stream);
+    Send(adb::kOkay, stream->localId, remoteId);
+    StartPump(stream);
     ++stream->threadsRunning;
     stream->service = std::thread([stream, body = std::move(body), fd = std::move(far)]() mutable {
         body(std::move(fd));
@@ -219,16 +219,16 @@ bool AdbConnection::startStream(uint32_t remoteId, std::function<void(UniqueFd)>
     return true;
 }
 
-void AdbConnection::startPump(const std::shared_ptr<Stream> &stream)
+void AdbConnection::StartPump(const std::shared_ptr<Stream> &stream)
 {
     ++stream->threadsRunning;
     stream->pump = std::thread([this, stream] {
-        pump(stream);
+        Pump(stream);
         --stream->threadsRunning;
     });
 }
 
-void AdbConnection::pump(const std::shared_ptr<Stream> &stream)
+void AdbConnection::Pump(const std::shared_ptr<Stream> &stream)
 {
     uint32_t chunk;
     {
@@ -237,7 +237,7 @@ void AdbConnection::pump(const std::shared_ptr<Stream> &stream)
     }
     std::vector<uint8_t> buffer(chunk);
     for (;;) {
-        const long n = readSome(stream->bridge.get(), buffer.data(), buffer.size());
+        const long n = ReadSome(stream->bridge.Get(), buffer.data(), buffer.size());
         if (n <= 0)
             break;
         uint32_t remoteId;
@@ -249,7 +249,7 @@ void AdbConnection::pump(const std::shared_ptr<Stream> &stream)
             stream->writeAcked = false;
             remoteId = stream->remoteId;
         }
-        if (!send(adb::kWrte, stream->localId, remoteId, std::vector<uint8_t>(buffer.begin(), buffer.begin() + n)))
+        if (!Send(adb::kWrte, stream->localId, remoteId, std::vector<uint8_t>(buffer.begin(), buffer.begin() + n)))
             break;
     }
     // The service ended its side: tell the host, once.
@@ -266,20 +266,20 @@ void AdbConnection::pump(const std::shared_ptr<Stream> &stream)
         std::unique_lock lock(stream->mutex);
         stream->changed.wait_for(lock, 2s, [&] { return stream->writeAcked; });
     }
-    send(adb::kClse, stream->localId, remoteId);
+    Send(adb::kClse, stream->localId, remoteId);
     std::lock_guard lock(mutex_);
     if (streams_.erase(stream->localId))
         ended_.push_back(stream);
 }
 
-void AdbConnection::endStream(const std::shared_ptr<Stream> &stream)
+void AdbConnection::EndStream(const std::shared_ptr<Stream> &stream)
 {
     {
         std::lock_guard lock(stream->mutex);
         stream->closed = true;
     }
     stream->changed.notify_all();
-    ::shutdown(stream->bridge.get(), SHUT_RDWR);
+    ::shutdown(stream->bridge.Get(), SHUT_RDWR);
     std::lock_guard lock(mutex_);
     ended_.push_back(stream);
 }
@@ -287,7 +287,7 @@ void AdbConnection::endStream(const std::shared_ptr<Stream> &stream)
 // Joins the threads of ended streams: with `all`, every one (the connection is over, so none
 // waits for this reader thread any more); otherwise only those whose threads have finished, as a
 // server still starting may wait for a packet that only this thread can deliver.
-void AdbConnection::reapFinished(bool all)
+void AdbConnection::ReapFinished(bool all)
 {
     std::vector<std::shared_ptr<Stream>> done;
     {
@@ -308,53 +308,53 @@ void AdbConnection::reapFinished(bool all)
     }
 }
 
-void AdbConnection::handleOpen(const AdbMessage &msg)
+void AdbConnection::HandleOpen(const AdbMessage &msg)
 {
-    reapFinished(false);
-    const std::string service = msg.payloadText();
+    ReapFinished(false);
+    const std::string service = msg.PayloadText();
     const uint32_t remoteId = msg.arg0;
-    phone_.log().event("adb-open", {{"service", service}, {"port", localPort_}});
+    phone_.Log().Event("adb-open", {{"service", service}, {"port", localPort_}});
     bool started = false;
     auto self = shared_from_this();
     if (service.rfind("shell", 0) == 0 || service.rfind("exec:", 0) == 0) {
-        started = startStream(
-            remoteId, [self, service](UniqueFd fd) { runShellService(service, std::move(fd), self->phone_, self); });
+        started = StartStream(
+            remoteId, [self, service](UniqueFd fd) { RunShellService(service, std::move(fd), self->phone_, self); });
     } else if (service == "sync:") {
-        started = startStream(remoteId, [self](UniqueFd fd) { runSyncService(std::move(fd), self->phone_); });
+        started = StartStream(remoteId, [self](UniqueFd fd) { RunSyncService(std::move(fd), self->phone_); });
     } else if (service.rfind("reverse:", 0) == 0) {
         bool ok = false;
-        const std::string reply = reverseRequest(service.substr(8), ok);
-        started = startStream(remoteId, [reply](UniqueFd fd) { writeAll(fd.get(), reply.data(), reply.size()); });
+        const std::string reply = ReverseRequest(service.substr(8), ok);
+        started = StartStream(remoteId, [reply](UniqueFd fd) { WriteAll(fd.Get(), reply.data(), reply.size()); });
     } else if (service.rfind("tcpip:", 0) == 0) {
         const std::string port = service.substr(6);
-        const bool ok = phone_.listenTcpip(port);
+        const bool ok = phone_.ListenTcpip(port);
         const std::string reply = ok ? "restarting in TCP mode port: " + port + "\n" : "invalid port\n";
-        started = startStream(remoteId, [reply](UniqueFd fd) { writeAll(fd.get(), reply.data(), reply.size()); });
+        started = StartStream(remoteId, [reply](UniqueFd fd) { WriteAll(fd.Get(), reply.data(), reply.size()); });
     } else if (service == "usb:") {
-        started = startStream(remoteId, [self](UniqueFd fd) {
+        started = StartStream(remoteId, [self](UniqueFd fd) {
             const std::string reply = "restarting in USB mode\n";
-            writeAll(fd.get(), reply.data(), reply.size());
-            fd.reset();
-            self->phone_.switchToUsbSoon();
+            WriteAll(fd.Get(), reply.data(), reply.size());
+            fd = UniqueFd();
+            self->phone_.SwitchToUsbSoon();
         });
-    } else if (service.rfind("localabstract:", 0) == 0 && phone_.hasAbstractListener(service.substr(14))) {
-        started = startStream(remoteId, [self, name = service.substr(14)](UniqueFd fd) {
-            self->phone_.connectAbstract(name, std::move(fd));
+    } else if (service.rfind("localabstract:", 0) == 0 && phone_.HasAbstractListener(service.substr(14))) {
+        started = StartStream(remoteId, [self, name = service.substr(14)](UniqueFd fd) {
+            self->phone_.ConnectAbstract(name, std::move(fd));
         });
     }
     if (!started) {
-        phone_.log().event("adb-refused", {{"service", service}});
-        send(adb::kClse, 0, remoteId);
+        phone_.Log().Event("adb-refused", {{"service", service}});
+        Send(adb::kClse, 0, remoteId);
     }
 }
 
-std::string AdbConnection::reverseRequest(const std::string &request, bool &ok)
+std::string AdbConnection::ReverseRequest(const std::string &request, bool &ok)
 {
     auto fail = [&](const std::string &message) {
         char length[5];
         std::snprintf(length, sizeof length, "%04zx", message.size());
         ok = false;
-        phone_.log().event("reverse-failed", {{"request", request}, {"message", message}});
+        phone_.Log().Event("reverse-failed", {{"request", request}, {"message", message}});
         return "FAIL" + std::string(length) + message;
     };
     ok = true;
@@ -369,14 +369,14 @@ std::string AdbConnection::reverseRequest(const std::string &request, bool &ok)
     }
     if (request == "killforward-all") {
         reverse_.clear();
-        phone_.log().event("reverse-removed-all");
+        phone_.Log().Event("reverse-removed-all");
         return "OKAY";
     }
     if (request.rfind("killforward:", 0) == 0) {
         const std::string local = request.substr(12);
         if (!reverse_.erase(local))
             return fail("listener '" + local + "' not found");
-        phone_.log().event("reverse-removed", {{"local", local}});
+        phone_.Log().Event("reverse-removed", {{"local", local}});
         return "OKAYOKAY";
     }
     if (request.rfind("forward:", 0) == 0) {
@@ -388,7 +388,7 @@ std::string AdbConnection::reverseRequest(const std::string &request, bool &ok)
         if (semicolon == std::string::npos)
             return fail("bad forward: " + spec);
         const std::string local = spec.substr(0, semicolon), remote = spec.substr(semicolon + 1);
-        if (!phone_.allowsReverse())
+        if (!phone_.AllowsReverse())
             return fail("cannot bind listener: Operation not permitted");
         if (local.rfind("localabstract:", 0) != 0 && local.rfind("tcp:", 0) != 0)
             return fail("cannot bind listener: " + local);
@@ -397,15 +397,15 @@ std::string AdbConnection::reverseRequest(const std::string &request, bool &ok)
         if (noRebind && reverse_.count(local))
             return fail("cannot rebind existing socket");
         reverse_[local] = remote;
-        phone_.log().event("reverse-added", {{"local", local}, {"remote", remote}});
+        phone_.Log().Event("reverse-added", {{"local", local}, {"remote", remote}});
         return "OKAYOKAY";
     }
     return fail("unknown reverse request: " + request);
 }
 
-void AdbConnection::handleOkay(const AdbMessage &msg)
+void AdbConnection::HandleOkay(const AdbMessage &msg)
 {
-    auto stream = find(msg.arg1);
+    auto stream = Find(msg.arg1);
     if (!stream)
         return;
     {
@@ -419,17 +419,17 @@ void AdbConnection::handleOkay(const AdbMessage &msg)
     stream->changed.notify_all();
 }
 
-void AdbConnection::handleWrite(const AdbMessage &msg)
+void AdbConnection::HandleWrite(const AdbMessage &msg)
 {
-    auto stream = find(msg.arg1);
+    auto stream = Find(msg.arg1);
     if (!stream)
         return;
     // Writing before acknowledging keeps the host to the service's pace.
-    writeAll(stream->bridge.get(), msg.payload.data(), msg.payload.size());
-    send(adb::kOkay, stream->localId, msg.arg0);
+    WriteAll(stream->bridge.Get(), msg.payload.data(), msg.payload.size());
+    Send(adb::kOkay, stream->localId, msg.arg0);
 }
 
-void AdbConnection::handleClose(const AdbMessage &msg)
+void AdbConnection::HandleClose(const AdbMessage &msg)
 {
     std::shared_ptr<Stream> stream;
     {
@@ -440,28 +440,28 @@ void AdbConnection::handleClose(const AdbMessage &msg)
         stream = it->second;
         streams_.erase(it);
     }
-    endStream(stream);
+    EndStream(stream);
 }
 
-UniqueFd AdbConnection::openReverse(const std::string &localSpec, std::chrono::milliseconds timeout)
+UniqueFd AdbConnection::OpenReverse(const std::string &localSpec, std::chrono::milliseconds timeout)
 {
     std::string remote;
     auto stream = std::make_shared<Stream>();
     UniqueFd far;
-    if (!makeSocketPair(stream->bridge, far))
-        return {};
+    if (!MakeSocketPair(stream->bridge, far))
+        return UniqueFd();
     stream->opened = false;
     {
         std::lock_guard lock(mutex_);
         auto it = reverse_.find(localSpec);
         if (it == reverse_.end() || state_ != State::Online)
-            return {};
+            return UniqueFd();
         remote = it->second;
         stream->localId = nextId_++;
         streams_[stream->localId] = stream;
     }
     // Only exactly the registered host side may be opened: adb refuses anything else.
-    sendText(adb::kOpen, stream->localId, 0, remote + std::string(1, '\0'));
+    SendText(adb::kOpen, stream->localId, 0, remote + std::string(1, '\0'));
     bool opened;
     {
         std::unique_lock lock(stream->mutex);
@@ -472,11 +472,11 @@ UniqueFd AdbConnection::openReverse(const std::string &localSpec, std::chrono::m
         std::lock_guard lock(mutex_);
         if (streams_.erase(stream->localId))
             ended_.push_back(stream);
-        phone_.log().event("reverse-open-failed", {{"remote", remote}});
-        return {};
+        phone_.Log().Event("reverse-open-failed", {{"remote", remote}});
+        return UniqueFd();
     }
-    startPump(stream);
-    phone_.log().event("reverse-opened", {{"remote", remote}});
+    StartPump(stream);
+    phone_.Log().Event("reverse-opened", {{"remote", remote}});
     return far;
 }
 

@@ -5,8 +5,8 @@
 // service works on a plain descriptor; a pump thread per stream turns what the service writes
 // into WRTE packets, one outstanding at a time.
 
+#include "platform/files/UniqueFd.h"
 #include "tools/simphone/AdbMessage.h"
-#include "tools/simphone/UniqueFd.h"
 
 #include <atomic>
 #include <chrono>
@@ -31,42 +31,42 @@ public:
     AdbConnection &operator=(const AdbConnection &) = delete;
 
     // Reads and answers packets until the connection ends (own thread); then ends every stream.
-    void run();
+    void Run();
     // Ends the connection from any thread.
-    void close();
-    bool finished() const { return finished_; }
+    void Close();
+    bool Finished() const { return finished_; }
     // The phone's port this connection came in on.
-    uint16_t localPort() const { return localPort_; }
+    uint16_t LocalPort() const { return localPort_; }
     // The user allowed this computer: a connection waiting for that goes online.
-    void authorize();
+    void Authorize();
 
     // Reverse tunnel: opens the host side registered for `localSpec` ("localabstract:pivrel");
     // the phone's end of the new stream, or invalid when there is no rule or the host refuses.
-    UniqueFd openReverse(const std::string &localSpec, std::chrono::milliseconds timeout);
+    UniqueFd OpenReverse(const std::string &localSpec, std::chrono::milliseconds timeout);
 
 private:
     struct Stream;
     enum class State { Handshake, AwaitingKey, AwaitingUser, Online, Closed };
 
-    bool send(uint32_t command, uint32_t arg0, uint32_t arg1, const std::vector<uint8_t> &payload = {});
-    bool sendText(uint32_t command, uint32_t arg0, uint32_t arg1, const std::string &text);
-    void handle(const AdbMessage &msg);
-    void handleConnect();
-    void handleAuth(const AdbMessage &msg);
-    void handleOpen(const AdbMessage &msg);
-    void handleOkay(const AdbMessage &msg);
-    void handleWrite(const AdbMessage &msg);
-    void handleClose(const AdbMessage &msg);
-    void sendToken();
-    void goOnline();
-    std::shared_ptr<Stream> find(uint32_t localId);
+    bool Send(uint32_t command, uint32_t arg0, uint32_t arg1, const std::vector<uint8_t> &payload = {});
+    bool SendText(uint32_t command, uint32_t arg0, uint32_t arg1, const std::string &text);
+    void Handle(const AdbMessage &msg);
+    void HandleConnect();
+    void HandleAuth(const AdbMessage &msg);
+    void HandleOpen(const AdbMessage &msg);
+    void HandleOkay(const AdbMessage &msg);
+    void HandleWrite(const AdbMessage &msg);
+    void HandleClose(const AdbMessage &msg);
+    void SendToken();
+    void GoOnline();
+    std::shared_ptr<Stream> Find(uint32_t localId);
     // A stream whose service body runs on its own thread with the far end of the bridge.
-    bool startStream(uint32_t remoteId, std::function<void(UniqueFd)> body);
-    void startPump(const std::shared_ptr<Stream> &stream);
-    void pump(const std::shared_ptr<Stream> &stream);
-    void endStream(const std::shared_ptr<Stream> &stream);
-    std::string reverseRequest(const std::string &request, bool &ok);
-    void reapFinished(bool all);
+    bool StartStream(uint32_t remoteId, std::function<void(UniqueFd)> body);
+    void StartPump(const std::shared_ptr<Stream> &stream);
+    void Pump(const std::shared_ptr<Stream> &stream);
+    void EndStream(const std::shared_ptr<Stream> &stream);
+    std::string ReverseRequest(const std::string &request, bool &ok);
+    void ReapFinished(bool all);
 
     PhoneDaemon &phone_;
     UniqueFd socket_;

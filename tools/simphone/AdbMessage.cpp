@@ -6,13 +6,13 @@ namespace pivrel::simphone {
 
 namespace {
 
-void putLe32(std::vector<uint8_t> &out, uint32_t v)
+void PutLe32(std::vector<uint8_t> &out, uint32_t v)
 {
     for (int i = 0; i < 4; ++i)
         out.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
 
-uint32_t getLe32(const uint8_t *p)
+uint32_t GetLe32(const uint8_t *p)
 {
     return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
            static_cast<uint32_t>(p[3]) << 24;
@@ -20,36 +20,36 @@ uint32_t getLe32(const uint8_t *p)
 
 } // namespace
 
-std::string AdbMessage::payloadText() const
+std::string AdbMessage::PayloadText() const
 {
     const auto end = std::find(payload.begin(), payload.end(), uint8_t{0});
     return std::string(payload.begin(), end);
 }
 
-std::vector<uint8_t> encodeAdbMessage(const AdbMessage &msg)
+std::vector<uint8_t> EncodeAdbMessage(const AdbMessage &msg)
 {
     uint32_t sum = 0;
     for (uint8_t b : msg.payload)
         sum += b;
     std::vector<uint8_t> out;
     out.reserve(adb::kHeaderSize + msg.payload.size());
-    putLe32(out, msg.command);
-    putLe32(out, msg.arg0);
-    putLe32(out, msg.arg1);
-    putLe32(out, static_cast<uint32_t>(msg.payload.size()));
-    putLe32(out, sum);
-    putLe32(out, msg.command ^ 0xffffffffu);
+    PutLe32(out, msg.command);
+    PutLe32(out, msg.arg0);
+    PutLe32(out, msg.arg1);
+    PutLe32(out, static_cast<uint32_t>(msg.payload.size()));
+    PutLe32(out, sum);
+    PutLe32(out, msg.command ^ 0xffffffffu);
     out.insert(out.end(), msg.payload.begin(), msg.payload.end());
     return out;
 }
 
-bool decodeAdbHeader(const uint8_t *bytes, AdbHeader &out)
+bool DecodeAdbHeader(const uint8_t *bytes, AdbHeader &out)
 {
-    out.command = getLe32(bytes);
-    out.arg0 = getLe32(bytes + 4);
-    out.arg1 = getLe32(bytes + 8);
-    out.length = getLe32(bytes + 12);
-    const uint32_t magic = getLe32(bytes + 20);
+    out.command = GetLe32(bytes);
+    out.arg0 = GetLe32(bytes + 4);
+    out.arg1 = GetLe32(bytes + 8);
+    out.length = GetLe32(bytes + 12);
+    const uint32_t magic = GetLe32(bytes + 20);
     switch (out.command) {
     case adb::kCnxn:
     case adb::kAuth:
@@ -64,7 +64,7 @@ bool decodeAdbHeader(const uint8_t *bytes, AdbHeader &out)
     return magic == (out.command ^ 0xffffffffu) && out.length <= adb::kMaxPayload;
 }
 
-std::string adbCommandName(uint32_t command)
+std::string AdbCommandName(uint32_t command)
 {
     std::string name;
     for (int i = 0; i < 4; ++i)

@@ -31,10 +31,10 @@ struct AdbMessage {
     uint32_t arg1 = 0;
     std::vector<uint8_t> payload;
 
-    std::string payloadText() const; // up to the first zero byte
+    std::string PayloadText() const; // up to the first zero byte
 };
 
-std::vector<uint8_t> encodeAdbMessage(const AdbMessage &msg);
+std::vector<uint8_t> EncodeAdbMessage(const AdbMessage &msg);
 
 struct AdbHeader {
     uint32_t command = 0;
@@ -45,9 +45,9 @@ struct AdbHeader {
 
 // Reads a header; false when the magic does not match the command, the command is unknown or
 // the length is above the largest payload either side may send.
-bool decodeAdbHeader(const uint8_t *bytes, AdbHeader &out);
+bool DecodeAdbHeader(const uint8_t *bytes, AdbHeader &out);
 
 // "CNXN", "OKAY", ... for logs.
-std::string adbCommandName(uint32_t command);
+std::string AdbCommandName(uint32_t command);
 
 } // namespace pivrel::simphone

@@ -13,25 +13,25 @@ AdbServerLink::AdbServerLink(PhoneDaemon &phone, std::shared_ptr<AdbConnection> 
 {
 }
 
-AdbServerLink::~AdbServerLink() { stopListening(); }
+AdbServerLink::~AdbServerLink() { StopListening(); }
 
-UniqueFd AdbServerLink::connect()
+UniqueFd AdbServerLink::Connect()
 {
-    return connection_->openReverse(std::string("localabstract:") + kSocketName, std::chrono::seconds(5));
+    return connection_->OpenReverse(std::string("localabstract:") + kSocketName, std::chrono::seconds(5));
 }
 
-bool AdbServerLink::listen()
+bool AdbServerLink::Listen()
 {
-    listening_ = phone_.listenAbstract(kSocketName, &listener_);
+    listening_ = phone_.ListenAbstract(kSocketName, &listener_);
     return listening_;
 }
 
-UniqueFd AdbServerLink::accept(std::chrono::milliseconds timeout) { return listener_.take(timeout); }
+UniqueFd AdbServerLink::Accept(std::chrono::milliseconds timeout) { return listener_.Take(timeout); }
 
-void AdbServerLink::stopListening()
+void AdbServerLink::StopListening()
 {
     if (listening_)
-        phone_.unlistenAbstract(kSocketName, &listener_);
+        phone_.UnlistenAbstract(kSocketName, &listener_);
     listening_ = false;
 }
 

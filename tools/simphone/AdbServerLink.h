@@ -16,10 +16,10 @@ class AdbServerLink : public ServerLink {
 public:
     AdbServerLink(PhoneDaemon &phone, std::shared_ptr<AdbConnection> connection);
     ~AdbServerLink() override;
-    UniqueFd connect() override;
-    bool listen() override;
-    UniqueFd accept(std::chrono::milliseconds timeout) override;
-    void stopListening() override;
+    UniqueFd Connect() override;
+    bool Listen() override;
+    UniqueFd Accept(std::chrono::milliseconds timeout) override;
+    void StopListening() override;
 
 private:
     PhoneDaemon &phone_;

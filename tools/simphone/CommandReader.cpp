@@ -11,42 +11,42 @@ namespace {
 constexpr size_t kMaxLine = 1 << 20;
 }
 
-CommandReader::~CommandReader() { stop(); }
+CommandReader::~CommandReader() { Stop(); }
 
-bool CommandReader::start(const std::string &path, Handler handler, std::string &error)
+bool CommandReader::Start(const std::string &path, Handler handler, std::string &error)
 {
     if (::mkfifo(path.c_str(), 0600) < 0 && errno != EEXIST) {
         error = "cannot create " + path;
         return false;
     }
     // Read-write keeps the pipe open between writers, so a writer closing never ends the reader.
-    fifo_.reset(::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC));
+    fifo_ = UniqueFd(::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC));
     int wake[2];
-    if (!fifo_.valid() || ::pipe2(wake, O_CLOEXEC) < 0) {
+    if (!fifo_.Valid() || ::pipe2(wake, O_CLOEXEC) < 0) {
         error = "cannot open " + path;
         return false;
     }
-    wakeRead_.reset(wake[0]);
-    wakeWrite_.reset(wake[1]);
+    wakeRead_ = UniqueFd(wake[0]);
+    wakeWrite_ = UniqueFd(wake[1]);
     handler_ = std::move(handler);
-    thread_ = std::thread([this] { run(); });
+    thread_ = std::thread([this] { Run(); });
     return true;
 }
 
-void CommandReader::stop()
+void CommandReader::Stop()
 {
     if (!thread_.joinable())
         return;
     const char byte = 0;
-    [[maybe_unused]] auto n = ::write(wakeWrite_.get(), &byte, 1);
+    [[maybe_unused]] auto n = ::write(wakeWrite_.Get(), &byte, 1);
     thread_.join();
 }
 
-void CommandReader::run()
+void CommandReader::Run()
 {
     std::string pending;
     for (;;) {
-        pollfd fds[2] = {{fifo_.get(), POLLIN, 0}, {wakeRead_.get(), POLLIN, 0}};
+        pollfd fds[2] = {{fifo_.Get(), POLLIN, 0}, {wakeRead_.Get(), POLLIN, 0}};
         if (::poll(fds, 2, -1) < 0) {
             if (errno == EINTR)
                 continue;
@@ -55,7 +55,7 @@ void CommandReader::run()
         if (fds[1].revents)
             return;
         char buffer[4096];
-        const ssize_t n = ::read(fifo_.get(), buffer, sizeof buffer);
+        const ssize_t n = ::read(fifo_.Get(), buffer, sizeof buffer);
         if (n <= 0)
             continue;
         pending.append(buffer, static_cast<size_t>(n));

@@ -3,7 +3,7 @@
 // each to a callback on the reader's own thread. Lines that are not JSON objects are reported
 // through the same callback as {"bad_command": text}.
 
-#include "tools/simphone/UniqueFd.h"
+#include "platform/files/UniqueFd.h"
 
 #include <functional>
 #include <string>
@@ -22,11 +22,11 @@ public:
     CommandReader(const CommandReader &) = delete;
     CommandReader &operator=(const CommandReader &) = delete;
 
-    bool start(const std::string &path, Handler handler, std::string &error);
-    void stop();
+    bool Start(const std::string &path, Handler handler, std::string &error);
+    void Stop();
 
 private:
-    void run();
+    void Run();
 
     Handler handler_;
     UniqueFd fifo_;

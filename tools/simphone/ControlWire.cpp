@@ -1,6 +1,6 @@
 #include "tools/simphone/ControlWire.h"
 
-#include "tools/simphone/BigEndian.h"
+#include "platform/net/BigEndian.h"
 
 #include <cctype>
 
@@ -8,10 +8,10 @@ namespace pivrel::simphone {
 
 namespace {
 
-int32_t readSigned32(const uint8_t *p) { return static_cast<int32_t>(static_cast<uint32_t>(readBigEndian(p, 4))); }
+int32_t ReadSigned32(const uint8_t *p) { return static_cast<int32_t>(GetU32(p)); }
 
 // Fixed sizes by type; 0 for the two types carrying a text.
-size_t fixedSize(ControlType type)
+size_t FixedSize(ControlType type)
 {
     switch (type) {
     case ControlType::InjectKeycode:
@@ -30,7 +30,7 @@ size_t fixedSize(ControlType type)
     }
 }
 
-const char *typeName(ControlType type)
+const char *TypeName(ControlType type)
 {
     switch (type) {
     case ControlType::InjectKeycode:
@@ -59,15 +59,15 @@ const char *typeName(ControlType type)
     return "unknown";
 }
 
-void readPosition(const uint8_t *p, ControlMessage &out)
+void ReadPosition(const uint8_t *p, ControlMessage &out)
 {
-    out.x = readSigned32(p);
-    out.y = readSigned32(p + 4);
-    out.screenWidth = static_cast<uint16_t>(readBigEndian(p + 8, 2));
-    out.screenHeight = static_cast<uint16_t>(readBigEndian(p + 10, 2));
+    out.x = ReadSigned32(p);
+    out.y = ReadSigned32(p + 4);
+    out.screenWidth = GetU16(p + 8);
+    out.screenHeight = GetU16(p + 10);
 }
 
-void describePosition(const ControlMessage &msg, nlohmann::ordered_json &j)
+void DescribePosition(const ControlMessage &msg, nlohmann::ordered_json &j)
 {
     j["x"] = msg.x;
     j["y"] = msg.y;
@@ -77,7 +77,7 @@ void describePosition(const ControlMessage &msg, nlohmann::ordered_json &j)
 
 } // namespace
 
-ParseResult parseControlMessage(const uint8_t *data, size_t size, ControlMessage &out)
+ParseResult ParseControlMessage(const uint8_t *data, size_t size, ControlMessage &out)
 {
     if (size < 1)
         return {ParseStatus::Incomplete, 0};
@@ -86,12 +86,12 @@ ParseResult parseControlMessage(const uint8_t *data, size_t size, ControlMessage
     out = ControlMessage{};
     out.type = static_cast<ControlType>(data[0]);
 
-    size_t total = fixedSize(out.type);
+    size_t total = FixedSize(out.type);
     if (total == 0) {
         const size_t lengthAt = out.type == ControlType::SetClipboard ? 2 : 1;
         if (size < lengthAt + 4)
             return {ParseStatus::Incomplete, 0};
-        const auto n = static_cast<uint32_t>(readBigEndian(data + lengthAt, 4));
+        const auto n = GetU32(data + lengthAt);
         const uint32_t limit = out.type == ControlType::SetClipboard ? kMaxControlText - 1 : kMaxControlText;
         if (n > limit)
             return {ParseStatus::Invalid, 0};
@@ -108,21 +108,21 @@ ParseResult parseControlMessage(const uint8_t *data, size_t size, ControlMessage
     switch (out.type) {
     case ControlType::InjectKeycode:
         out.action = data[1];
-        out.keycode = static_cast<uint32_t>(readBigEndian(data + 2, 4));
-        out.repeat = static_cast<uint32_t>(readBigEndian(data + 6, 4));
-        out.metastate = static_cast<uint32_t>(readBigEndian(data + 10, 4));
+        out.keycode = GetU32(data + 2);
+        out.repeat = GetU32(data + 6);
+        out.metastate = GetU32(data + 10);
         break;
     case ControlType::InjectTouch:
         out.action = data[1];
-        out.pointerId = readBigEndian(data + 2, 8);
-        readPosition(data + 10, out);
-        out.pressure = static_cast<uint16_t>(readBigEndian(data + 22, 2));
-        out.buttons = static_cast<uint32_t>(readBigEndian(data + 24, 4));
+        out.pointerId = GetU64(data + 2);
+        ReadPosition(data + 10, out);
+        out.pressure = GetU16(data + 22);
+        out.buttons = GetU32(data + 24);
         break;
     case ControlType::InjectScroll:
-        readPosition(data + 1, out);
-        out.hscroll = readSigned32(data + 13);
-        out.vscroll = readSigned32(data + 17);
+        ReadPosition(data + 1, out);
+        out.hscroll = ReadSigned32(data + 13);
+        out.vscroll = ReadSigned32(data + 17);
         break;
     case ControlType::SetScreenPowerMode:
         out.powerMode = data[1];
@@ -134,10 +134,10 @@ ParseResult parseControlMessage(const uint8_t *data, size_t size, ControlMessage
     return {ParseStatus::Complete, total};
 }
 
-nlohmann::ordered_json describeControlMessage(const ControlMessage &msg)
+nlohmann::ordered_json DescribeControlMessage(const ControlMessage &msg)
 {
     nlohmann::ordered_json j;
-    j["msg"] = typeName(msg.type);
+    j["msg"] = TypeName(msg.type);
     switch (msg.type) {
     case ControlType::InjectKeycode:
         j["action"] = msg.action;
@@ -151,12 +151,12 @@ nlohmann::ordered_json describeControlMessage(const ControlMessage &msg)
     case ControlType::InjectTouch:
         j["action"] = msg.action;
         j["pointer_id"] = msg.pointerId;
-        describePosition(msg, j);
+        DescribePosition(msg, j);
         j["pressure"] = msg.pressure;
         j["buttons"] = msg.buttons;
         break;
     case ControlType::InjectScroll:
-        describePosition(msg, j);
+        DescribePosition(msg, j);
         j["hscroll"] = msg.hscroll;
         j["vscroll"] = msg.vscroll;
         break;
@@ -170,21 +170,20 @@ nlohmann::ordered_json describeControlMessage(const ControlMessage &msg)
     default:
         break;
     }
-    j["hex"] = toHex(msg.raw.data(), msg.raw.size());
+    j["hex"] = ToHex(msg.raw.data(), msg.raw.size());
     return j;
 }
 
-std::vector<uint8_t> encodeClipboardMessage(const std::string &text)
+std::vector<uint8_t> EncodeClipboardMessage(const std::string &text)
 {
-    std::vector<uint8_t> out;
+    std::vector<uint8_t> out(5, 0);
     out.reserve(5 + text.size());
-    out.push_back(0);
-    appendBigEndian(out, text.size(), 4);
+    PutU32(out.data() + 1, static_cast<uint32_t>(text.size()));
     out.insert(out.end(), text.begin(), text.end());
     return out;
 }
 
-std::string toHex(const uint8_t *data, size_t size)
+std::string ToHex(const uint8_t *data, size_t size)
 {
     static const char digits[] = "0123456789abcdef";
     std::string out;
@@ -196,7 +195,7 @@ std::string toHex(const uint8_t *data, size_t size)
     return out;
 }
 
-bool fromHex(const std::string &hex, std::vector<uint8_t> &out)
+bool FromHex(const std::string &hex, std::vector<uint8_t> &out)
 {
     out.clear();
     int high = -1;

@@ -57,16 +57,16 @@ struct ParseResult {
 };
 
 // Parses the message at the start of `data`.
-ParseResult parseControlMessage(const uint8_t *data, size_t size, ControlMessage &out);
+ParseResult ParseControlMessage(const uint8_t *data, size_t size, ControlMessage &out);
 
 // One JSON object describing the message for the test log (type name, fields, bytes in hex).
-nlohmann::ordered_json describeControlMessage(const ControlMessage &msg);
+nlohmann::ordered_json DescribeControlMessage(const ControlMessage &msg);
 
 // Device message carrying the phone's clipboard text.
-std::vector<uint8_t> encodeClipboardMessage(const std::string &text);
+std::vector<uint8_t> EncodeClipboardMessage(const std::string &text);
 
-std::string toHex(const uint8_t *data, size_t size);
+std::string ToHex(const uint8_t *data, size_t size);
 // Decodes hex digits (whitespace allowed); false on any other character or an odd count.
-bool fromHex(const std::string &hex, std::vector<uint8_t> &out);
+bool FromHex(const std::string &hex, std::vector<uint8_t> &out);
 
 } // namespace pivrel::simphone

@@ -4,14 +4,14 @@
 // reads and logs every control message (applying it to the screen), and sends clipboard
 // device messages. Test commands (JSON objects) can change the screen, send bytes or end it.
 //
-// run() blocks on the calling thread; command() and stop() may be called from any thread.
+// Run() blocks on the calling thread; Command() and Stop() may be called from any thread.
 
+#include "platform/files/UniqueFd.h"
 #include "tools/simphone/ControlWire.h"
 #include "tools/simphone/EventLog.h"
 #include "tools/simphone/ServerConfig.h"
 #include "tools/simphone/ServerLink.h"
 #include "tools/simphone/SyntheticScreen.h"
-#include "tools/simphone/UniqueFd.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -31,29 +31,29 @@ public:
     DeviceServer &operator=(const DeviceServer &) = delete;
 
     // Serves one session; the result is the exit code of the server process.
-    int run();
-    void command(const nlohmann::json &cmd);
-    // Ends run() soon with `exitCode`.
-    void stop(int exitCode = 0);
+    int Run();
+    void Command(const nlohmann::json &cmd);
+    // Ends Run() soon with `exitCode`.
+    void Stop(int exitCode = 0);
 
 private:
     enum class Which { Video, Control };
 
-    bool waitForStop(std::chrono::steady_clock::time_point until);
-    bool stopRequested();
-    bool connect();
-    bool connectReverse();
-    bool connectForward();
-    void adopt(Which which, UniqueFd fd);
-    void shutdownConnection(Which which);
-    void closeConnections();
-    bool send(Which which, const std::vector<uint8_t> &bytes);
-    bool sendPacket(uint64_t pts, const std::vector<uint8_t> &payload);
-    bool sendStreamFault();
-    void streamPicture();
-    void readControl();
-    void apply(const ControlMessage &msg, nlohmann::ordered_json &line);
-    void sendClipboard();
+    bool WaitForStop(std::chrono::steady_clock::time_point until);
+    bool StopRequested();
+    bool Connect();
+    bool ConnectReverse();
+    bool ConnectForward();
+    void Adopt(Which which, UniqueFd fd);
+    void ShutdownConnection(Which which);
+    void CloseConnections();
+    bool Send(Which which, const std::vector<uint8_t> &bytes);
+    bool SendPacket(uint64_t pts, const std::vector<uint8_t> &payload);
+    bool SendStreamFault();
+    void StreamPicture();
+    void ReadControl();
+    void Apply(const ControlMessage &msg, nlohmann::ordered_json &line);
+    void SendClipboard();
 
     const ServerConfig config_;
     ServerLink &link_;

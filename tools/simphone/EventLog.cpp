@@ -14,7 +14,7 @@ EventLog::~EventLog()
         std::fclose(file_);
 }
 
-void EventLog::write(const nlohmann::ordered_json &line)
+void EventLog::Write(const nlohmann::ordered_json &line)
 {
     if (!file_)
         return;
@@ -26,13 +26,13 @@ void EventLog::write(const nlohmann::ordered_json &line)
     std::fflush(file_);
 }
 
-void EventLog::event(const std::string &name, nlohmann::ordered_json fields)
+void EventLog::Event(const std::string &name, nlohmann::ordered_json fields)
 {
     nlohmann::ordered_json line;
     line["event"] = name;
     for (auto &[key, value] : fields.items())
         line[key] = value;
-    write(line);
+    Write(line);
 }
 
 } // namespace pivrel::simphone

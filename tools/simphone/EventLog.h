@@ -18,10 +18,10 @@ public:
     EventLog(const EventLog &) = delete;
     EventLog &operator=(const EventLog &) = delete;
 
-    bool isOpen() const { return file_ != nullptr; }
-    void write(const nlohmann::ordered_json &line);
+    bool IsOpen() const { return file_ != nullptr; }
+    void Write(const nlohmann::ordered_json &line);
     // Shorthand for {"event": name, ...fields}.
-    void event(const std::string &name, nlohmann::ordered_json fields = nlohmann::ordered_json::object());
+    void Event(const std::string &name, nlohmann::ordered_json fields = nlohmann::ordered_json::object());
 
 private:
     std::mutex mutex_; // guards file_ writes

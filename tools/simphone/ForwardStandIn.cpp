@@ -1,7 +1,7 @@
 #include "tools/simphone/ForwardStandIn.h"
 
+#include "platform/files/UniqueFd.h"
 #include "tools/simphone/SocketIo.h"
-#include "tools/simphone/UniqueFd.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -23,9 +23,9 @@ using namespace std::chrono_literals;
 
 constexpr auto kIdleLimit = 60s;
 
-std::string controlSocket(uint16_t port) { return forwardStandInSocket(port) + "-control"; }
+std::string ControlSocket(uint16_t port) { return ForwardStandInSocket(port) + "-control"; }
 
-std::optional<uint16_t> tcpPort(const std::string &spec)
+std::optional<uint16_t> TcpPort(const std::string &spec)
 {
     if (spec.rfind("tcp:", 0) != 0)
         return std::nullopt;
@@ -38,53 +38,53 @@ std::optional<uint16_t> tcpPort(const std::string &spec)
 }
 
 // Copies both ways until either side ends, then ends both.
-void relay(UniqueFd a, UniqueFd b)
+void Relay(UniqueFd a, UniqueFd b)
 {
     char buffer[65536];
     for (;;) {
-        pollfd fds[2] = {{a.get(), POLLIN, 0}, {b.get(), POLLIN, 0}};
+        pollfd fds[2] = {{a.Get(), POLLIN, 0}, {b.Get(), POLLIN, 0}};
         if (::poll(fds, 2, -1) < 0)
             break;
         bool ended = false;
         for (int i = 0; i < 2 && !ended; ++i) {
             if (!fds[i].revents)
                 continue;
-            const long n = readSome(fds[i].fd, buffer, sizeof buffer);
-            ended = n <= 0 || !writeAll(fds[1 - i].fd, buffer, static_cast<size_t>(n));
+            const long n = ReadSome(fds[i].fd, buffer, sizeof buffer);
+            ended = n <= 0 || !WriteAll(fds[1 - i].fd, buffer, static_cast<size_t>(n));
         }
         if (ended)
             break;
     }
 }
 
-void serve(UniqueFd listener, UniqueFd control, uint16_t port)
+void Serve(UniqueFd listener, UniqueFd control, uint16_t port)
 {
     std::atomic<int> relays{0};
     auto lastActivity = std::chrono::steady_clock::now();
-    while (listener.valid() || relays > 0) {
+    while (listener.Valid() || relays > 0) {
         if (relays == 0 && std::chrono::steady_clock::now() - lastActivity > kIdleLimit)
             break;
-        pollfd fds[2] = {{listener.get(), POLLIN, 0}, {control.get(), POLLIN, 0}};
+        pollfd fds[2] = {{listener.Get(), POLLIN, 0}, {control.Get(), POLLIN, 0}};
         if (::poll(fds, 2, 200) <= 0)
             continue;
         if (fds[1].revents) {
-            UniqueFd removal = acceptWithin(control.get(), 0ms);
-            listener.reset();
-            control.reset();
+            UniqueFd removal = AcceptWithin(control.Get(), 0ms);
+            listener = UniqueFd();
+            control = UniqueFd();
             continue;
         }
         if (!fds[0].revents)
             continue;
-        UniqueFd client = acceptWithin(listener.get(), 0ms);
-        if (!client.valid())
+        UniqueFd client = AcceptWithin(listener.Get(), 0ms);
+        if (!client.Valid())
             continue;
         lastActivity = std::chrono::steady_clock::now();
-        UniqueFd server = connectAbstract(forwardStandInSocket(port));
-        if (!server.valid())
+        UniqueFd server = ConnectAbstract(ForwardStandInSocket(port));
+        if (!server.Valid())
             continue; // nobody listens on the phone: adb closes the connection
         ++relays;
         std::thread([&relays, c = std::move(client), s = std::move(server)]() mutable {
-            relay(std::move(c), std::move(s));
+            Relay(std::move(c), std::move(s));
             --relays;
         }).detach();
     }
@@ -95,9 +95,9 @@ void serve(UniqueFd listener, UniqueFd control, uint16_t port)
 
 } // namespace
 
-std::string forwardStandInSocket(uint16_t port) { return "pivrel-simserver-forward-" + std::to_string(port); }
+std::string ForwardStandInSocket(uint16_t port) { return "pivrel-simserver-forward-" + std::to_string(port); }
 
-int runForwardStandIn(const std::vector<std::string> &adbArgs)
+int RunForwardStandIn(const std::vector<std::string> &adbArgs)
 {
     size_t i = 0;
     while (i < adbArgs.size() && adbArgs[i] != "forward")
@@ -107,21 +107,21 @@ int runForwardStandIn(const std::vector<std::string> &adbArgs)
         return 1;
     }
     if (adbArgs[i + 1] == "--remove") {
-        const auto port = tcpPort(adbArgs[i + 2]);
-        if (!port || !connectAbstract(controlSocket(*port)).valid()) {
+        const auto port = TcpPort(adbArgs[i + 2]);
+        if (!port || !ConnectAbstract(ControlSocket(*port)).Valid()) {
             std::fprintf(stderr, "error: listener '%s' not found\n", adbArgs[i + 2].c_str());
             return 1;
         }
         return 0;
     }
-    const auto port = tcpPort(adbArgs[i + 1]);
+    const auto port = TcpPort(adbArgs[i + 1]);
     if (!port || adbArgs[i + 2].rfind("localabstract:", 0) != 0) {
         std::fprintf(stderr, "error: only tcp:PORT localabstract:NAME is stood in for\n");
         return 1;
     }
-    UniqueFd listener = listenTcp("127.0.0.1", *port);
-    UniqueFd control = listenAbstract(controlSocket(*port));
-    if (!listener.valid() || !control.valid()) {
+    UniqueFd listener = ListenTcp("127.0.0.1", *port);
+    UniqueFd control = ListenAbstract(ControlSocket(*port));
+    if (!listener.Valid() || !control.Valid()) {
         std::fprintf(stderr, "error: cannot bind listener: Address already in use\n");
         return 1;
     }
@@ -137,7 +137,7 @@ int runForwardStandIn(const std::vector<std::string> &adbArgs)
     const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
     for (int fd = 0; fd <= 2; ++fd)
         ::dup2(null, fd);
-    serve(std::move(listener), std::move(control), *port);
+    Serve(std::move(listener), std::move(control), *port);
     ::_exit(0);
 }
 

@@ -13,9 +13,9 @@
 namespace pivrel::simphone {
 
 // The abstract local socket a server listens on to be reached through the stand-in of port P.
-std::string forwardStandInSocket(uint16_t port);
+std::string ForwardStandInSocket(uint16_t port);
 
 // Runs the forward or removal command given as adb arguments; the exit code adb would give.
-int runForwardStandIn(const std::vector<std::string> &adbArgs);
+int RunForwardStandIn(const std::vector<std::string> &adbArgs);
 
 } // namespace pivrel::simphone

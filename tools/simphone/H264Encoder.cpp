@@ -17,7 +17,7 @@ void H264Encoder::PictureClean::operator()(x264_picture_t *p) const
 H264Encoder::H264Encoder() = default;
 H264Encoder::~H264Encoder() = default;
 
-bool H264Encoder::open(FrameSize size, int64_t bitRate, int fps, std::string &error)
+bool H264Encoder::Open(FrameSize size, int64_t bitRate, int fps, std::string &error)
 {
     x264_param_t param;
     if (x264_param_default_preset(&param, "ultrafast", "zerolatency") < 0) {
@@ -72,7 +72,7 @@ bool H264Encoder::open(FrameSize size, int64_t bitRate, int fps, std::string &er
     return true;
 }
 
-bool H264Encoder::encode(int64_t ptsMicros, std::vector<EncodedPacket> &out)
+bool H264Encoder::Encode(int64_t ptsMicros, std::vector<EncodedPacket> &out)
 {
     if (!encoder_ || !input_)
         return false;

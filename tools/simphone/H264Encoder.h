@@ -36,13 +36,13 @@ public:
     H264Encoder(const H264Encoder &) = delete;
     H264Encoder &operator=(const H264Encoder &) = delete;
 
-    bool open(FrameSize size, int64_t bitRate, int fps, std::string &error);
+    bool Open(FrameSize size, int64_t bitRate, int fps, std::string &error);
     // SPS and PPS in byte-stream form, to be sent ahead of the first frame.
-    const std::vector<uint8_t> &configuration() const { return config_; }
-    // The picture to draw into before encode(); null before a successful open().
-    YuvPicture *picture() { return input_ ? &view_ : nullptr; }
+    const std::vector<uint8_t> &Configuration() const { return config_; }
+    // The picture to draw into before Encode(); null before a successful Open().
+    YuvPicture *Picture() { return input_ ? &view_ : nullptr; }
     // Encodes the drawn picture with a time stamp in microseconds; appends what the encoder gives.
-    bool encode(int64_t ptsMicros, std::vector<EncodedPacket> &out);
+    bool Encode(int64_t ptsMicros, std::vector<EncodedPacket> &out);
 
 private:
     struct EncoderClose {

@@ -4,7 +4,7 @@
 
 namespace pivrel::simphone {
 
-bool parsePhoneCommandLine(const std::vector<std::string> &args, PhoneConfig &config, std::string &error)
+bool ParsePhoneCommandLine(const std::vector<std::string> &args, PhoneConfig &config, std::string &error)
 {
     for (size_t i = 0; i < args.size();) {
         const std::string &opt = args[i];
@@ -16,7 +16,7 @@ bool parsePhoneCommandLine(const std::vector<std::string> &args, PhoneConfig &co
         if (opt == "--port" || opt == "--log" || opt == "--commands") {
             // The phone's own port, log and commands; its servers share the log.
             ServerConfig scratch;
-            if (parseServerOption(args, i, scratch, error) < 0)
+            if (ParseServerOption(args, i, scratch, error) < 0)
                 return false;
             if (opt == "--port")
                 config.port = scratch.port;
@@ -27,7 +27,7 @@ bool parsePhoneCommandLine(const std::vector<std::string> &args, PhoneConfig &co
             i += 2;
             continue;
         }
-        const int used = parseServerOption(args, i, config.server, error);
+        const int used = ParseServerOption(args, i, config.server, error);
         if (used < 0)
             return false;
         if (used > 0) {

@@ -31,6 +31,6 @@ struct PhoneConfig {
 };
 
 // Parses pivrel-simphone's command line.
-bool parsePhoneCommandLine(const std::vector<std::string> &args, PhoneConfig &config, std::string &error);
+bool ParsePhoneCommandLine(const std::vector<std::string> &args, PhoneConfig &config, std::string &error);
 
 } // namespace pivrel::simphone

@@ -20,14 +20,14 @@ namespace {
 
 constexpr uint32_t kDirMode = S_IFDIR | 0771;
 
-std::string normalisedPath(std::string path)
+std::string NormalisedPath(std::string path)
 {
     while (path.size() > 1 && path.back() == '/')
         path.pop_back();
     return path;
 }
 
-bool writablePlace(const std::string &path)
+bool WritablePlace(const std::string &path)
 {
     for (const char *root : {"/data/local/tmp/", "/sdcard/"})
         if (path.rfind(root, 0) == 0 && path.size() > std::strlen(root) && path.find("/../") == std::string::npos)
@@ -37,7 +37,7 @@ bool writablePlace(const std::string &path)
 
 } // namespace
 
-void AbstractListener::offer(UniqueFd fd)
+void AbstractListener::Offer(UniqueFd fd)
 {
     {
         std::lock_guard lock(mutex_);
@@ -46,11 +46,11 @@ void AbstractListener::offer(UniqueFd fd)
     changed_.notify_all();
 }
 
-UniqueFd AbstractListener::take(std::chrono::milliseconds timeout)
+UniqueFd AbstractListener::Take(std::chrono::milliseconds timeout)
 {
     std::unique_lock lock(mutex_);
     if (!changed_.wait_for(lock, timeout, [this] { return !waiting_.empty(); }))
-        return {};
+        return UniqueFd();
     UniqueFd fd = std::move(waiting_.front());
     waiting_.pop_front();
     return fd;
@@ -63,11 +63,11 @@ PhoneDaemon::PhoneDaemon(PhoneConfig config)
         files_[dir] = {kDirMode, 4096, 0};
 }
 
-PhoneDaemon::~PhoneDaemon() { stop(); }
+PhoneDaemon::~PhoneDaemon() { Stop(); }
 
-uint16_t PhoneDaemon::start(std::string &error)
+uint16_t PhoneDaemon::Start(std::string &error)
 {
-    if (!addListener(config_.port, error))
+    if (!AddListener(config_.port, error))
         return 0;
     std::lock_guard lock(mutex_);
     mainPort_ = listeners_.begin()->first;
@@ -79,58 +79,58 @@ uint16_t PhoneDaemon::start(std::string &error)
                 authAt = Clock::now() + config_.authDelay;
             if (authAt && Clock::now() >= *authAt && !authorized_) {
                 lk.unlock();
-                authorize();
+                Authorize();
                 lk.lock();
             }
             if (usbPending_) {
                 usbPending_ = false;
                 lk.unlock();
                 std::this_thread::sleep_for(50ms); // let the reply reach the host first
-                removeListener(0);
+                RemoveListener(0);
                 lk.lock();
             }
             changed_.wait_for(lk, 50ms);
         }
     });
-    log_.event("phone-started", {{"address", config_.address}, {"port", mainPort_}});
+    log_.Event("phone-started", {{"address", config_.address}, {"port", mainPort_}});
     return mainPort_;
 }
 
-bool PhoneDaemon::addListener(uint16_t port, std::string &error)
+bool PhoneDaemon::AddListener(uint16_t port, std::string &error)
 {
     auto listener = std::make_unique<Listener>();
-    listener->fd = listenTcp(config_.address, port);
-    if (!listener->fd.valid()) {
+    listener->fd = ListenTcp(config_.address, port);
+    if (!listener->fd.Valid()) {
         error = "cannot listen on " + config_.address + ":" + std::to_string(port);
         return false;
     }
-    listener->port = localPort(listener->fd.get());
+    listener->port = LocalPort(listener->fd.Get());
     Listener *raw = listener.get();
     std::lock_guard lock(mutex_);
     if (stopping_ || listeners_.count(raw->port))
         return listeners_.count(raw->port) > 0;
-    raw->thread = std::thread([this, raw] { acceptLoop(raw); });
+    raw->thread = std::thread([this, raw] { AcceptLoop(raw); });
     listeners_[raw->port] = std::move(listener);
     return true;
 }
 
-void PhoneDaemon::acceptLoop(Listener *listener)
+void PhoneDaemon::AcceptLoop(Listener *listener)
 {
     while (!listener->stop) {
-        UniqueFd fd = acceptWithin(listener->fd.get(), 100ms);
-        if (!fd.valid())
+        UniqueFd fd = AcceptWithin(listener->fd.Get(), 100ms);
+        if (!fd.Valid())
             continue;
         auto adb = std::make_shared<AdbConnection>(*this, std::move(fd), listener->port);
         std::lock_guard lock(mutex_);
-        reapConnections(false);
+        ReapConnections(false);
         if (stopping_)
             continue;
-        connections_.push_back({adb, std::thread([adb] { adb->run(); })});
+        connections_.push_back({adb, std::thread([adb] { adb->Run(); })});
     }
 }
 
 // Port 0 removes every listener but the main one (the switch back to USB).
-void PhoneDaemon::removeListener(uint16_t port)
+void PhoneDaemon::RemoveListener(uint16_t port)
 {
     std::vector<std::unique_ptr<Listener>> removed;
     {
@@ -147,24 +147,24 @@ void PhoneDaemon::removeListener(uint16_t port)
     }
     for (auto &l : removed) {
         l->thread.join();
-        closeConnections(l->port);
-        log_.event("stopped-listening", {{"port", l->port}});
+        CloseConnections(l->port);
+        log_.Event("stopped-listening", {{"port", l->port}});
     }
 }
 
-void PhoneDaemon::closeConnections(std::optional<uint16_t> onlyPort)
+void PhoneDaemon::CloseConnections(std::optional<uint16_t> onlyPort)
 {
     std::lock_guard lock(mutex_);
     for (auto &c : connections_)
-        if (!onlyPort || c.adb->localPort() == *onlyPort)
-            c.adb->close();
+        if (!onlyPort || c.adb->LocalPort() == *onlyPort)
+            c.adb->Close();
 }
 
 // Caller holds mutex_.
-void PhoneDaemon::reapConnections(bool all)
+void PhoneDaemon::ReapConnections(bool all)
 {
     for (auto it = connections_.begin(); it != connections_.end();) {
-        if (all || it->adb->finished()) {
+        if (all || it->adb->Finished()) {
             it->thread.join();
             it = connections_.erase(it);
         } else {
@@ -173,7 +173,7 @@ void PhoneDaemon::reapConnections(bool all)
     }
 }
 
-void PhoneDaemon::stop()
+void PhoneDaemon::Stop()
 {
     {
         std::lock_guard lock(mutex_);
@@ -185,7 +185,7 @@ void PhoneDaemon::stop()
         std::lock_guard lock(serversMutex_);
         serversStopped_ = true;
         for (DeviceServer *server : servers_)
-            server->stop();
+            server->Stop();
     }
     changed_.notify_all();
     if (helper_.joinable())
@@ -201,7 +201,7 @@ void PhoneDaemon::stop()
     }
     for (auto &l : all)
         l->thread.join();
-    closeConnections(std::nullopt);
+    CloseConnections(std::nullopt);
     std::vector<Connection> connections;
     {
         std::lock_guard lock(mutex_);
@@ -211,7 +211,7 @@ void PhoneDaemon::stop()
         c.thread.join();
 }
 
-void PhoneDaemon::vanish()
+void PhoneDaemon::Vanish()
 {
     std::vector<uint16_t> ports;
     {
@@ -220,15 +220,15 @@ void PhoneDaemon::vanish()
             ports.push_back(port);
     }
     for (uint16_t port : ports) {
-        removeListener(port);
+        RemoveListener(port);
         std::lock_guard lock(mutex_);
         vanishedPorts_.insert(port);
     }
-    closeConnections(std::nullopt);
-    log_.event("vanished");
+    CloseConnections(std::nullopt);
+    log_.Event("vanished");
 }
 
-void PhoneDaemon::appear()
+void PhoneDaemon::Appear()
 {
     std::set<uint16_t> ports;
     {
@@ -237,19 +237,19 @@ void PhoneDaemon::appear()
     }
     for (uint16_t port : ports) {
         std::string error;
-        if (!addListener(port, error))
-            log_.event("appear-failed", {{"error", error}});
+        if (!AddListener(port, error))
+            log_.Event("appear-failed", {{"error", error}});
     }
-    log_.event("appeared");
+    log_.Event("appeared");
 }
 
-std::string PhoneDaemon::banner() const
+std::string PhoneDaemon::Banner() const
 {
     return "device::ro.product.name=" + config_.product + ";ro.product.model=" + config_.model +
            ";ro.product.device=" + config_.device + ";features=shell_v2,cmd,stat_v2";
 }
 
-ShellResult PhoneDaemon::shellCommand(const std::string &command) const
+ShellResult PhoneDaemon::ShellCommand(const std::string &command) const
 {
     std::istringstream in(command);
     std::vector<std::string> words;
@@ -296,13 +296,13 @@ ShellResult PhoneDaemon::shellCommand(const std::string &command) const
     return {"", "/system/bin/sh: " + words[0] + ": inaccessible or not found\n", 127};
 }
 
-void PhoneDaemon::keyOffered()
+void PhoneDaemon::KeyOffered()
 {
     keySeen_ = true;
     changed_.notify_all();
 }
 
-void PhoneDaemon::authorize()
+void PhoneDaemon::Authorize()
 {
     authorized_ = true;
     std::vector<std::shared_ptr<AdbConnection>> all;
@@ -312,39 +312,39 @@ void PhoneDaemon::authorize()
             all.push_back(c.adb);
     }
     for (auto &adb : all)
-        adb->authorize();
-    log_.event("authorized");
+        adb->Authorize();
+    log_.Event("authorized");
 }
 
-bool PhoneDaemon::listenTcpip(const std::string &port)
+bool PhoneDaemon::ListenTcpip(const std::string &port)
 {
     uint16_t value = 0;
     const auto [p, ec] = std::from_chars(port.data(), port.data() + port.size(), value);
     if (ec != std::errc{} || p != port.data() + port.size() || value == 0)
         return false;
     std::string error;
-    const bool ok = addListener(value, error);
-    log_.event("tcpip", {{"port", value}, {"ok", ok}});
+    const bool ok = AddListener(value, error);
+    log_.Event("tcpip", {{"port", value}, {"ok", ok}});
     return ok;
 }
 
-void PhoneDaemon::switchToUsbSoon()
+void PhoneDaemon::SwitchToUsbSoon()
 {
     {
         std::lock_guard lock(mutex_);
         usbPending_ = true;
     }
     changed_.notify_all();
-    log_.event("usb");
+    log_.Event("usb");
 }
 
-bool PhoneDaemon::listenAbstract(const std::string &name, AbstractListener *listener)
+bool PhoneDaemon::ListenAbstract(const std::string &name, AbstractListener *listener)
 {
     std::lock_guard lock(mutex_);
     return abstract_.emplace(name, listener).second;
 }
 
-void PhoneDaemon::unlistenAbstract(const std::string &name, AbstractListener *listener)
+void PhoneDaemon::UnlistenAbstract(const std::string &name, AbstractListener *listener)
 {
     std::lock_guard lock(mutex_);
     auto it = abstract_.find(name);
@@ -352,32 +352,32 @@ void PhoneDaemon::unlistenAbstract(const std::string &name, AbstractListener *li
         abstract_.erase(it);
 }
 
-bool PhoneDaemon::hasAbstractListener(const std::string &name)
+bool PhoneDaemon::HasAbstractListener(const std::string &name)
 {
     std::lock_guard lock(mutex_);
     return abstract_.count(name) > 0;
 }
 
-void PhoneDaemon::connectAbstract(const std::string &name, UniqueFd fd)
+void PhoneDaemon::ConnectAbstract(const std::string &name, UniqueFd fd)
 {
     std::lock_guard lock(mutex_);
     auto it = abstract_.find(name);
     if (it != abstract_.end())
-        it->second->offer(std::move(fd));
+        it->second->Offer(std::move(fd));
 }
 
-std::optional<FileEntry> PhoneDaemon::statFile(const std::string &path)
+std::optional<FileEntry> PhoneDaemon::StatFile(const std::string &path)
 {
     std::lock_guard lock(mutex_);
-    auto it = files_.find(normalisedPath(path));
+    auto it = files_.find(NormalisedPath(path));
     if (it == files_.end())
         return std::nullopt;
     return it->second;
 }
 
-bool PhoneDaemon::storeFile(const std::string &path, const FileEntry &entry, std::string &error)
+bool PhoneDaemon::StoreFile(const std::string &path, const FileEntry &entry, std::string &error)
 {
-    const std::string p = normalisedPath(path);
+    const std::string p = NormalisedPath(path);
     {
         std::lock_guard lock(mutex_);
         auto it = files_.find(p);
@@ -385,50 +385,50 @@ bool PhoneDaemon::storeFile(const std::string &path, const FileEntry &entry, std
             error = "couldn't create file: Is a directory";
             return false;
         }
-        if (!writablePlace(p)) {
+        if (!WritablePlace(p)) {
             error = "couldn't create file: Permission denied";
             return false;
         }
         files_[p] = entry;
     }
-    log_.event("push", {{"path", p}, {"bytes", entry.size}, {"mode", entry.mode & 07777}});
+    log_.Event("push", {{"path", p}, {"bytes", entry.size}, {"mode", entry.mode & 07777}});
     return true;
 }
 
-bool PhoneDaemon::hasFile(const std::string &path)
+bool PhoneDaemon::HasFile(const std::string &path)
 {
-    const auto entry = statFile(path);
+    const auto entry = StatFile(path);
     return entry && (entry->mode & S_IFMT) == S_IFREG;
 }
 
-void PhoneDaemon::addServer(DeviceServer *server)
+void PhoneDaemon::AddServer(DeviceServer *server)
 {
     std::lock_guard lock(serversMutex_);
     servers_.insert(server);
     if (serversStopped_)
-        server->stop();
+        server->Stop();
 }
 
-void PhoneDaemon::removeServer(DeviceServer *server)
+void PhoneDaemon::RemoveServer(DeviceServer *server)
 {
     std::lock_guard lock(serversMutex_);
     servers_.erase(server);
 }
 
-void PhoneDaemon::command(const nlohmann::json &cmd)
+void PhoneDaemon::Command(const nlohmann::json &cmd)
 {
-    log_.event("phone-command", {{"command", cmd}});
+    log_.Event("phone-command", {{"command", cmd}});
     if (cmd.value("authorize", false))
-        authorize();
+        Authorize();
     if (cmd.value("vanish", false))
-        vanish();
+        Vanish();
     if (cmd.value("appear", false))
-        appear();
+        Appear();
     if (cmd.value("drop", false))
-        closeConnections(std::nullopt);
+        CloseConnections(std::nullopt);
     std::lock_guard lock(serversMutex_);
     for (DeviceServer *server : servers_)
-        server->command(cmd);
+        server->Command(cmd);
 }
 
 } // namespace pivrel::simphone

@@ -3,11 +3,11 @@
 // routes and files, its abstract socket names, and the device-side servers its shell runs.
 // Tests steer it with JSON-line commands (authorise, vanish, and every server command).
 
+#include "platform/files/UniqueFd.h"
 #include "tools/simphone/EventLog.h"
 #include "tools/simphone/PhoneConfig.h"
 #include "tools/simphone/ServerConfig.h"
 #include "tools/simphone/SyncService.h"
-#include "tools/simphone/UniqueFd.h"
 
 #include <atomic>
 #include <chrono>
@@ -38,8 +38,8 @@ struct ShellResult {
 // Streams opened by adb to one abstract socket name, waiting for the server to take them.
 class AbstractListener {
 public:
-    void offer(UniqueFd fd);
-    UniqueFd take(std::chrono::milliseconds timeout);
+    void Offer(UniqueFd fd);
+    UniqueFd Take(std::chrono::milliseconds timeout);
 
 private:
     std::mutex mutex_; // guards waiting_
@@ -55,36 +55,36 @@ public:
     PhoneDaemon &operator=(const PhoneDaemon &) = delete;
 
     // Starts listening; the port taken (0 on failure).
-    uint16_t start(std::string &error);
-    void stop();
-    void command(const nlohmann::json &cmd);
+    uint16_t Start(std::string &error);
+    void Stop();
+    void Command(const nlohmann::json &cmd);
 
-    EventLog &log() { return log_; }
-    std::string banner() const;
-    ServerConfig serverConfig() const { return config_.server; }
-    bool allowsReverse() const { return config_.reverse; }
-    ShellResult shellCommand(const std::string &command) const;
+    EventLog &Log() { return log_; }
+    std::string Banner() const;
+    ServerConfig ServerOptions() const { return config_.server; }
+    bool AllowsReverse() const { return config_.reverse; }
+    ShellResult ShellCommand(const std::string &command) const;
 
     // Authorisation: the user has allowed this computer (phone-wide, remembered).
-    bool isAuthorized() const { return authorized_; }
-    void keyOffered();
-    void authorize();
+    bool IsAuthorized() const { return authorized_; }
+    void KeyOffered();
+    void Authorize();
 
     // tcpip PORT: also listen on the phone's address at that port. usb: stop that again.
-    bool listenTcpip(const std::string &port);
-    void switchToUsbSoon();
+    bool ListenTcpip(const std::string &port);
+    void SwitchToUsbSoon();
 
-    bool listenAbstract(const std::string &name, AbstractListener *listener);
-    void unlistenAbstract(const std::string &name, AbstractListener *listener);
-    bool hasAbstractListener(const std::string &name);
-    void connectAbstract(const std::string &name, UniqueFd fd);
+    bool ListenAbstract(const std::string &name, AbstractListener *listener);
+    void UnlistenAbstract(const std::string &name, AbstractListener *listener);
+    bool HasAbstractListener(const std::string &name);
+    void ConnectAbstract(const std::string &name, UniqueFd fd);
 
-    std::optional<FileEntry> statFile(const std::string &path);
-    bool storeFile(const std::string &path, const FileEntry &entry, std::string &error);
-    bool hasFile(const std::string &path);
+    std::optional<FileEntry> StatFile(const std::string &path);
+    bool StoreFile(const std::string &path, const FileEntry &entry, std::string &error);
+    bool HasFile(const std::string &path);
 
-    void addServer(DeviceServer *server);
-    void removeServer(DeviceServer *server);
+    void AddServer(DeviceServer *server);
+    void RemoveServer(DeviceServer *server);
 
 private:
     struct Listener {
@@ -98,13 +98,13 @@ private:
         std::thread thread;
     };
 
-    bool addListener(uint16_t port, std::string &error);
-    void acceptLoop(Listener *listener);
-    void removeListener(uint16_t port);
-    void closeConnections(std::optional<uint16_t> onlyPort);
-    void reapConnections(bool all);
-    void vanish();
-    void appear();
+    bool AddListener(uint16_t port, std::string &error);
+    void AcceptLoop(Listener *listener);
+    void RemoveListener(uint16_t port);
+    void CloseConnections(std::optional<uint16_t> onlyPort);
+    void ReapConnections(bool all);
+    void Vanish();
+    void Appear();
 
     PhoneConfig config_;
     EventLog log_;

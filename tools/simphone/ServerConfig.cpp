@@ -10,14 +10,14 @@ namespace {
 
 const char kMainClass[] = "lab.pivrel.Server";
 
-template <typename T> bool parseNumber(const std::string &text, T &out)
+template <typename T> bool ParseNumber(const std::string &text, T &out)
 {
     const char *end = text.data() + text.size();
     auto [p, ec] = std::from_chars(text.data(), end, out);
     return ec == std::errc{} && p == end;
 }
 
-bool parseTruth(const std::string &text, bool &out)
+bool ParseTruth(const std::string &text, bool &out)
 {
     if (text == "true" || text == "false") {
         out = text == "true";
@@ -26,7 +26,7 @@ bool parseTruth(const std::string &text, bool &out)
     return false;
 }
 
-std::vector<std::string> splitWords(const std::vector<std::string> &words)
+std::vector<std::string> SplitWords(const std::vector<std::string> &words)
 {
     std::vector<std::string> out;
     for (const auto &w : words) {
@@ -40,9 +40,9 @@ std::vector<std::string> splitWords(const std::vector<std::string> &words)
 
 } // namespace
 
-FrameSize ServerConfig::frameSize() const { return exactSize ? *exactSize : scaleToMaxSize(screen, maxSize); }
+FrameSize ServerConfig::StreamFrameSize() const { return exactSize ? *exactSize : ScaleToMaxSize(screen, maxSize); }
 
-FrameSize scaleToMaxSize(FrameSize screen, int maxSize)
+FrameSize ScaleToMaxSize(FrameSize screen, int maxSize)
 {
     const int major = std::max(screen.width, screen.height);
     if (maxSize <= 0 || major <= maxSize)
@@ -51,9 +51,9 @@ FrameSize scaleToMaxSize(FrameSize screen, int maxSize)
     return {std::max(8, scale(screen.width)), std::max(8, scale(screen.height))};
 }
 
-bool parseLaunchWords(const std::vector<std::string> &words, ServerConfig &config, std::string &error)
+bool ParseLaunchWords(const std::vector<std::string> &words, ServerConfig &config, std::string &error)
 {
-    const std::vector<std::string> all = splitWords(words);
+    const std::vector<std::string> all = SplitWords(words);
     size_t i = 0;
     while (i < all.size() && all[i] != kMainClass)
         ++i;
@@ -64,32 +64,32 @@ bool parseLaunchWords(const std::vector<std::string> &words, ServerConfig &confi
     config.launchWords.assign(all.begin() + static_cast<long>(i) + 1, all.end());
     config.launchFound = true;
     const auto &w = config.launchWords;
-    if (w.size() > 0 && !parseNumber(w[0], config.maxSize)) {
+    if (w.size() > 0 && !ParseNumber(w[0], config.maxSize)) {
         error = "max size is not a number: " + w[0];
         return false;
     }
-    if (w.size() > 1 && !parseNumber(w[1], config.bitRate)) {
+    if (w.size() > 1 && !ParseNumber(w[1], config.bitRate)) {
         error = "bit rate is not a number: " + w[1];
         return false;
     }
-    if (w.size() > 2 && !parseNumber(w[2], config.fps)) {
+    if (w.size() > 2 && !ParseNumber(w[2], config.fps)) {
         error = "frame rate is not a number: " + w[2];
         return false;
     }
-    if (w.size() > 3 && !parseTruth(w[3], config.forward)) {
+    if (w.size() > 3 && !ParseTruth(w[3], config.forward)) {
         error = "forward flag is not true or false: " + w[3];
         return false;
     }
     return true;
 }
 
-std::optional<FrameSize> parseFrameSize(const std::string &text)
+std::optional<FrameSize> ParseFrameSize(const std::string &text)
 {
     const auto x = text.find('x');
     if (x == std::string::npos)
         return std::nullopt;
     FrameSize size;
-    if (!parseNumber(text.substr(0, x), size.width) || !parseNumber(text.substr(x + 1), size.height))
+    if (!ParseNumber(text.substr(0, x), size.width) || !ParseNumber(text.substr(x + 1), size.height))
         return std::nullopt;
     auto ok = [](int side) { return side >= 2 && side <= 8192 && side % 2 == 0; };
     if (!ok(size.width) || !ok(size.height))
@@ -97,7 +97,7 @@ std::optional<FrameSize> parseFrameSize(const std::string &text)
     return size;
 }
 
-std::optional<ServerFault> parseFault(const std::string &text)
+std::optional<ServerFault> ParseFault(const std::string &text)
 {
     static const std::pair<const char *, ServerFault> table[] = {
         {"none", ServerFault::None},
@@ -117,7 +117,7 @@ std::optional<ServerFault> parseFault(const std::string &text)
     return std::nullopt;
 }
 
-int parseServerOption(const std::vector<std::string> &args, size_t i, ServerConfig &config, std::string &error)
+int ParseServerOption(const std::vector<std::string> &args, size_t i, ServerConfig &config, std::string &error)
 {
     const std::string &opt = args[i];
     if (opt == "--via-forward-stand-in") {
@@ -135,19 +135,19 @@ int parseServerOption(const std::vector<std::string> &args, size_t i, ServerConf
     const std::string &v = args[i + 1];
     bool ok = true;
     if (opt == "--port") {
-        ok = parseNumber(v, config.port) && config.port != 0;
+        ok = ParseNumber(v, config.port) && config.port != 0;
     } else if (opt == "--tunnel") {
         ok = v == "reverse" || v == "forward";
         config.tunnelForward = v == "forward";
     } else if (opt == "--size" || opt == "--screen") {
-        const auto size = parseFrameSize(v);
+        const auto size = ParseFrameSize(v);
         ok = size.has_value();
         if (ok && opt == "--size")
             config.exactSize = size;
         else if (ok)
             config.screen = *size;
     } else if (opt == "--fps") {
-        ok = parseNumber(v, config.fpsOverride) && config.fpsOverride > 0 && config.fpsOverride <= 240;
+        ok = ParseNumber(v, config.fpsOverride) && config.fpsOverride > 0 && config.fpsOverride <= 240;
     } else if (opt == "--name") {
         config.name = v;
     } else if (opt == "--log") {
@@ -155,7 +155,7 @@ int parseServerOption(const std::vector<std::string> &args, size_t i, ServerConf
     } else if (opt == "--commands") {
         config.commandsPath = v;
     } else if (opt == "--fault") {
-        const auto fault = parseFault(v);
+        const auto fault = ParseFault(v);
         ok = fault.has_value();
         if (ok)
             config.fault = *fault;
@@ -167,11 +167,11 @@ int parseServerOption(const std::vector<std::string> &args, size_t i, ServerConf
     return 2;
 }
 
-bool parseServerCommandLine(const std::vector<std::string> &args, ServerConfig &config, std::string &error)
+bool ParseServerCommandLine(const std::vector<std::string> &args, ServerConfig &config, std::string &error)
 {
     size_t i = 0;
     while (i < args.size() && args[i] != "--") {
-        const int used = parseServerOption(args, i, config, error);
+        const int used = ParseServerOption(args, i, config, error);
         if (used < 0)
             return false;
         if (used == 0) {
@@ -182,7 +182,7 @@ bool parseServerCommandLine(const std::vector<std::string> &args, ServerConfig &
     }
     if (i < args.size()) {
         std::vector<std::string> rest(args.begin() + static_cast<long>(i) + 1, args.end());
-        if (!parseLaunchWords(rest, config, error))
+        if (!ParseLaunchWords(rest, config, error))
             return false;
     }
     if (config.port == 0 && config.fault != ServerFault::ExitAtOnce) {

@@ -50,31 +50,31 @@ struct ServerConfig {
     ServerFault fault = ServerFault::None;
     bool viaForwardStandIn = false; // forward: be reached through the scripted adb's stand-in
 
-    bool useForward() const { return launchFound ? forward : tunnelForward.value_or(false); }
-    int framesPerSecond() const { return fpsOverride > 0 ? fpsOverride : (fps > 0 ? fps : 60); }
-    FrameSize frameSize() const;
+    bool UseForward() const { return launchFound ? forward : tunnelForward.value_or(false); }
+    int FramesPerSecond() const { return fpsOverride > 0 ? fpsOverride : (fps > 0 ? fps : 60); }
+    FrameSize StreamFrameSize() const;
 };
 
 // The frame size a phone of `screen` streams at `maxSize`: the longer side becomes maxSize and
 // both sides are rounded down to multiples of 8; a screen within the limit streams as it is.
-FrameSize scaleToMaxSize(FrameSize screen, int maxSize);
+FrameSize ScaleToMaxSize(FrameSize screen, int maxSize);
 
 // Reads the launch words after "lab.pivrel.Server" somewhere in `words` (which may hold the whole
 // adb command line, the shell command as one word or many). False when the class is not there
 // or a word is not a number or a truth value where one is expected.
-bool parseLaunchWords(const std::vector<std::string> &words, ServerConfig &config, std::string &error);
+bool ParseLaunchWords(const std::vector<std::string> &words, ServerConfig &config, std::string &error);
 
 // Parses "WxH"; both sides even and between 2 and 8192.
-std::optional<FrameSize> parseFrameSize(const std::string &text);
+std::optional<FrameSize> ParseFrameSize(const std::string &text);
 
-std::optional<ServerFault> parseFault(const std::string &text);
+std::optional<ServerFault> ParseFault(const std::string &text);
 
 // Reads the option at args[i] if it is one of the server's (--port, --tunnel, --size, --screen,
 // --fps, --name, --log, --commands, --fault, --via-forward-stand-in): the number of words used,
 // 0 for another option, -1 for a bad value.
-int parseServerOption(const std::vector<std::string> &args, size_t i, ServerConfig &config, std::string &error);
+int ParseServerOption(const std::vector<std::string> &args, size_t i, ServerConfig &config, std::string &error);
 
 // Command line of pivrel-simserver: options, then "--" and the original adb arguments.
-bool parseServerCommandLine(const std::vector<std::string> &args, ServerConfig &config, std::string &error);
+bool ParseServerCommandLine(const std::vector<std::string> &args, ServerConfig &config, std::string &error);
 
 } // namespace pivrel::simphone

@@ -5,32 +5,32 @@
 
 namespace pivrel::simphone {
 
-UniqueFd TcpServerLink::connect() { return connectTcp(host_, port_); }
+UniqueFd TcpServerLink::Connect() { return ConnectTcp(host_, port_); }
 
-bool TcpServerLink::listen()
+bool TcpServerLink::Listen()
 {
-    listener_ = listenTcp(host_, port_);
-    return listener_.valid();
+    listener_ = ListenTcp(host_, port_);
+    return listener_.Valid();
 }
 
-UniqueFd TcpServerLink::accept(std::chrono::milliseconds timeout)
+UniqueFd TcpServerLink::Accept(std::chrono::milliseconds timeout)
 {
-    if (!listener_.valid())
-        return {};
-    return acceptWithin(listener_.get(), timeout);
+    if (!listener_.Valid())
+        return UniqueFd();
+    return AcceptWithin(listener_.Get(), timeout);
 }
 
-bool StandInForwardLink::listen()
+bool StandInForwardLink::Listen()
 {
-    listener_ = listenAbstract(forwardStandInSocket(port_));
-    return listener_.valid();
+    listener_ = ListenAbstract(ForwardStandInSocket(port_));
+    return listener_.Valid();
 }
 
-UniqueFd StandInForwardLink::accept(std::chrono::milliseconds timeout)
+UniqueFd StandInForwardLink::Accept(std::chrono::milliseconds timeout)
 {
-    if (!listener_.valid())
-        return {};
-    return acceptWithin(listener_.get(), timeout);
+    if (!listener_.Valid())
+        return UniqueFd();
+    return AcceptWithin(listener_.Get(), timeout);
 }
 
 } // namespace pivrel::simphone

@@ -3,7 +3,7 @@
 // connections, over the forward tunnel it accepts them. A standalone server does this on
 // loopback TCP; the simulated phone does it through its adb streams.
 
-#include "tools/simphone/UniqueFd.h"
+#include "platform/files/UniqueFd.h"
 
 #include <chrono>
 #include <cstdint>
@@ -15,22 +15,22 @@ class ServerLink {
 public:
     virtual ~ServerLink() = default;
     // Reverse: one new connection to the computer; invalid on failure.
-    virtual UniqueFd connect() = 0;
+    virtual UniqueFd Connect() = 0;
     // Forward: starts taking connections; false when that is impossible.
-    virtual bool listen() = 0;
+    virtual bool Listen() = 0;
     // Forward: the next connection, or invalid after `timeout`.
-    virtual UniqueFd accept(std::chrono::milliseconds timeout) = 0;
-    virtual void stopListening() = 0;
+    virtual UniqueFd Accept(std::chrono::milliseconds timeout) = 0;
+    virtual void StopListening() = 0;
 };
 
 // Loopback TCP on one port: what the adb tunnel looks like from the computer's side.
 class TcpServerLink : public ServerLink {
 public:
     TcpServerLink(std::string host, uint16_t port) : host_(std::move(host)), port_(port) {}
-    UniqueFd connect() override;
-    bool listen() override;
-    UniqueFd accept(std::chrono::milliseconds timeout) override;
-    void stopListening() override { listener_.reset(); }
+    UniqueFd Connect() override;
+    bool Listen() override;
+    UniqueFd Accept(std::chrono::milliseconds timeout) override;
+    void StopListening() override { listener_ = UniqueFd(); }
 
 private:
     std::string host_;
@@ -43,10 +43,10 @@ private:
 class StandInForwardLink : public ServerLink {
 public:
     explicit StandInForwardLink(uint16_t port) : port_(port) {}
-    UniqueFd connect() override { return {}; }
-    bool listen() override;
-    UniqueFd accept(std::chrono::milliseconds timeout) override;
-    void stopListening() override { listener_.reset(); }
+    UniqueFd Connect() override { return UniqueFd(); }
+    bool Listen() override;
+    UniqueFd Accept(std::chrono::milliseconds timeout) override;
+    void StopListening() override { listener_ = UniqueFd(); }
 
 private:
     uint16_t port_;

@@ -18,25 +18,25 @@ namespace {
 class ShellOutput {
 public:
     ShellOutput(int fd, bool framed) : fd_(fd), framed_(framed) {}
-    void out(const std::string &text) { write(1, text); }
-    void err(const std::string &text) { write(2, text); }
-    void exit(int code)
+    void Out(const std::string &text) { Write(1, text); }
+    void Err(const std::string &text) { Write(2, text); }
+    void Exit(int code)
     {
         if (framed_)
-            write(3, std::string(1, static_cast<char>(code & 0xff)));
+            Write(3, std::string(1, static_cast<char>(code & 0xff)));
     }
 
 private:
-    void write(uint8_t id, const std::string &text)
+    void Write(uint8_t id, const std::string &text)
     {
         if (text.empty() && id != 3)
             return;
         std::lock_guard lock(mutex_);
         if (framed_) {
-            const auto frame = encodeShellFrame(id, text);
-            writeAll(fd_, frame.data(), frame.size());
+            const auto frame = EncodeShellFrame(id, text);
+            WriteAll(fd_, frame.data(), frame.size());
         } else {
-            writeAll(fd_, text.data(), text.size());
+            WriteAll(fd_, text.data(), text.size());
         }
     }
 
@@ -46,7 +46,7 @@ private:
 };
 
 // The jar a launch names with CLASSPATH=..., or empty.
-std::string classPathOf(const std::string &command)
+std::string ClassPathOf(const std::string &command)
 {
     const auto at = command.find("CLASSPATH=");
     if (at == std::string::npos)
@@ -56,39 +56,39 @@ std::string classPathOf(const std::string &command)
 }
 
 // Runs the launch; the exit code (already written to the stream when the server ran).
-int runServer(const std::string &command, int fd, ShellOutput &output, PhoneDaemon &phone,
+int RunServer(const std::string &command, int fd, ShellOutput &output, PhoneDaemon &phone,
               const std::shared_ptr<AdbConnection> &connection)
 {
-    const std::string jar = classPathOf(command);
-    if (jar.empty() || !phone.hasFile(jar)) {
-        output.err("Error: Could not find class 'lab.pivrel.Server' (CLASSPATH " + jar + " is missing)\n");
-        output.exit(1);
+    const std::string jar = ClassPathOf(command);
+    if (jar.empty() || !phone.HasFile(jar)) {
+        output.Err("Error: Could not find class 'lab.pivrel.Server' (CLASSPATH " + jar + " is missing)\n");
+        output.Exit(1);
         return 1;
     }
-    ServerConfig config = phone.serverConfig();
+    ServerConfig config = phone.ServerOptions();
     std::string error;
-    if (!parseLaunchWords({command}, config, error)) {
-        output.err("Error: " + error + "\n");
-        output.exit(1);
+    if (!ParseLaunchWords({command}, config, error)) {
+        output.Err("Error: " + error + "\n");
+        output.Exit(1);
         return 1;
     }
     if (config.fault == ServerFault::ExitAtOnce) {
-        output.exit(0);
+        output.Exit(0);
         return 0;
     }
     AdbServerLink link(phone, connection);
-    DeviceServer server(config, link, phone.log());
-    phone.addServer(&server);
+    DeviceServer server(config, link, phone.Log());
+    phone.AddServer(&server);
     // The stream ending (the adb client killed) ends the server; stdin frames are ignored.
     std::thread watcher([fd, &server] {
         char buffer[4096];
-        while (readSome(fd, buffer, sizeof buffer) > 0) {
+        while (ReadSome(fd, buffer, sizeof buffer) > 0) {
         }
-        server.stop();
+        server.Stop();
     });
-    const int code = server.run();
-    phone.removeServer(&server);
-    output.exit(code);
+    const int code = server.Run();
+    phone.RemoveServer(&server);
+    output.Exit(code);
     ::shutdown(fd, SHUT_RD);
     watcher.join();
     return code;
@@ -96,7 +96,7 @@ int runServer(const std::string &command, int fd, ShellOutput &output, PhoneDaem
 
 } // namespace
 
-ShellRequest parseShellService(const std::string &service)
+ShellRequest ParseShellService(const std::string &service)
 {
     ShellRequest request;
     const auto colon = service.find(':');
@@ -119,7 +119,7 @@ ShellRequest parseShellService(const std::string &service)
     return request;
 }
 
-std::vector<uint8_t> encodeShellFrame(uint8_t id, const std::string &data)
+std::vector<uint8_t> EncodeShellFrame(uint8_t id, const std::string &data)
 {
     std::vector<uint8_t> out;
     out.reserve(5 + data.size());
@@ -130,22 +130,22 @@ std::vector<uint8_t> encodeShellFrame(uint8_t id, const std::string &data)
     return out;
 }
 
-void runShellService(const std::string &service, UniqueFd fd, PhoneDaemon &phone,
+void RunShellService(const std::string &service, UniqueFd fd, PhoneDaemon &phone,
                      const std::shared_ptr<AdbConnection> &connection)
 {
-    const ShellRequest request = parseShellService(service);
-    ShellOutput output(fd.get(), request.framed);
+    const ShellRequest request = ParseShellService(service);
+    ShellOutput output(fd.Get(), request.framed);
     int code;
     if (request.command.find("app_process") != std::string::npos) {
-        code = runServer(request.command, fd.get(), output, phone, connection);
+        code = RunServer(request.command, fd.Get(), output, phone, connection);
     } else {
-        const ShellResult result = phone.shellCommand(request.command);
-        output.out(result.out);
-        output.err(result.err);
-        output.exit(result.exitCode);
+        const ShellResult result = phone.ShellCommand(request.command);
+        output.Out(result.out);
+        output.Err(result.err);
+        output.Exit(result.exitCode);
         code = result.exitCode;
     }
-    phone.log().event("shell", {{"command", request.command}, {"v2", request.framed}, {"exit_code", code}});
+    phone.Log().Event("shell", {{"command", request.command}, {"v2", request.framed}, {"exit_code", code}});
 }
 
 } // namespace pivrel::simphone

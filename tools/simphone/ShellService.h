@@ -3,7 +3,7 @@
 // "shell:CMD" and "exec:CMD" (raw output). The device-side server launch runs the simulated
 // server for as long as the stream lives.
 
-#include "tools/simphone/UniqueFd.h"
+#include "platform/files/UniqueFd.h"
 
 #include <memory>
 #include <string>
@@ -19,13 +19,13 @@ struct ShellRequest {
     std::string command;
 };
 
-ShellRequest parseShellService(const std::string &service);
+ShellRequest ParseShellService(const std::string &service);
 
 // Shell protocol v2 frame: id (0 stdin, 1 stdout, 2 stderr, 3 exit, 4 close stdin, 5 window size),
 // 32-bit little-endian length, data.
-std::vector<uint8_t> encodeShellFrame(uint8_t id, const std::string &data);
+std::vector<uint8_t> EncodeShellFrame(uint8_t id, const std::string &data);
 
-void runShellService(const std::string &service, UniqueFd fd, PhoneDaemon &phone,
+void RunShellService(const std::string &service, UniqueFd fd, PhoneDaemon &phone,
                      const std::shared_ptr<AdbConnection> &connection);
 
 } // namespace pivrel::simphone

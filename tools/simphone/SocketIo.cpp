@@ -17,7 +17,7 @@ namespace pivrel::simphone {
 
 namespace {
 
-bool fillAddress(const std::string &host, uint16_t port, sockaddr_in &addr)
+bool FillAddress(const std::string &host, uint16_t port, sockaddr_in &addr)
 {
     addr = {};
     addr.sin_family = AF_INET;
@@ -28,56 +28,56 @@ bool fillAddress(const std::string &host, uint16_t port, sockaddr_in &addr)
     return (ntohl(addr.sin_addr.s_addr) >> 24) == 127;
 }
 
-void setNoDelay(int fd)
+void SetNoDelay(int fd)
 {
     int one = 1;
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
 }
 
 // A TCP socket for host:port, or invalid when host is not a loopback address.
-UniqueFd tcpSocket(const std::string &host, uint16_t port, sockaddr_in &addr)
+UniqueFd TcpSocket(const std::string &host, uint16_t port, sockaddr_in &addr)
 {
-    if (!fillAddress(host, port, addr))
-        return {};
+    if (!FillAddress(host, port, addr))
+        return UniqueFd();
     return UniqueFd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
 }
 
 } // namespace
 
-UniqueFd connectTcp(const std::string &host, uint16_t port)
+UniqueFd ConnectTcp(const std::string &host, uint16_t port)
 {
     sockaddr_in addr;
-    UniqueFd fd = tcpSocket(host, port, addr);
-    if (!fd.valid())
-        return {};
+    UniqueFd fd = TcpSocket(host, port, addr);
+    if (!fd.Valid())
+        return UniqueFd();
     int r;
     do {
-        r = ::connect(fd.get(), reinterpret_cast<sockaddr *>(&addr), sizeof addr);
+        r = ::connect(fd.Get(), reinterpret_cast<sockaddr *>(&addr), sizeof addr);
     } while (r < 0 && errno == EINTR);
     if (r < 0)
-        return {};
-    setNoDelay(fd.get());
+        return UniqueFd();
+    SetNoDelay(fd.Get());
     return fd;
 }
 
-UniqueFd listenTcp(const std::string &host, uint16_t port, int backlog)
+UniqueFd ListenTcp(const std::string &host, uint16_t port, int backlog)
 {
     sockaddr_in addr;
-    UniqueFd fd = tcpSocket(host, port, addr);
-    if (!fd.valid())
-        return {};
+    UniqueFd fd = TcpSocket(host, port, addr);
+    if (!fd.Valid())
+        return UniqueFd();
     int one = 1;
-    ::setsockopt(fd.get(), SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    if (::bind(fd.get(), reinterpret_cast<sockaddr *>(&addr), sizeof addr) < 0)
-        return {};
-    if (::listen(fd.get(), backlog) < 0)
-        return {};
+    ::setsockopt(fd.Get(), SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    if (::bind(fd.Get(), reinterpret_cast<sockaddr *>(&addr), sizeof addr) < 0)
+        return UniqueFd();
+    if (::listen(fd.Get(), backlog) < 0)
+        return UniqueFd();
     return fd;
 }
 
 namespace {
 
-socklen_t abstractAddress(const std::string &name, sockaddr_un &addr)
+socklen_t AbstractAddress(const std::string &name, sockaddr_un &addr)
 {
     addr = {};
     addr.sun_family = AF_UNIX;
@@ -88,28 +88,28 @@ socklen_t abstractAddress(const std::string &name, sockaddr_un &addr)
 
 } // namespace
 
-UniqueFd listenAbstract(const std::string &name, int backlog)
+UniqueFd ListenAbstract(const std::string &name, int backlog)
 {
     sockaddr_un addr;
-    const socklen_t length = abstractAddress(name, addr);
+    const socklen_t length = AbstractAddress(name, addr);
     UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    if (!fd.valid() || ::bind(fd.get(), reinterpret_cast<sockaddr *>(&addr), length) < 0 ||
-        ::listen(fd.get(), backlog) < 0)
-        return {};
+    if (!fd.Valid() || ::bind(fd.Get(), reinterpret_cast<sockaddr *>(&addr), length) < 0 ||
+        ::listen(fd.Get(), backlog) < 0)
+        return UniqueFd();
     return fd;
 }
 
-UniqueFd connectAbstract(const std::string &name)
+UniqueFd ConnectAbstract(const std::string &name)
 {
     sockaddr_un addr;
-    const socklen_t length = abstractAddress(name, addr);
+    const socklen_t length = AbstractAddress(name, addr);
     UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    if (!fd.valid() || ::connect(fd.get(), reinterpret_cast<sockaddr *>(&addr), length) < 0)
-        return {};
+    if (!fd.Valid() || ::connect(fd.Get(), reinterpret_cast<sockaddr *>(&addr), length) < 0)
+        return UniqueFd();
     return fd;
 }
 
-uint16_t localPort(int fd)
+uint16_t LocalPort(int fd)
 {
     sockaddr_in addr{};
     socklen_t len = sizeof addr;
@@ -118,27 +118,27 @@ uint16_t localPort(int fd)
     return ntohs(addr.sin_port);
 }
 
-UniqueFd acceptWithin(int listenFd, std::chrono::milliseconds timeout)
+UniqueFd AcceptWithin(int listenFd, std::chrono::milliseconds timeout)
 {
-    if (!waitReadable(listenFd, timeout))
-        return {};
+    if (!WaitReadable(listenFd, timeout))
+        return UniqueFd();
     UniqueFd fd(::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC));
-    if (fd.valid())
-        setNoDelay(fd.get());
+    if (fd.Valid())
+        SetNoDelay(fd.Get());
     return fd;
 }
 
-bool makeSocketPair(UniqueFd &a, UniqueFd &b)
+bool MakeSocketPair(UniqueFd &a, UniqueFd &b)
 {
     int fds[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) < 0)
         return false;
-    a.reset(fds[0]);
-    b.reset(fds[1]);
+    a = UniqueFd(fds[0]);
+    b = UniqueFd(fds[1]);
     return true;
 }
 
-bool writeAll(int fd, const void *data, size_t size)
+bool WriteAll(int fd, const void *data, size_t size)
 {
     auto *p = static_cast<const char *>(data);
     while (size > 0) {
@@ -153,7 +153,7 @@ bool writeAll(int fd, const void *data, size_t size)
     return true;
 }
 
-long readSome(int fd, void *data, size_t size)
+long ReadSome(int fd, void *data, size_t size)
 {
     for (;;) {
         ssize_t n = ::recv(fd, data, size, 0);
@@ -163,11 +163,11 @@ long readSome(int fd, void *data, size_t size)
     }
 }
 
-bool readExact(int fd, void *data, size_t size)
+bool ReadExact(int fd, void *data, size_t size)
 {
     auto *p = static_cast<char *>(data);
     while (size > 0) {
-        long n = readSome(fd, p, size);
+        long n = ReadSome(fd, p, size);
         if (n <= 0)
             return false;
         p += n;
@@ -176,7 +176,7 @@ bool readExact(int fd, void *data, size_t size)
     return true;
 }
 
-bool waitReadable(int fd, std::chrono::milliseconds timeout)
+bool WaitReadable(int fd, std::chrono::milliseconds timeout)
 {
     pollfd p{fd, POLLIN, 0};
     int r;

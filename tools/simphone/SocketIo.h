@@ -1,7 +1,7 @@
 #pragma once
 // Blocking socket helpers on loopback TCP and socket pairs. No exceptions: failures are results.
 
-#include "tools/simphone/UniqueFd.h"
+#include "platform/files/UniqueFd.h"
 
 #include <chrono>
 #include <cstddef>
@@ -11,34 +11,34 @@
 namespace pivrel::simphone {
 
 // Connects to host:port (an IPv4 loopback address); invalid on failure.
-UniqueFd connectTcp(const std::string &host, uint16_t port);
+UniqueFd ConnectTcp(const std::string &host, uint16_t port);
 
 // Listens on host:port (port 0 picks one); invalid on failure.
-UniqueFd listenTcp(const std::string &host, uint16_t port, int backlog = 16);
+UniqueFd ListenTcp(const std::string &host, uint16_t port, int backlog = 16);
 
 // A local stream socket in the abstract namespace (Linux), for the forward tunnel's stand-in.
-UniqueFd listenAbstract(const std::string &name, int backlog = 16);
-UniqueFd connectAbstract(const std::string &name);
+UniqueFd ListenAbstract(const std::string &name, int backlog = 16);
+UniqueFd ConnectAbstract(const std::string &name);
 
 // The port a bound socket listens on, 0 on failure.
-uint16_t localPort(int fd);
+uint16_t LocalPort(int fd);
 
 // Waits up to `timeout` for a connection; invalid on time-out or failure.
-UniqueFd acceptWithin(int listenFd, std::chrono::milliseconds timeout);
+UniqueFd AcceptWithin(int listenFd, std::chrono::milliseconds timeout);
 
 // A connected pair of stream sockets, both close-on-exec.
-bool makeSocketPair(UniqueFd &a, UniqueFd &b);
+bool MakeSocketPair(UniqueFd &a, UniqueFd &b);
 
 // Writes every byte (SIGPIPE never raised); false when the peer is gone.
-bool writeAll(int fd, const void *data, size_t size);
+bool WriteAll(int fd, const void *data, size_t size);
 
 // Reads up to `size` bytes; 0 at the end of the stream, -1 on failure.
-long readSome(int fd, void *data, size_t size);
+long ReadSome(int fd, void *data, size_t size);
 
 // Reads exactly `size` bytes; false at the end of the stream or on failure.
-bool readExact(int fd, void *data, size_t size);
+bool ReadExact(int fd, void *data, size_t size);
 
 // Waits until fd is readable or `timeout` passes; true when readable (or hung up).
-bool waitReadable(int fd, std::chrono::milliseconds timeout);
+bool WaitReadable(int fd, std::chrono::milliseconds timeout);
 
 } // namespace pivrel::simphone

@@ -2,7 +2,7 @@
 // The phone's file transfer service ("sync:"), as far as a push needs it: STAT, STA2/LST2, LIST,
 // SEND with DATA and DONE, QUIT. Requests are an id and a 32-bit little-endian length.
 
-#include "tools/simphone/UniqueFd.h"
+#include "platform/files/UniqueFd.h"
 
 #include <cstdint>
 #include <optional>
@@ -21,6 +21,6 @@ struct FileEntry {
 constexpr uint32_t kSyncMaxPath = 1024;
 constexpr uint32_t kSyncMaxData = 64 * 1024;
 
-void runSyncService(UniqueFd fd, PhoneDaemon &phone);
+void RunSyncService(UniqueFd fd, PhoneDaemon &phone);
 
 } // namespace pivrel::simphone

@@ -17,21 +17,21 @@ const Rgb kTicker{200, 200, 200};
 const Rgb kMark{0, 0, 0};
 constexpr int kTickerPeriod = 60;
 
-uint8_t clampByte(double v) { return static_cast<uint8_t>(std::clamp(std::lround(v), 0L, 255L)); }
+uint8_t ClampByte(double v) { return static_cast<uint8_t>(std::clamp(std::lround(v), 0L, 255L)); }
 
 } // namespace
 
-Yuv toYuv(Rgb c)
+Yuv ToYuv(Rgb c)
 {
     const double r = c.r, g = c.g, b = c.b;
-    return {clampByte(16 + (65.481 * r + 128.553 * g + 24.966 * b) / 255),
-            clampByte(128 + (-37.797 * r - 74.203 * g + 112.0 * b) / 255),
-            clampByte(128 + (112.0 * r - 93.786 * g - 18.214 * b) / 255)};
+    return {ClampByte(16 + (65.481 * r + 128.553 * g + 24.966 * b) / 255),
+            ClampByte(128 + (-37.797 * r - 74.203 * g + 112.0 * b) / 255),
+            ClampByte(128 + (112.0 * r - 93.786 * g - 18.214 * b) / 255)};
 }
 
 SyntheticScreen::SyntheticScreen(FrameSize size) : size_(size) {}
 
-void SyntheticScreen::setRotation(int rotation)
+void SyntheticScreen::SetRotation(int rotation)
 {
     rotation &= 3;
     if ((rotation ^ rotation_) & 1)
@@ -40,13 +40,13 @@ void SyntheticScreen::setRotation(int rotation)
     marks_.clear();
 }
 
-void SyntheticScreen::resize(FrameSize size)
+void SyntheticScreen::Resize(FrameSize size)
 {
     size_ = size;
     marks_.clear();
 }
 
-bool SyntheticScreen::mapPoint(int &x, int &y, int screenWidth, int screenHeight) const
+bool SyntheticScreen::MapPoint(int &x, int &y, int screenWidth, int screenHeight) const
 {
     if (screenWidth <= 0 || screenHeight <= 0 || x < 0 || y < 0 || x >= screenWidth || y >= screenHeight)
         return false;
@@ -55,9 +55,9 @@ bool SyntheticScreen::mapPoint(int &x, int &y, int screenWidth, int screenHeight
     return true;
 }
 
-bool SyntheticScreen::touch(int x, int y, int screenWidth, int screenHeight)
+bool SyntheticScreen::Touch(int x, int y, int screenWidth, int screenHeight)
 {
-    if (!mapPoint(x, y, screenWidth, screenHeight))
+    if (!MapPoint(x, y, screenWidth, screenHeight))
         return false;
     if (marks_.size() == kMaxMarks)
         marks_.pop_front();
@@ -65,15 +65,15 @@ bool SyntheticScreen::touch(int x, int y, int screenWidth, int screenHeight)
     return true;
 }
 
-void SyntheticScreen::keyDown(uint32_t keycode)
+void SyntheticScreen::KeyDown(uint32_t keycode)
 {
     hasKey_ = true;
     lastKey_ = keycode;
 }
 
-int SyntheticScreen::markSide() const { return std::max(8, std::min(size_.width, size_.height) / 25) & ~1; }
+int SyntheticScreen::MarkSide() const { return std::max(8, std::min(size_.width, size_.height) / 25) & ~1; }
 
-std::vector<SyntheticScreen::Layer> SyntheticScreen::layers(int64_t frameIndex) const
+std::vector<SyntheticScreen::Layer> SyntheticScreen::Layers(int64_t frameIndex) const
 {
     const int w = size_.width, h = size_.height;
     if (!powerOn_)
@@ -90,30 +90,30 @@ std::vector<SyntheticScreen::Layer> SyntheticScreen::layers(int64_t frameIndex) 
     const int tickerWidth = std::max(2, w / 10) & ~1;
     const int tickerX = static_cast<int>((frameIndex % kTickerPeriod) * (w - tickerWidth) / kTickerPeriod) & ~1;
     out.push_back({tickerX, h - bar + bar / 4, tickerX + tickerWidth, h - bar / 4, kTicker});
-    const int half = markSide() / 2;
+    const int half = MarkSide() / 2;
     for (const auto &[x, y] : marks_)
         out.push_back({(x - half) & ~1, (y - half) & ~1, (x + half) & ~1, (y + half) & ~1, kMark});
     return out;
 }
 
-Rgb SyntheticScreen::colourAt(int x, int y, int64_t frameIndex) const
+Rgb SyntheticScreen::ColourAt(int x, int y, int64_t frameIndex) const
 {
-    const auto all = layers(frameIndex);
+    const auto all = Layers(frameIndex);
     for (auto it = all.rbegin(); it != all.rend(); ++it)
         if (x >= it->x0 && x < it->x1 && y >= it->y0 && y < it->y1)
             return it->colour;
     return {};
 }
 
-void SyntheticScreen::draw(uint8_t *const planes[3], const int strides[3], int64_t frameIndex) const
+void SyntheticScreen::Draw(uint8_t *const planes[3], const int strides[3], int64_t frameIndex) const
 {
     // Every layer edge is even, so each chroma sample covers pixels of one layer only.
-    for (const Layer &l : layers(frameIndex)) {
+    for (const Layer &l : Layers(frameIndex)) {
         const int x0 = std::clamp(l.x0, 0, size_.width), x1 = std::clamp(l.x1, 0, size_.width);
         const int y0 = std::clamp(l.y0, 0, size_.height), y1 = std::clamp(l.y1, 0, size_.height);
         if (x0 >= x1 || y0 >= y1)
             continue;
-        const Yuv c = toYuv(l.colour);
+        const Yuv c = ToYuv(l.colour);
         for (int y = y0; y < y1; ++y)
             std::memset(planes[0] + static_cast<ptrdiff_t>(y) * strides[0] + x0, c.y, static_cast<size_t>(x1 - x0));
         for (int y = y0 / 2; y < (y1 + 1) / 2; ++y) {

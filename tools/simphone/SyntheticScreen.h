@@ -22,31 +22,31 @@ struct Yuv {
 };
 
 // BT.601 limited range, the convention a decoder assumes for an untagged stream.
-Yuv toYuv(Rgb c);
+Yuv ToYuv(Rgb c);
 
 class SyntheticScreen {
 public:
     explicit SyntheticScreen(FrameSize size);
 
-    FrameSize size() const { return size_; }
-    int rotation() const { return rotation_; }
-    bool powerOn() const { return powerOn_; }
+    FrameSize Size() const { return size_; }
+    int Rotation() const { return rotation_; }
+    bool PowerOn() const { return powerOn_; }
 
     // Rotation 0..3; an odd change swaps width and height. Marks are cleared.
-    void setRotation(int rotation);
-    void resize(FrameSize size);
+    void SetRotation(int rotation);
+    void Resize(FrameSize size);
     // A touch at (x, y) on a frame of screenWidth x screenHeight; false when it falls outside.
-    bool touch(int x, int y, int screenWidth, int screenHeight);
-    void keyDown(uint32_t keycode);
-    void setPower(bool on) { powerOn_ = on; }
+    bool Touch(int x, int y, int screenWidth, int screenHeight);
+    void KeyDown(uint32_t keycode);
+    void SetPower(bool on) { powerOn_ = on; }
 
     // The colour the picture has at (x, y) in frame `frameIndex`.
-    Rgb colourAt(int x, int y, int64_t frameIndex) const;
+    Rgb ColourAt(int x, int y, int64_t frameIndex) const;
     // Draws frame `frameIndex` into YUV 4:2:0 planes of the current size.
-    void draw(uint8_t *const planes[3], const int strides[3], int64_t frameIndex) const;
+    void Draw(uint8_t *const planes[3], const int strides[3], int64_t frameIndex) const;
 
     // Where a touch at (x, y) of a screenWidth x screenHeight frame lands on this one.
-    bool mapPoint(int &x, int &y, int screenWidth, int screenHeight) const;
+    bool MapPoint(int &x, int &y, int screenWidth, int screenHeight) const;
 
     static constexpr size_t kMaxMarks = 256;
 
@@ -55,8 +55,8 @@ private:
         int x0, y0, x1, y1; // half-open
         Rgb colour;
     };
-    std::vector<Layer> layers(int64_t frameIndex) const;
-    int markSide() const;
+    std::vector<Layer> Layers(int64_t frameIndex) const;
+    int MarkSide() const;
 
     FrameSize size_;
     int rotation_ = 0;

@@ -16,9 +16,9 @@ constexpr size_t kPacketHeaderSize = 12;
 constexpr uint64_t kConfigPts = ~uint64_t{0};
 
 // Name (cut to 63 bytes so the field always ends with a zero byte), width, height.
-std::vector<uint8_t> encodeDeviceInfo(const std::string &name, uint16_t width, uint16_t height);
+std::vector<uint8_t> EncodeDeviceInfo(const std::string &name, uint16_t width, uint16_t height);
 
 // Time stamp (kConfigPts or a value below 2^63) and payload length.
-std::vector<uint8_t> encodePacketHeader(uint64_t pts, uint32_t length);
+std::vector<uint8_t> EncodePacketHeader(uint64_t pts, uint32_t length);
 
 } // namespace pivrel::simphone

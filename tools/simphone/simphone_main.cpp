@@ -14,7 +14,7 @@ int main(int argc, char **argv)
     std::signal(SIGPIPE, SIG_IGN);
     PhoneConfig config;
     std::string error;
-    if (!parsePhoneCommandLine(std::vector<std::string>(argv + 1, argv + argc), config, error)) {
+    if (!ParsePhoneCommandLine(std::vector<std::string>(argv + 1, argv + argc), config, error)) {
         std::cerr << "pivrel-simphone: " << error << '\n';
         return 2;
     }
@@ -26,22 +26,22 @@ int main(int argc, char **argv)
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
     PhoneDaemon phone(config);
-    const uint16_t port = phone.start(error);
+    const uint16_t port = phone.Start(error);
     if (port == 0) {
         std::cerr << "pivrel-simphone: " << error << '\n';
         return 1;
     }
     CommandReader commands;
     if (!config.commandsPath.empty() &&
-        !commands.start(
-            config.commandsPath, [&phone](const nlohmann::json &cmd) { phone.command(cmd); }, error)) {
+        !commands.Start(
+            config.commandsPath, [&phone](const nlohmann::json &cmd) { phone.Command(cmd); }, error)) {
         std::cerr << "pivrel-simphone: " << error << '\n';
         return 1;
     }
     std::cout << "listening " << config.address << ":" << port << std::endl;
     int signal = 0;
     sigwait(&signals, &signal);
-    commands.stop();
-    phone.stop();
+    commands.Stop();
+    phone.Stop();
     return 0;
 }

@@ -18,16 +18,16 @@ int main(int argc, char **argv)
     std::signal(SIGPIPE, SIG_IGN);
     const std::vector<std::string> args(argv + 1, argv + argc);
     if (!args.empty() && args[0] == "--forward-stand-in")
-        return runForwardStandIn(std::vector<std::string>(args.begin() + 1, args.end()));
+        return RunForwardStandIn(std::vector<std::string>(args.begin() + 1, args.end()));
     ServerConfig config;
     std::string error;
-    if (!parseServerCommandLine(args, config, error)) {
+    if (!ParseServerCommandLine(args, config, error)) {
         std::cerr << "pivrel-simserver: " << error << '\n';
         return 2;
     }
     EventLog log(config.logPath);
     if (config.fault == ServerFault::ExitAtOnce) {
-        log.event("exit-at-once");
+        log.Event("exit-at-once");
         return 0;
     }
     TcpServerLink tcp(config.host, config.port);
@@ -36,12 +36,12 @@ int main(int argc, char **argv)
     DeviceServer server(config, link, log);
     CommandReader commands;
     if (!config.commandsPath.empty() &&
-        !commands.start(
-            config.commandsPath, [&server](const nlohmann::json &cmd) { server.command(cmd); }, error)) {
+        !commands.Start(
+            config.commandsPath, [&server](const nlohmann::json &cmd) { server.Command(cmd); }, error)) {
         std::cerr << "pivrel-simserver: " << error << '\n';
         return 2;
     }
-    const int code = server.run();
-    commands.stop();
+    const int code = server.Run();
+    commands.Stop();
     return code;
 }

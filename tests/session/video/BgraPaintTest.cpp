@@ -26,7 +26,7 @@ void DrawBands(const simphone::YuvPicture &picture)
 {
     for (int y = 0; y < picture.size.height; ++y) {
         for (int x = 0; x < picture.size.width; ++x) {
-            const simphone::Yuv c = simphone::toYuv(kBands[BandOf(x, picture.size.width)]);
+            const simphone::Yuv c = simphone::ToYuv(kBands[BandOf(x, picture.size.width)]);
             picture.planes[0][y * picture.strides[0] + x] = c.y;
             picture.planes[1][(y / 2) * picture.strides[1] + x / 2] = c.u;
             picture.planes[2][(y / 2) * picture.strides[2] + x / 2] = c.v;
@@ -39,14 +39,14 @@ FramePtr EncodeAndDecode(int width)
 {
     simphone::H264Encoder encoder;
     std::string error;
-    EXPECT_TRUE(encoder.open({width, kHeight}, 8'000'000, 30, error)) << error;
-    const simphone::YuvPicture *picture = encoder.picture();
+    EXPECT_TRUE(encoder.Open({width, kHeight}, 8'000'000, 30, error)) << error;
+    const simphone::YuvPicture *picture = encoder.Picture();
     EXPECT_NE(picture, nullptr);
     if (picture)
         DrawBands(*picture);
     std::vector<simphone::EncodedPacket> packets;
-    EXPECT_TRUE(encoder.encode(0, packets));
-    std::vector<std::uint8_t> stream = encoder.configuration();
+    EXPECT_TRUE(encoder.Encode(0, packets));
+    std::vector<std::uint8_t> stream = encoder.Configuration();
     for (const auto &packet : packets)
         stream.insert(stream.end(), packet.data.begin(), packet.data.end());
 

@@ -24,11 +24,11 @@ Packets Encode(int width, int height)
 {
     simphone::H264Encoder encoder;
     std::string error;
-    EXPECT_TRUE(encoder.open({width, height}, 4'000'000, 60, error)) << error;
+    EXPECT_TRUE(encoder.Open({width, height}, 4'000'000, 60, error)) << error;
     Packets stream;
-    std::vector<std::uint8_t> next = encoder.configuration();
+    std::vector<std::uint8_t> next = encoder.Configuration();
     for (int i = 0; i < kFrames; ++i) {
-        simphone::YuvPicture *picture = encoder.picture();
+        simphone::YuvPicture *picture = encoder.Picture();
         EXPECT_NE(picture, nullptr);
         if (!picture)
             return stream;
@@ -41,7 +41,7 @@ Packets Encode(int width, int height)
                         static_cast<std::uint8_t>((x * 7 + y * 3 + i * 11 + plane * 50) ^ (x * y));
         }
         std::vector<simphone::EncodedPacket> packets;
-        EXPECT_TRUE(encoder.encode(i * 16'667, packets));
+        EXPECT_TRUE(encoder.Encode(i * 16'667, packets));
         for (const auto &packet : packets)
             next.insert(next.end(), packet.data.begin(), packet.data.end());
         stream.push_back(std::exchange(next, {}));

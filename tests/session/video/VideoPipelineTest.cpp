@@ -36,17 +36,17 @@ Stream Encode(int count)
 {
     simphone::H264Encoder encoder;
     std::string error;
-    EXPECT_TRUE(encoder.open({kWidth, kHeight}, 2'000'000, 60, error)) << error;
+    EXPECT_TRUE(encoder.Open({kWidth, kHeight}, 2'000'000, 60, error)) << error;
     Stream stream;
-    stream.configuration = encoder.configuration();
+    stream.configuration = encoder.Configuration();
     for (int i = 0; i < count; ++i) {
-        simphone::YuvPicture *picture = encoder.picture();
+        simphone::YuvPicture *picture = encoder.Picture();
         if (!picture) {
             ADD_FAILURE() << "no picture to draw into";
             return stream;
         }
         const simphone::Yuv c =
-            simphone::toYuv({static_cast<std::uint8_t>(LevelOf(i)), static_cast<std::uint8_t>(LevelOf(i)),
+            simphone::ToYuv({static_cast<std::uint8_t>(LevelOf(i)), static_cast<std::uint8_t>(LevelOf(i)),
                              static_cast<std::uint8_t>(LevelOf(i))});
         for (int y = 0; y < kHeight; ++y)
             std::fill_n(picture->planes[0] + y * picture->strides[0], kWidth, c.y);
@@ -55,7 +55,7 @@ Stream Encode(int count)
             std::fill_n(picture->planes[2] + y * picture->strides[2], kWidth / 2, c.v);
         }
         std::vector<simphone::EncodedPacket> packets;
-        EXPECT_TRUE(encoder.encode(i * 16'667, packets));
+        EXPECT_TRUE(encoder.Encode(i * 16'667, packets));
         EXPECT_EQ(packets.size(), 1u);
         for (auto &packet : packets)
             stream.frames.push_back(std::move(packet.data));

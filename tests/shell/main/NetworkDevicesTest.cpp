@@ -429,34 +429,34 @@ TEST_F(NetworkDevicesTest, WithTheRealAdbThePhoneMovesToTheNetworkAndBack)
 {
     using namespace std::chrono_literals;
     testing::AdbLab lab;
-    ASSERT_TRUE(lab.start());
+    ASSERT_TRUE(lab.Start());
     // The window's adb commands go to this test's adb server, through the adb on PATH.
-    for (const auto &[key, value] : lab.environment())
+    for (const auto &[key, value] : lab.Environment())
         ::setenv(key.c_str(), value.c_str(), 1);
-    const std::string programFolder = lab.dir().file("program") + "/";
+    const std::string programFolder = lab.Dir().File("program") + "/";
     std::filesystem::create_directories(programFolder);
     SetAppPath(programFolder);
-    testing::SimPhone *phone = lab.addPhone();
+    testing::SimPhone *phone = lab.AddPhone();
     ASSERT_NE(phone, nullptr);
-    lab.adb({"connect", phone->serial()});
-    ASSERT_TRUE(lab.waitForState(phone->serial(), "device", 5s));
+    lab.Adb({"connect", phone->Serial()});
+    ASSERT_TRUE(lab.WaitForState(phone->Serial(), "device", 5s));
 
     // The session's phone as if on USB, at the address it reported.
-    remote.SetSerial(phone->serial());
+    remote.SetSerial(phone->Serial());
     form.Connected("Sim Phone", phone->address);
     OpenPanel();
     form.EnableWiFiBtn->click();
-    ASSERT_TRUE(WaitUntil([&] { return !OwnVisible(form.WiFiDevicesPanel); }, 20s)) << lab.logTails();
+    ASSERT_TRUE(WaitUntil([&] { return !OwnVisible(form.WiFiDevicesPanel); }, 20s)) << lab.LogTails();
     EXPECT_TRUE(ViewsAre(true, false, false));
     const std::string wifiSerial = phone->address + ":5555";
-    ASSERT_TRUE(lab.waitForState(wifiSerial, "device", 5s)) << lab.logTails();
+    ASSERT_TRUE(lab.WaitForState(wifiSerial, "device", 5s)) << lab.LogTails();
     devices.RefreshWiFi();
     EXPECT_TRUE(WaitUntil([&] { return RowsOf(form) == std::vector<RowState>{{"Sim Phone", phone->address, 4, 0}}; }));
 
     // Now as the network session: back to USB.
     remote.SetSerial(wifiSerial);
     form.DisableWiFiBtn->click();
-    EXPECT_TRUE(lab.waitForState(wifiSerial, "offline", 10s)) << lab.logTails();
+    EXPECT_TRUE(lab.WaitForState(wifiSerial, "offline", 10s)) << lab.LogTails();
     EXPECT_TRUE(RowsOf(form).empty());
     EXPECT_EQ(DevicesFile(), ordered_json::object());
     EXPECT_TRUE(WaitUntil([&] { return listingsInFlight.load() == 0; }));

@@ -18,7 +18,7 @@ using namespace std::chrono_literals;
 namespace {
 
 // Binds host:port to see whether it is free; the bound port, or 0.
-uint16_t probe(const std::string &host, uint16_t port)
+uint16_t Probe(const std::string &host, uint16_t port)
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
@@ -38,52 +38,52 @@ uint16_t probe(const std::string &host, uint16_t port)
 
 } // namespace
 
-uint16_t freeLoopbackPort() { return probe("127.0.0.1", 0); }
+uint16_t FreeLoopbackPort() { return Probe("127.0.0.1", 0); }
 
 AdbLab::AdbLab() = default;
 
 AdbLab::~AdbLab()
 {
     for (auto &phone : phones_)
-        phone->process.terminate();
-    server_.terminate();
+        phone->process.Terminate();
+    server_.Terminate();
 }
 
-bool AdbLab::start()
+bool AdbLab::Start()
 {
-    const std::string home = dir_.file("home");
+    const std::string home = dir_.File("home");
     std::filesystem::create_directories(home);
     // A port taken between the probe and the server's bind shows as the server ending: try another.
     for (int attempt = 0; attempt < 5; ++attempt) {
-        serverPort_ = freeLoopbackPort();
+        serverPort_ = FreeLoopbackPort();
         const std::string port = std::to_string(serverPort_);
         // Clients name the server by a socket spec that adb does not count as local, so a client
         // that finds no server fails instead of starting a daemon nobody would end.
         env_ = {{"HOME", home},
                 {"ADB_EMU", "0"},
-                {"ANDROID_ADB_LOG_PATH", dir_.file("adb.log")},
+                {"ANDROID_ADB_LOG_PATH", dir_.File("adb.log")},
                 {"ANDROID_ADB_SERVER_PORT", port},
                 {"ADB_SERVER_SOCKET", "tcp:127.0.0.1:" + port}};
-        if (!server_.start({"adb", "-P", port, "nodaemon", "server"}, env_))
+        if (!server_.Start({"adb", "-P", port, "nodaemon", "server"}, env_))
             return false;
         const auto until = std::chrono::steady_clock::now() + 10s;
-        while (server_.running() && std::chrono::steady_clock::now() < until) {
-            if (adb({"devices"}, 2s).exitCode == 0)
+        while (server_.Running() && std::chrono::steady_clock::now() < until) {
+            if (Adb({"devices"}, 2s).exitCode == 0)
                 return true;
             std::this_thread::sleep_for(20ms);
         }
-        server_.terminate();
+        server_.Terminate();
     }
     return false;
 }
 
-SimPhone *AdbLab::addPhone(const std::vector<std::string> &options)
+SimPhone *AdbLab::AddPhone(const std::vector<std::string> &options)
 {
     std::mt19937 random{std::random_device{}()};
     std::string address;
     for (int attempt = 0; attempt < 50 && address.empty(); ++attempt) {
         const std::string candidate = "127.0.0." + std::to_string(2 + random() % 250);
-        if (probe(candidate, 5555) == 5555)
+        if (Probe(candidate, 5555) == 5555)
             address = candidate;
     }
     if (address.empty())
@@ -91,17 +91,17 @@ SimPhone *AdbLab::addPhone(const std::vector<std::string> &options)
     auto phone = std::make_unique<SimPhone>();
     phone->address = address;
     const std::string tag = std::to_string(phones_.size());
-    phone->log = dir_.file("phone" + tag + ".jsonl");
-    phone->commands = dir_.file("phone" + tag + ".commands");
+    phone->log = dir_.File("phone" + tag + ".jsonl");
+    phone->commands = dir_.File("phone" + tag + ".commands");
     std::vector<std::string> argv = {PIVREL_SIMPHONE_PROGRAM, "--address", address, "--log", phone->log, "--commands",
                                      phone->commands,         "--fps",     "15"};
     argv.insert(argv.end(), options.begin(), options.end());
-    if (!phone->process.start(argv))
+    if (!phone->process.Start(argv))
         return nullptr;
     const std::string prefix = "listening " + address + ":";
-    if (!phone->process.waitForOutput("\n", 10s))
+    if (!phone->process.WaitForOutput("\n", 10s))
         return nullptr;
-    const std::string &out = phone->process.output();
+    const std::string &out = phone->process.Output();
     const auto at = out.find(prefix);
     if (at == std::string::npos)
         return nullptr;
@@ -110,21 +110,21 @@ SimPhone *AdbLab::addPhone(const std::vector<std::string> &options)
     return phones_.back().get();
 }
 
-CommandResult AdbLab::adb(const std::vector<std::string> &args, std::chrono::milliseconds timeout)
+CommandResult AdbLab::Adb(const std::vector<std::string> &args, std::chrono::milliseconds timeout)
 {
     std::vector<std::string> argv = {"adb"};
     argv.insert(argv.end(), args.begin(), args.end());
-    return runCommand(argv, env_, timeout);
+    return RunCommand(argv, env_, timeout);
 }
 
-bool AdbLab::startAdb(ChildProcess &child, const std::vector<std::string> &args)
+bool AdbLab::StartAdb(ChildProcess &child, const std::vector<std::string> &args)
 {
     std::vector<std::string> argv = {"adb"};
     argv.insert(argv.end(), args.begin(), args.end());
-    return child.start(argv, env_);
+    return child.Start(argv, env_);
 }
 
-bool AdbLab::command(const SimPhone &phone, const std::string &line)
+bool AdbLab::Command(const SimPhone &phone, const std::string &line)
 {
     const auto until = std::chrono::steady_clock::now() + 5s;
     int fd = -1;
@@ -141,7 +141,7 @@ bool AdbLab::command(const SimPhone &phone, const std::string &line)
     return ok;
 }
 
-std::string AdbLab::logTails(size_t lines) const
+std::string AdbLab::LogTails(size_t lines) const
 {
     auto tail = [lines](const std::string &path) {
         std::ifstream in(path);
@@ -159,14 +159,14 @@ std::string AdbLab::logTails(size_t lines) const
     std::string out;
     for (const auto &phone : phones_)
         out += tail(phone->log);
-    return out + tail(dir_.file("adb.log"));
+    return out + tail(dir_.File("adb.log"));
 }
 
-bool AdbLab::waitForState(const std::string &serial, const std::string &state, std::chrono::milliseconds timeout)
+bool AdbLab::WaitForState(const std::string &serial, const std::string &state, std::chrono::milliseconds timeout)
 {
     const auto until = std::chrono::steady_clock::now() + timeout;
     for (;;) {
-        const std::string out = adb({"devices"}, 5s).output;
+        const std::string out = Adb({"devices"}, 5s).output;
         if (out.find(serial + "\t" + state + "\n") != std::string::npos)
             return true;
         if (std::chrono::steady_clock::now() >= until)

@@ -20,7 +20,7 @@ using Clock = std::chrono::steady_clock;
 
 ChildProcess::~ChildProcess()
 {
-    terminate(std::chrono::milliseconds(1000));
+    Terminate(std::chrono::milliseconds(1000));
     if (outFd_ >= 0)
         ::close(outFd_);
 }
@@ -28,7 +28,7 @@ ChildProcess::~ChildProcess()
 namespace {
 
 // The program a name stands for: as given when it holds a "/", else the first on PATH.
-std::string resolveProgram(const std::string &name)
+std::string ResolveProgram(const std::string &name)
 {
     if (name.empty() || name.find('/') != std::string::npos)
         return name;
@@ -47,7 +47,7 @@ std::string resolveProgram(const std::string &name)
 
 } // namespace
 
-bool ChildProcess::start(const std::vector<std::string> &argv, const std::map<std::string, std::string> &env)
+bool ChildProcess::Start(const std::vector<std::string> &argv, const std::map<std::string, std::string> &env)
 {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) < 0)
@@ -72,7 +72,7 @@ bool ChildProcess::start(const std::vector<std::string> &argv, const std::map<st
         args.push_back(s.data());
     args.push_back(nullptr);
 
-    const std::string program = resolveProgram(argv.empty() ? std::string() : argv[0]);
+    const std::string program = ResolveProgram(argv.empty() ? std::string() : argv[0]);
     const pid_t parent = ::getpid();
     pid_ = program.empty() ? -1 : ::fork();
     if (pid_ == 0) {
@@ -97,7 +97,7 @@ bool ChildProcess::start(const std::vector<std::string> &argv, const std::map<st
     return true;
 }
 
-bool ChildProcess::running()
+bool ChildProcess::Running()
 {
     if (pid_ < 0 || exitCode_)
         return false;
@@ -109,35 +109,35 @@ bool ChildProcess::running()
     return true;
 }
 
-std::optional<int> ChildProcess::wait(std::chrono::milliseconds timeout)
+std::optional<int> ChildProcess::Wait(std::chrono::milliseconds timeout)
 {
     const auto until = Clock::now() + timeout;
-    while (running()) {
+    while (Running()) {
         if (Clock::now() >= until)
             return std::nullopt;
-        drain(10);
+        Drain(10);
     }
     return exitCode_;
 }
 
-void ChildProcess::terminate(std::chrono::milliseconds grace)
+void ChildProcess::Terminate(std::chrono::milliseconds grace)
 {
-    if (!running())
+    if (!Running())
         return;
     ::kill(pid_, SIGTERM);
-    if (!wait(grace))
-        kill();
+    if (!Wait(grace))
+        Kill();
 }
 
-void ChildProcess::kill()
+void ChildProcess::Kill()
 {
-    if (!running())
+    if (!Running())
         return;
     ::kill(pid_, SIGKILL);
-    wait(std::chrono::milliseconds(5000));
+    Wait(std::chrono::milliseconds(5000));
 }
 
-void ChildProcess::drain(int timeoutMs)
+void ChildProcess::Drain(int timeoutMs)
 {
     if (outFd_ < 0) {
         if (timeoutMs > 0)
@@ -157,45 +157,45 @@ void ChildProcess::drain(int timeoutMs)
     }
 }
 
-bool ChildProcess::waitForOutput(const std::string &needle, std::chrono::milliseconds timeout)
+bool ChildProcess::WaitForOutput(const std::string &needle, std::chrono::milliseconds timeout)
 {
     const auto until = Clock::now() + timeout;
     while (output_.find(needle) == std::string::npos) {
         if (Clock::now() >= until)
             return false;
-        drain(10);
+        Drain(10);
     }
     return true;
 }
 
-void ChildProcess::readToEnd(std::chrono::milliseconds timeout)
+void ChildProcess::ReadToEnd(std::chrono::milliseconds timeout)
 {
     const auto until = Clock::now() + timeout;
     while (outFd_ >= 0 && Clock::now() < until)
-        drain(10);
+        Drain(10);
 }
 
-const std::string &ChildProcess::output()
+const std::string &ChildProcess::Output()
 {
-    drain(0);
+    Drain(0);
     return output_;
 }
 
-CommandResult runCommand(const std::vector<std::string> &argv, const std::map<std::string, std::string> &env,
+CommandResult RunCommand(const std::vector<std::string> &argv, const std::map<std::string, std::string> &env,
                          std::chrono::milliseconds timeout)
 {
     ChildProcess child;
     CommandResult result;
-    if (!child.start(argv, env))
+    if (!child.Start(argv, env))
         return result;
-    const auto code = child.wait(timeout);
+    const auto code = child.Wait(timeout);
     if (code) {
-        child.readToEnd(std::chrono::milliseconds(2000));
+        child.ReadToEnd(std::chrono::milliseconds(2000));
         result.exitCode = *code;
     } else {
-        child.kill();
+        child.Kill();
     }
-    result.output = child.output();
+    result.output = child.Output();
     return result;
 }
 

@@ -20,23 +20,23 @@ public:
     ChildProcess &operator=(const ChildProcess &) = delete;
 
     // `env` entries are set (or replace) in the inherited environment.
-    bool start(const std::vector<std::string> &argv, const std::map<std::string, std::string> &env = {});
-    pid_t pid() const { return pid_; }
-    bool running();
+    bool Start(const std::vector<std::string> &argv, const std::map<std::string, std::string> &env = {});
+    pid_t Pid() const { return pid_; }
+    bool Running();
     // Waits for the end; the exit code, or nullopt after `timeout` (the child keeps running).
-    std::optional<int> wait(std::chrono::milliseconds timeout);
+    std::optional<int> Wait(std::chrono::milliseconds timeout);
     // SIGTERM, then SIGKILL when it has not ended within `grace`; reaps it.
-    void terminate(std::chrono::milliseconds grace = std::chrono::milliseconds(2000));
-    void kill();
+    void Terminate(std::chrono::milliseconds grace = std::chrono::milliseconds(2000));
+    void Kill();
     // Reads output until `needle` appears or `timeout` passes; the output so far.
-    bool waitForOutput(const std::string &needle, std::chrono::milliseconds timeout);
+    bool WaitForOutput(const std::string &needle, std::chrono::milliseconds timeout);
     // Reads until the output pipe ends (every writer closed it) or `timeout` passes.
-    void readToEnd(std::chrono::milliseconds timeout);
+    void ReadToEnd(std::chrono::milliseconds timeout);
     // Output read so far (plus whatever is ready now).
-    const std::string &output();
+    const std::string &Output();
 
 private:
-    void drain(int timeoutMs);
+    void Drain(int timeoutMs);
 
     pid_t pid_ = -1;
     int outFd_ = -1;
@@ -50,7 +50,7 @@ struct CommandResult {
 };
 
 // Runs a command to its end (bounded by `timeout`), with stdout and stderr captured together.
-CommandResult runCommand(const std::vector<std::string> &argv, const std::map<std::string, std::string> &env = {},
+CommandResult RunCommand(const std::vector<std::string> &argv, const std::map<std::string, std::string> &env = {},
                          std::chrono::milliseconds timeout = std::chrono::milliseconds(20000));
 
 } // namespace pivrel::testing

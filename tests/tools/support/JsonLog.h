@@ -13,7 +13,7 @@
 
 namespace pivrel::testing {
 
-inline std::vector<nlohmann::json> readJsonLines(const std::string &path)
+inline std::vector<nlohmann::json> ReadJsonLines(const std::string &path)
 {
     std::vector<nlohmann::json> out;
     std::ifstream in(path);
@@ -28,12 +28,12 @@ inline std::vector<nlohmann::json> readJsonLines(const std::string &path)
 
 // The first line for which `match` is true, or null after `timeout`. The log is a file that
 // another process appends to, so it is read again every few milliseconds until the deadline.
-inline nlohmann::json waitForJsonLine(const std::string &path, const std::function<bool(const nlohmann::json &)> &match,
+inline nlohmann::json WaitForJsonLine(const std::string &path, const std::function<bool(const nlohmann::json &)> &match,
                                       std::chrono::milliseconds timeout)
 {
     const auto until = std::chrono::steady_clock::now() + timeout;
     for (;;) {
-        for (const auto &j : readJsonLines(path))
+        for (const auto &j : ReadJsonLines(path))
             if (match(j))
                 return j;
         if (std::chrono::steady_clock::now() >= until)
@@ -43,12 +43,12 @@ inline nlohmann::json waitForJsonLine(const std::string &path, const std::functi
 }
 
 // Waits until at least `count` lines match; false after `timeout`.
-inline bool waitForJsonLines(const std::string &path, const std::function<bool(const nlohmann::json &)> &match,
+inline bool WaitForJsonLines(const std::string &path, const std::function<bool(const nlohmann::json &)> &match,
                              size_t count, std::chrono::milliseconds timeout)
 {
     const auto until = std::chrono::steady_clock::now() + timeout;
     for (;;) {
-        const auto lines = readJsonLines(path);
+        const auto lines = ReadJsonLines(path);
         if (static_cast<size_t>(std::count_if(lines.begin(), lines.end(), match)) >= count)
             return true;
         if (std::chrono::steady_clock::now() >= until)
@@ -57,12 +57,12 @@ inline bool waitForJsonLines(const std::string &path, const std::function<bool(c
     }
 }
 
-inline std::function<bool(const nlohmann::json &)> isEvent(const std::string &name)
+inline std::function<bool(const nlohmann::json &)> IsEvent(const std::string &name)
 {
     return [name](const nlohmann::json &j) { return j.value("event", "") == name; };
 }
 
-inline std::function<bool(const nlohmann::json &)> isMessage(const std::string &name)
+inline std::function<bool(const nlohmann::json &)> IsMessage(const std::string &name)
 {
     return [name](const nlohmann::json &j) { return j.value("msg", "") == name; };
 }

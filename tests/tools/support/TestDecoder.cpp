@@ -1,5 +1,7 @@
 #include "tests/tools/support/TestDecoder.h"
 
+#include "platform/net/BigEndian.h"
+
 #include <poll.h>
 #include <unistd.h>
 
@@ -36,7 +38,7 @@ TestDecoder::TestDecoder(int videoFd) : impl_(std::make_unique<Impl>()), fd_(vid
 
 TestDecoder::~TestDecoder() = default;
 
-bool TestDecoder::readExactWithin(uint8_t *data, size_t size, Clock::time_point until)
+bool TestDecoder::ReadExactWithin(uint8_t *data, size_t size, Clock::time_point until)
 {
     while (size > 0) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
@@ -52,33 +54,31 @@ bool TestDecoder::readExactWithin(uint8_t *data, size_t size, Clock::time_point 
     return true;
 }
 
-bool TestDecoder::readDeviceInfo(DeviceInfo &info, std::chrono::milliseconds timeout)
+bool TestDecoder::ReadDeviceInfo(DeviceInfo &info, std::chrono::milliseconds timeout)
 {
     uint8_t bytes[68];
-    if (!readExactWithin(bytes, sizeof bytes, Clock::now() + timeout))
+    if (!ReadExactWithin(bytes, sizeof bytes, Clock::now() + timeout))
         return false;
     bytes[63] = 0;
     info.name = reinterpret_cast<const char *>(bytes);
-    info.width = bytes[64] << 8 | bytes[65];
-    info.height = bytes[66] << 8 | bytes[67];
+    info.width = GetU16(bytes + 64);
+    info.height = GetU16(bytes + 66);
     return true;
 }
 
-bool TestDecoder::readUntil(const std::function<bool(const DecodedFrame &)> &done, std::chrono::milliseconds timeout)
+bool TestDecoder::ReadUntil(const std::function<bool(const DecodedFrame &)> &done, std::chrono::milliseconds timeout)
 {
     const auto until = Clock::now() + timeout;
     for (;;) {
         uint8_t header[12];
-        if (!readExactWithin(header, sizeof header, until))
+        if (!ReadExactWithin(header, sizeof header, until))
             return false;
-        uint64_t pts = 0;
-        for (int i = 0; i < 8; ++i)
-            pts = pts << 8 | header[i];
-        const uint32_t length = static_cast<uint32_t>(header[8]) << 24 | header[9] << 16 | header[10] << 8 | header[11];
+        const uint64_t pts = GetU64(header);
+        const uint32_t length = GetU32(header + 8);
         if (length == 0 || length > (1u << 26) || (pts >> 63 && pts != ~uint64_t{0}))
             return false;
         std::vector<uint8_t> payload(length);
-        if (!readExactWithin(payload.data(), length, until))
+        if (!ReadExactWithin(payload.data(), length, until))
             return false;
         if (pts == ~uint64_t{0}) {
             // Parameter sets alone make no frame; they go in front of the next picture.
@@ -90,14 +90,14 @@ bool TestDecoder::readUntil(const std::function<bool(const DecodedFrame &)> &don
         payload.insert(payload.begin(), pendingConfig_.begin(), pendingConfig_.end());
         pendingConfig_.clear();
         bool finished = false;
-        if (!decode(payload, done, finished))
+        if (!Decode(payload, done, finished))
             return false;
         if (finished)
             return true;
     }
 }
 
-bool TestDecoder::decode(const std::vector<uint8_t> &payload, const std::function<bool(const DecodedFrame &)> &done,
+bool TestDecoder::Decode(const std::vector<uint8_t> &payload, const std::function<bool(const DecodedFrame &)> &done,
                          bool &finished)
 {
     AVPacket *packet = impl_->packet;

@@ -16,9 +16,9 @@ struct DecodedFrame {
     int width = 0;
     int height = 0;
     std::vector<uint8_t> y, u, v; // tightly packed planes
-    uint8_t lumaAt(int x, int y) const { return this->y[static_cast<size_t>(y) * width + x]; }
-    uint8_t cbAt(int x, int y) const { return u[static_cast<size_t>(y / 2) * (width / 2) + x / 2]; }
-    uint8_t crAt(int x, int y) const { return v[static_cast<size_t>(y / 2) * (width / 2) + x / 2]; }
+    uint8_t LumaAt(int x, int y) const { return this->y[static_cast<size_t>(y) * width + x]; }
+    uint8_t CbAt(int x, int y) const { return u[static_cast<size_t>(y / 2) * (width / 2) + x / 2]; }
+    uint8_t CrAt(int x, int y) const { return v[static_cast<size_t>(y / 2) * (width / 2) + x / 2]; }
 };
 
 struct DeviceInfo {
@@ -34,16 +34,16 @@ public:
     TestDecoder(const TestDecoder &) = delete;
     TestDecoder &operator=(const TestDecoder &) = delete;
 
-    bool readDeviceInfo(DeviceInfo &info, std::chrono::milliseconds timeout);
+    bool ReadDeviceInfo(DeviceInfo &info, std::chrono::milliseconds timeout);
     // Reads and decodes packets until a frame satisfies `done`; false on time-out, end of stream,
     // a malformed header or a decoder error.
-    bool readUntil(const std::function<bool(const DecodedFrame &)> &done, std::chrono::milliseconds timeout);
-    int configPackets() const { return configPackets_; }
-    int dataPackets() const { return dataPackets_; }
+    bool ReadUntil(const std::function<bool(const DecodedFrame &)> &done, std::chrono::milliseconds timeout);
+    int ConfigPackets() const { return configPackets_; }
+    int DataPackets() const { return dataPackets_; }
 
 private:
-    bool readExactWithin(uint8_t *data, size_t size, std::chrono::steady_clock::time_point until);
-    bool decode(const std::vector<uint8_t> &payload, const std::function<bool(const DecodedFrame &)> &done,
+    bool ReadExactWithin(uint8_t *data, size_t size, std::chrono::steady_clock::time_point until);
+    bool Decode(const std::vector<uint8_t> &payload, const std::function<bool(const DecodedFrame &)> &done,
                 bool &finished);
 
     struct Impl;
