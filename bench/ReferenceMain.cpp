@@ -30,6 +30,9 @@ int RunReferenceCommand(const H264Stream &stream, int fps, const std::string &ha
     Report("ref.stream_mb", static_cast<double>(stream.bytes) / 1e6);
     Report("ref.decode_fps", result.decodeFps);
     ReportPercentiles("ref.decode_ms", result.decodeLatencyMs);
+    // A fresh decoder's first frame, a key frame: what frame 0 on the client's screen can't go below.
+    if (!result.decodeLatencyMs.empty())
+        Report("ref.decode_ms.frame0", result.decodeLatencyMs.front());
     ReportPercentiles("ref.convert_ms", result.convertMs);
     Report("ref.convert_fps", 1000.0 / Mean(result.convertMs));
     Report("ref.shown_width", result.shownWidth);

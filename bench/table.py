@@ -46,7 +46,8 @@ def main():
             rows.append(row("  latency %s, ms (last byte sent to end of paint vs decode)" % p,
                             v("client.latency.ms." + p), v("ref.decode_ms." + p), target))
         rows.append(row("  latency max, ms", v("client.latency.max_ms"), None, ""))
-        rows.append(row("  frame 0 on screen, ms after its last byte", v("client.latency.frame0_ms"), None, "<= 30"))
+        rows.append(row("  frame 0 on screen, ms after its last byte (vs a fresh decoder's frame 0)",
+                        v("client.latency.frame0_ms"), v("ref.decode_ms.frame0"), "<= 30"))
         rows.append(row("  frames never painted at 60 fps", v("client.latency.frames_dropped"), None, "0"))
         rows.append(row("  frames painted later than one frame period", v("client.latency.late_frames"), None, ""))
         rows.append(row("  paints showing no frame of the stream", v("client.latency.paints_unidentified"), None, "0"))
