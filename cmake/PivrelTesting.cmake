@@ -24,9 +24,11 @@ function(pivrel_add_gtest name)
     set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${ARG_EXECUTOR}")
   endif()
   # Listing a program's tests starts it; a busy machine may take far longer than the 5 s default.
+  # Test names carry no printed parameter: a struct's bytes hold pointers, which differ on every run.
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
+    NO_PRETTY_VALUES
     PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT ${ARG_TIMEOUT}
                ENVIRONMENT QT_QPA_PLATFORM=offscreen
                ENVIRONMENT_MODIFICATION PIVREL_SERVICE_URL=set:http://127.0.0.1:9
