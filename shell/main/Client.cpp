@@ -93,7 +93,7 @@ void Client::FormCreate()
     ReadConfig(*configControls_, Environment());
     BindSettingsButtons();
     // The waiting page's guide, a child of the form; reads the guide file just loaded.
-    auto *guide = new BrandGuide(form, BrandsJson, AppPath() + "wizard");
+    auto *guide = new BrandGuide(form.ControlsForBrandGuide(), BrandsJson, AppPath() + "wizard", &form);
     // An exit saves what it can; a failed save changes nothing about the exit.
     form.OnWriteConfig = [&controls = *configControls_] { static_cast<void>(WriteConfig(controls)); };
 
@@ -109,10 +109,10 @@ void Client::FormCreate()
 
     // The statistics and update service, and the maker's web pages; children of the form.
     auto *updates = new UpdateCheck(
-        form, NetWorkers(), [&form] { form.SettingsBackBtnClick(); },
-        [&controls = *configControls_] { static_cast<void>(SaveSettingsSync(controls)); });
+        form.ControlsForUpdateCheck(), NetWorkers(), [&form] { form.SettingsBackBtnClick(); },
+        [&controls = *configControls_] { static_cast<void>(SaveSettingsSync(controls)); }, &form);
     const UrlOpener open = [updates](const QUrl &url) { updates->OpenUrl(url); };
-    BindWebPageButtons(form, *updates, open);
+    BindWebPageButtons(form.ControlsForWebPages(), *updates, open);
     guide->OnFeedback = [open] { open(FeedbackPage()); };
     updates->CheckUpdate(true);
     updates->StartActivityPings(kActivityPingInterval);

@@ -3,10 +3,13 @@
 #include "session/RemoteScreen.h"
 #include "session/input/QtKeyAdapter.h"
 #include "shell/hook/WinMessageManager.h"
+#include "shell/main/BrandGuide.h"
 #include "shell/main/KeyRouting.h"
 #include "shell/main/NetworkDevicePanel.h"
 #include "shell/main/ProcessActions.h"
 #include "shell/main/TrayIcon.h"
+#include "shell/main/UpdateCheck.h"
+#include "shell/main/WebPageButtons.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -46,6 +49,18 @@ MainWindow::MainWindow(ZOrder &zorder, TDevices &devices, TRemote &remote, Worke
                                                   .WiFiDevicesCloseBtn = WiFiDevicesCloseBtn},
                                                  FPhoneName, FPhoneIP, Devices, Remote, Workers, this);
 }
+
+BrandGuideControls MainWindow::ControlsForBrandGuide() const { return BrandGuideControlsOf(*this); }
+
+UpdateCheckControls MainWindow::ControlsForUpdateCheck()
+{
+    UpdateCheckControls controls = UpdateCheckControlsOf(*this);
+    controls.ShowDialog = [this] { ShowDialog(); };
+    controls.HideDialog = [this] { HideDialog(); };
+    return controls;
+}
+
+WebPageControls MainWindow::ControlsForWebPages() const { return WebPageControlsOf(*this); }
 
 // The tray menu's open and close reach this window's members; none may arrive
 // while its children go.

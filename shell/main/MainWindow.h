@@ -19,6 +19,9 @@ namespace pivrel {
 
 class TDevices;
 class NetworkDevicePanel;
+struct BrandGuideControls;
+struct UpdateCheckControls;
+struct WebPageControls;
 class ProcessActions;
 class TRemote;
 class TrayIcon;
@@ -105,6 +108,12 @@ public:
 
     // The network-device panel, a child of this window.
     NetworkDevicePanel &NetworkDevices() { return *FNetworkDevicePanel; }
+
+    // The controls of the features made beside the window; the update panel's
+    // come with this window's dialog overlay.
+    BrandGuideControls ControlsForBrandGuide() const;
+    UpdateCheckControls ControlsForUpdateCheck();
+    WebPageControls ControlsForWebPages() const;
 
     const std::string &PhoneName() const { return FPhoneName; }
     const std::string &PhoneIP() const { return FPhoneIP; }

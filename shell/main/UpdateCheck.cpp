@@ -4,7 +4,7 @@
 #include "platform/ui/UiThread.h"
 #include "shell/config/ConfigGlobals.h"
 #include "shell/net/Utils.h"
-#include "shell/ui/MainForm.h"
+#include "shell/ui/MainFormControls.h"
 #include "shell/web/Digest.h"
 #include "shell/web/UpdateReply.h"
 #include "shell/web/WebService.h"
@@ -73,16 +73,26 @@ StatFields ClientStatFields(std::optional<std::int64_t> pingCount)
             kClientVersion, pingCount,  LocalSecondsAsUtc(std::chrono::system_clock::now())};
 }
 
-UpdateCheck::UpdateCheck(TMainForm &form, WorkerPool &netWorkers, std::function<void()> closeSettings,
-                         std::function<void()> saveSettings)
-    : QObject(&form), form_(form), netWorkers_(netWorkers), closeSettings_(std::move(closeSettings)),
+UpdateCheckControls UpdateCheckControlsOf(const MainFormControls &form)
+{
+    return {.CheckUpdateBtn = form.CheckUpdateBtn,
+            .UpdatePanel = form.UpdatePanel,
+            .UpdateMemo = form.UpdateMemo,
+            .UpdateBtn = form.UpdateBtn,
+            .NotNowBtn = form.NotNowBtn,
+            .SkipThisBtn = form.SkipThisBtn};
+}
+
+UpdateCheck::UpdateCheck(const UpdateCheckControls &controls, WorkerPool &netWorkers,
+                         std::function<void()> closeSettings, std::function<void()> saveSettings, QObject *parent)
+    : QObject(parent), ui_(controls), netWorkers_(netWorkers), closeSettings_(std::move(closeSettings)),
       saveSettings_(std::move(saveSettings))
 {
     OpenUrl = [](const QUrl &url) { QDesktopServices::openUrl(url); };
-    connect(form.CheckUpdateBtn, &QPushButton::clicked, this, [this] { CheckUpdateBtnClick(); });
-    connect(form.UpdateBtn, &QPushButton::clicked, this, [this] { UpdateBtnClick(); });
-    connect(form.NotNowBtn, &QPushButton::clicked, this, [this] { NotNowBtnClick(); });
-    connect(form.SkipThisBtn, &QPushButton::clicked, this, [this] { SkipThisBtnClick(); });
+    connect(ui_.CheckUpdateBtn, &QPushButton::clicked, this, [this] { CheckUpdateBtnClick(); });
+    connect(ui_.UpdateBtn, &QPushButton::clicked, this, [this] { UpdateBtnClick(); });
+    connect(ui_.NotNowBtn, &QPushButton::clicked, this, [this] { NotNowBtnClick(); });
+    connect(ui_.SkipThisBtn, &QPushButton::clicked, this, [this] { SkipThisBtnClick(); });
 }
 
 UpdateCheck::~UpdateCheck()
@@ -93,7 +103,7 @@ UpdateCheck::~UpdateCheck()
 
 void UpdateCheck::CheckUpdate(bool isStart)
 {
-    form_.CheckUpdateBtn->setEnabled(false);
+    ui_.CheckUpdateBtn->setEnabled(false);
     const std::string url = WebService().ServiceUrl + (isStart ? "/stat/start/" : "/stat/update/");
     QPointer<UpdateCheck> self(this);
     netWorkers_.Post([self, url, isStart] {
@@ -106,7 +116,7 @@ void UpdateCheck::CheckUpdate(bool isStart)
         }
         SynchronizeWithUi([&] {
             if (self)
-                self->form_.CheckUpdateBtn->setEnabled(true);
+                self->ui_.CheckUpdateBtn->setEnabled(true);
         });
     });
 }
@@ -135,14 +145,15 @@ void UpdateCheck::ShowUpdateDialog(const CheckResult &result, bool isStart)
     if (!decision.Show)
         return;
     offeredHash_ = result.Reply.Hash;
-    form_.NotNowBtn->setVisible(!decision.OnlyUpdate);
-    form_.SkipThisBtn->setVisible(!decision.OnlyUpdate);
-    form_.UpdatePanel->show();
-    form_.ShowDialog();
-    form_.UpdateMemo->clear();
-    form_.UpdateMemo->appendPlainText(QStringLiteral("Version: ") + QString::fromStdString(latestVersion_));
-    form_.UpdateMemo->appendPlainText(QString());
-    form_.UpdateMemo->appendPlainText(QString::fromStdString(result.Reply.Detail));
+    ui_.NotNowBtn->setVisible(!decision.OnlyUpdate);
+    ui_.SkipThisBtn->setVisible(!decision.OnlyUpdate);
+    ui_.UpdatePanel->show();
+    if (ui_.ShowDialog)
+        ui_.ShowDialog();
+    ui_.UpdateMemo->clear();
+    ui_.UpdateMemo->appendPlainText(QStringLiteral("Version: ") + QString::fromStdString(latestVersion_));
+    ui_.UpdateMemo->appendPlainText(QString());
+    ui_.UpdateMemo->appendPlainText(QString::fromStdString(result.Reply.Detail));
     if (closeSettings_)
         closeSettings_();
 }
@@ -158,15 +169,17 @@ void UpdateCheck::UpdateBtnClick()
 
 void UpdateCheck::NotNowBtnClick()
 {
-    form_.UpdatePanel->hide();
-    form_.HideDialog();
+    ui_.UpdatePanel->hide();
+    if (ui_.HideDialog)
+        ui_.HideDialog();
 }
 
 void UpdateCheck::SkipThisBtnClick()
 {
     SkipVersion = latestVersion_;
-    form_.UpdatePanel->hide();
-    form_.HideDialog();
+    ui_.UpdatePanel->hide();
+    if (ui_.HideDialog)
+        ui_.HideDialog();
 }
 
 void UpdateCheck::StartActivityPings(std::chrono::milliseconds interval)

@@ -2,12 +2,15 @@
 
 #include <functional>
 
+class QLabel;
 class QObject;
+class QPushButton;
 class QUrl;
 
 namespace pivrel {
 
-class TMainForm;
+struct MainFormControls;
+template <typename Base> class Clickable;
 
 // Opens a web address in the desktop's browser; tests pass a recorder.
 using UrlOpener = std::function<void(const QUrl &)>;
@@ -16,9 +19,19 @@ using UrlOpener = std::function<void(const QUrl &)>;
 QUrl FeedbackPage();
 QUrl WebsitePage();
 
+// The settings page's feedback button and website label and the menu's feedback entry.
+struct WebPageControls {
+    QPushButton *FeedbackBtn = nullptr;
+    Clickable<QLabel> *AboutWebsiteLabel = nullptr;
+    QPushButton *FeedbackMenuBtn = nullptr;
+};
+
+// Their share of the main window's controls.
+WebPageControls WebPageControlsOf(const MainFormControls &form);
+
 // Shows the site's root on AboutWebsiteLabel and opens the pages from the
 // settings page's feedback button and website label and the menu's feedback
 // entry. The buttons' connections live as long as context.
-void BindWebPageButtons(TMainForm &form, QObject &context, UrlOpener open);
+void BindWebPageButtons(const WebPageControls &controls, QObject &context, UrlOpener open);
 
 } // namespace pivrel

@@ -49,7 +49,7 @@ protected:
     {
         test::TempConfigHome::Write(Wizard() + "brand.cfg", brandFile);
         ReadConfig(controls_, ConfigEnvironment{NotPackaged(), AppFolder() + "Pivrel", AppFolder()});
-        guide_ = new BrandGuide(form_, BrandsJson, AppFolder() + "wizard");
+        guide_ = new BrandGuide(BrandGuideControlsOf(form_), BrandsJson, AppFolder() + "wizard", &form_);
         form_.show();
         form_.WaitPanel->show();
     }

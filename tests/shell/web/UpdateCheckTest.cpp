@@ -58,8 +58,11 @@ protected:
         ChannelTag = "linux";
         NewSetupPath = folder_ + "/NewSetup";
         SkipVersion.clear();
+        UpdateCheckControls controls = UpdateCheckControlsOf(form_);
+        controls.ShowDialog = [this] { form_.ShowDialog(); };
+        controls.HideDialog = [this] { form_.HideDialog(); };
         check_ = new UpdateCheck(
-            form_, *pool_, [this] { ++settingsClosed_; }, [this] { ++saves_; });
+            controls, *pool_, [this] { ++settingsClosed_; }, [this] { ++saves_; }, &form_);
         check_->OpenUrl = [this](const QUrl &url) { opened_.push_back(url); };
     }
     ~UpdateCheckTest() override
@@ -280,7 +283,7 @@ TEST_F(UpdateCheckTest, WebPagesOpenTheSiteWithTheInstallation)
 {
     WebService().SiteUrl = "https://pivrel.example";
     std::vector<QUrl> pages;
-    BindWebPageButtons(form_, form_, [&](const QUrl &url) { pages.push_back(url); });
+    BindWebPageButtons(WebPageControlsOf(form_), form_, [&](const QUrl &url) { pages.push_back(url); });
     EXPECT_EQ(form_.AboutWebsiteLabel->text(), QStringLiteral("https://pivrel.example"));
     form_.FeedbackBtn->click();
     form_.FeedbackMenuBtn->click();
