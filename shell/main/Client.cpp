@@ -5,7 +5,6 @@
 #include "platform/packaging/AppPackage.h"
 #include "platform/threading/WorkerPool.h"
 #include "session/RemoteScreen.h"
-#include "session/ui/RemotePanelWidget.h"
 #include "shell/config/Config.h"
 #include "shell/config/ConfigGlobals.h"
 #include "shell/main/BrandGuide.h"
@@ -20,7 +19,6 @@
 #include "shell/ui/MainFormConfigControls.h"
 #include "shell/ui/ZOrder.h"
 
-#include <QAbstractButton>
 #include <QEventLoop>
 #include <QUrl>
 
@@ -66,7 +64,6 @@ Client::Client(const ClientStart &start) : programFile_(start.ProgramFile), boot
 void Client::FormCreate()
 {
     MainWindow &form = *mainForm_;
-    form.AboutSettingsInfoLabel->setText(form.AboutSettingsInfoLabel->text() + QStringLiteral(" " PIVREL_VERSION));
 
     TDevices &devices = *devices_;
     devices.SetOnMultiDevices([&form](const PhoneList &phones) { form.MultiDevices(phones); });
@@ -79,7 +76,6 @@ void Client::FormCreate()
         [&panel = form.NetworkDevices()](const PhoneList &phones) { panel.WiFiDeviceChanged(phones); });
 
     TRemote &remote = *remote_;
-    BindRemotePanel(remote, form, *form.RemotePanel);
     remote.OnScreenChanged = [&form] { form.ScreenChanged(); };
     remote.OnConnected = [&form](const std::string &name, const std::string &ip) { form.Connected(name, ip); };
     remote.OnDisconnected = [&form](TDisconnectType error) { form.Disconnected(error); };
@@ -123,13 +119,11 @@ ConfigEnvironment Client::Environment() const { return {NotPackaged(), programFi
 void Client::BindSettingsButtons()
 {
     MainFormConfigControls &controls = *configControls_;
-    MainWindow &form = *mainForm_;
-    QObject::connect(form.AutoStartSwitch, &QAbstractButton::clicked, &form,
-                     [this, &controls] { AutoStartSwitchClick(controls, Environment()); });
-    QObject::connect(form.FirstTimeEnableAutoStartBtn, &QAbstractButton::clicked, &form,
-                     [this, &controls] { FirstTimeEnableAutoStartBtnClick(controls, Environment()); });
-    QObject::connect(form.FirstTimeSkipAutoStartBtn, &QAbstractButton::clicked, &form,
-                     [&controls] { FirstTimeSkipAutoStartBtnClick(controls); });
+    controls.OnAutoStartSwitchClick = [this, &controls] { AutoStartSwitchClick(controls, Environment()); };
+    controls.OnFirstTimeEnableAutoStartBtnClick = [this, &controls] {
+        FirstTimeEnableAutoStartBtnClick(controls, Environment());
+    };
+    controls.OnFirstTimeSkipAutoStartBtnClick = [&controls] { FirstTimeSkipAutoStartBtnClick(controls); };
 }
 
 Client::~Client()

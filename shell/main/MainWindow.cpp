@@ -2,6 +2,7 @@
 
 #include "session/RemoteScreen.h"
 #include "session/input/QtKeyAdapter.h"
+#include "session/ui/RemotePanelWidget.h"
 #include "shell/hook/WinMessageManager.h"
 #include "shell/main/BrandGuide.h"
 #include "shell/main/KeyRouting.h"
@@ -20,6 +21,7 @@ MainWindow::MainWindow(ZOrder &zorder, TDevices &devices, TRemote &remote, Worke
     : TMainForm(zorder, parent), Devices(devices), Remote(remote), Workers(workers), FZOrder(zorder),
       FTrayIcon(new TrayIcon(this)), Actions(&SystemProcessActions())
 {
+    AboutSettingsInfoLabel->setText(AboutSettingsInfoLabel->text() + QStringLiteral(" " PIVREL_VERSION));
     OnKeyDown = [this](QKeyEvent *event) { FormKey(*event); };
     OnKeyUp = [this](QKeyEvent *event) { FormKey(*event); };
     auto *keys = new WindowKeyRouter(
@@ -34,6 +36,8 @@ MainWindow::MainWindow(ZOrder &zorder, TDevices &devices, TRemote &remote, Worke
     RemoteCanvas->setFocusPolicy(Qt::ClickFocus);
     BindButtons();
     BindWindowBehaviour();
+    // The session paints into the mirroring page and sizes its navigation bar with this window.
+    BindRemotePanel(Remote, *this, *RemotePanel);
     FNetworkDevicePanel = new NetworkDevicePanel({.MultiView = MultiView,
                                                   .DeviceManagerBtn = DeviceManagerBtn,
                                                   .WiFiDevicesPanel = WiFiDevicesPanel,

@@ -4,7 +4,6 @@
 #include "bridge/ProcessRoutines.h"
 #include "platform/threading/WorkerPool.h"
 #include "session/RemoteScreen.h"
-#include "session/ui/RemotePanelWidget.h"
 #include "shell/main/MainWindow.h"
 #include "tests/fakes/FakeAdb.h"
 #include "tests/session/SessionTestSupport.h"
@@ -36,11 +35,7 @@ inline bool RunAsTrackerJob(const std::function<void()> &event)
 // own; the program folder's adb is the scripted stand-in.
 class MainWindowFixture {
 public:
-    MainWindowFixture()
-    {
-        SetAppPath(adb.Folder());
-        BindRemotePanel(remote, form, *form.RemotePanel);
-    }
+    MainWindowFixture() { SetAppPath(adb.Folder()); }
     // A detection job still running may be waiting for this thread: let it end
     // first. The window's jobs end before the window.
     ~MainWindowFixture()
