@@ -22,6 +22,8 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr auto kIdleLimit = 60s;
+// Far above the stand-in's 200 ms poll, for a busy machine.
+constexpr std::chrono::milliseconds kRemovalLimit = 10s;
 
 std::string controlSocket(uint16_t port) { return forwardStandInSocket(port) + "-control"; }
 
@@ -68,6 +70,7 @@ void serve(UniqueFd listener, UniqueFd control, uint16_t port)
         if (::poll(fds, 2, 200) <= 0)
             continue;
         if (fds[1].revents) {
+            // Hung up only after the listener is closed: the removal command waits for that.
             UniqueFd removal = acceptWithin(control.get(), 0ms);
             listener.reset();
             control.reset();
@@ -108,8 +111,15 @@ int runForwardStandIn(const std::vector<std::string> &adbArgs)
     }
     if (adbArgs[i + 1] == "--remove") {
         const auto port = tcpPort(adbArgs[i + 2]);
-        if (!port || !connectAbstract(controlSocket(*port)).valid()) {
+        const UniqueFd standIn = port ? connectAbstract(controlSocket(*port)) : UniqueFd();
+        if (!standIn.valid()) {
             std::fprintf(stderr, "error: listener '%s' not found\n", adbArgs[i + 2].c_str());
+            return 1;
+        }
+        // As with adb, no new connection is taken once the command returns.
+        char byte;
+        if (!waitReadable(standIn.get(), kRemovalLimit) || readSome(standIn.get(), &byte, 1) != 0) {
+            std::fprintf(stderr, "error: listener '%s' did not stop\n", adbArgs[i + 2].c_str());
             return 1;
         }
         return 0;
