@@ -39,20 +39,8 @@ MainWindow::MainWindow(ZOrder &zorder, ClientConfig &config, TDevices &devices, 
     BindWindowBehaviour();
     // The session paints into the mirroring page and sizes its navigation bar with this window.
     BindRemotePanel(Remote, *this, *RemotePanel);
-    FNetworkDevicePanel = new NetworkDevicePanel({.MultiView = MultiView,
-                                                  .DeviceManagerBtn = DeviceManagerBtn,
-                                                  .WiFiDevicesPanel = WiFiDevicesPanel,
-                                                  .WiFiDevicesSubPanel = WiFiDevicesSubPanel,
-                                                  .WiFiDevicesBackBtn = WiFiDevicesBackBtn,
-                                                  .ReconnectBtn = ReconnectBtn,
-                                                  .EnableWiFiBtn = EnableWiFiBtn,
-                                                  .DisableWiFiBtn = DisableWiFiBtn,
-                                                  .WiFiDevicesListBox = WiFiDevicesListBox,
-                                                  .WiFiDevicesWaitPanel = WiFiDevicesWaitPanel,
-                                                  .WiFiDevicesWaitCancelBtn = WiFiDevicesWaitCancelBtn,
-                                                  .WiFiDevicesErrorPanel = WiFiDevicesErrorPanel,
-                                                  .WiFiDevicesCloseBtn = WiFiDevicesCloseBtn},
-                                                 FPhoneName, FPhoneIP, config, Devices, Remote, Workers, this);
+    FNetworkDevicePanel = new NetworkDevicePanel(NetworkDevicePanelControlsOf(*this), FPhoneName, FPhoneIP, config,
+                                                 Devices, Remote, Workers, this);
 }
 
 BrandGuideControls MainWindow::ControlsForBrandGuide() const { return BrandGuideControlsOf(*this); }
