@@ -2,7 +2,7 @@
 
 #include "platform/files/FileIo.h"
 #include "shell/main/BrandGuideSteps.h"
-#include "shell/ui/MainForm.h"
+#include "shell/ui/MainFormControls.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -19,16 +19,36 @@ namespace {
 constexpr std::size_t kMaxPictureBytes = 32 << 20;
 } // namespace
 
-BrandGuide::BrandGuide(TMainForm &form, const nlohmann::ordered_json &brands, std::string wizardFolder)
-    : QObject(&form), form_(form), brands_(brands), wizardFolder_(std::move(wizardFolder))
+BrandGuideControls BrandGuideControlsOf(const MainFormControls &form)
 {
-    connect(form.WaitHelpBtn, &QAbstractButton::clicked, this, &BrandGuide::WaitHelpBtnClick);
-    connect(form.WaitNextBtn, &QAbstractButton::clicked, this, &BrandGuide::WaitNextBtnClick);
-    connect(form.WaitWizardNextBtn, &QAbstractButton::clicked, this, &BrandGuide::WaitWizardNextBtnClick);
-    connect(form.WaitWizardPreviousBtn, &QAbstractButton::clicked, this, &BrandGuide::WaitWizardPreviousBtnClick);
-    connect(form.FeedbackTimer, &QTimer::timeout, this, &BrandGuide::FeedbackTimerTimer);
-    connect(form.FeedbackTimerBackBtn, &QAbstractButton::clicked, this, &BrandGuide::FeedbackTimerBackBtnClick);
-    connect(form.FeedbackTimerNeedBtn, &QAbstractButton::clicked, this, [this] {
+    return {.WaitPrimaryPanel = form.WaitPrimaryPanel,
+            .WaitHelpBtn = form.WaitHelpBtn,
+            .WaitBrandPanel = form.WaitBrandPanel,
+            .WaitBrandComboBox = form.WaitBrandComboBox,
+            .WaitNextBtn = form.WaitNextBtn,
+            .WaitWizardPanel = form.WaitWizardPanel,
+            .WaitWizardStepLabel = form.WaitWizardStepLabel,
+            .WaitWizardInfoLabel = form.WaitWizardInfoLabel,
+            .WaitWizardImage = form.WaitWizardImage,
+            .WaitWizardPreviousBtn = form.WaitWizardPreviousBtn,
+            .WaitWizardNextBtn = form.WaitWizardNextBtn,
+            .FeedbackTimerPopup = form.FeedbackTimerPopup,
+            .FeedbackTimerBackBtn = form.FeedbackTimerBackBtn,
+            .FeedbackTimerNeedBtn = form.FeedbackTimerNeedBtn,
+            .FeedbackTimer = form.FeedbackTimer};
+}
+
+BrandGuide::BrandGuide(const BrandGuideControls &controls, const nlohmann::ordered_json &brands,
+                       std::string wizardFolder, QObject *parent)
+    : QObject(parent), ui_(controls), brands_(brands), wizardFolder_(std::move(wizardFolder))
+{
+    connect(ui_.WaitHelpBtn, &QAbstractButton::clicked, this, &BrandGuide::WaitHelpBtnClick);
+    connect(ui_.WaitNextBtn, &QAbstractButton::clicked, this, &BrandGuide::WaitNextBtnClick);
+    connect(ui_.WaitWizardNextBtn, &QAbstractButton::clicked, this, &BrandGuide::WaitWizardNextBtnClick);
+    connect(ui_.WaitWizardPreviousBtn, &QAbstractButton::clicked, this, &BrandGuide::WaitWizardPreviousBtnClick);
+    connect(ui_.FeedbackTimer, &QTimer::timeout, this, &BrandGuide::FeedbackTimerTimer);
+    connect(ui_.FeedbackTimerBackBtn, &QAbstractButton::clicked, this, &BrandGuide::FeedbackTimerBackBtnClick);
+    connect(ui_.FeedbackTimerNeedBtn, &QAbstractButton::clicked, this, [this] {
         if (OnFeedback)
             OnFeedback();
     });
@@ -36,26 +56,26 @@ BrandGuide::BrandGuide(TMainForm &form, const nlohmann::ordered_json &brands, st
 
 void BrandGuide::WaitHelpBtnClick()
 {
-    form_.WaitPrimaryPanel->hide();
-    form_.WaitBrandPanel->show();
+    ui_.WaitPrimaryPanel->hide();
+    ui_.WaitBrandPanel->show();
 }
 
 void BrandGuide::WaitNextBtnClick()
 {
-    if (form_.WaitBrandComboBox->currentIndex() < 0)
+    if (ui_.WaitBrandComboBox->currentIndex() < 0)
         return;
-    wizardBrand_ = form_.WaitBrandComboBox->currentText().toStdString();
+    wizardBrand_ = ui_.WaitBrandComboBox->currentText().toStdString();
     const std::size_t count = GuideStepCount(brands_, wizardBrand_);
     // A brand without steps leaves the step shown before; next then ends the guide.
     if (count > 0) {
         stepIndex_ = 0;
-        form_.WaitWizardStepLabel->setText(QString::fromStdString(GuideStepCaption(1, count)));
+        ui_.WaitWizardStepLabel->setText(QString::fromStdString(GuideStepCaption(1, count)));
         ShowStep(0);
     }
-    form_.WaitBrandPanel->hide();
-    form_.WaitWizardPanel->show();
-    if (!form_.FeedbackTimer->isActive())
-        form_.FeedbackTimer->start();
+    ui_.WaitBrandPanel->hide();
+    ui_.WaitWizardPanel->show();
+    if (!ui_.FeedbackTimer->isActive())
+        ui_.FeedbackTimer->start();
 }
 
 void BrandGuide::WaitWizardNextBtnClick() { Follow(GuideNext(stepIndex_, GuideStepCount(brands_, wizardBrand_))); }
@@ -68,13 +88,13 @@ void BrandGuide::WaitWizardPreviousBtnClick()
 void BrandGuide::Follow(const GuideMove &move)
 {
     if (move.Leave != GuideLeave::Stay) {
-        (move.Leave == GuideLeave::ToWaiting ? form_.WaitPrimaryPanel : form_.WaitBrandPanel)->show();
-        form_.WaitWizardPanel->hide();
-        form_.FeedbackTimer->stop();
+        (move.Leave == GuideLeave::ToWaiting ? ui_.WaitPrimaryPanel : ui_.WaitBrandPanel)->show();
+        ui_.WaitWizardPanel->hide();
+        ui_.FeedbackTimer->stop();
         return;
     }
     stepIndex_ = move.Index;
-    form_.WaitWizardStepLabel->setText(QString::fromStdString(move.Caption));
+    ui_.WaitWizardStepLabel->setText(QString::fromStdString(move.Caption));
     ShowStep(stepIndex_);
     RestartTimer();
 }
@@ -82,18 +102,18 @@ void BrandGuide::Follow(const GuideMove &move)
 void BrandGuide::FeedbackTimerTimer()
 {
     // The guide panel's own flag: a page change hides the waiting page, not this panel.
-    if (!form_.WaitWizardPanel->isHidden())
-        form_.FeedbackTimerPopup->Open();
-    form_.FeedbackTimer->stop();
+    if (!ui_.WaitWizardPanel->isHidden())
+        ui_.FeedbackTimerPopup->Open();
+    ui_.FeedbackTimer->stop();
 }
 
-void BrandGuide::FeedbackTimerBackBtnClick() { form_.FeedbackTimerPopup->ClosePopup(); }
+void BrandGuide::FeedbackTimerBackBtnClick() { ui_.FeedbackTimerPopup->ClosePopup(); }
 
 void BrandGuide::ShowStep(long long index)
 {
     const GuideStep step = GuideStepAt(brands_, wizardBrand_, index);
-    form_.WaitWizardInfoLabel->setText(QString::fromStdString(step.Text));
-    form_.WaitWizardImage->SetPicture(QPixmap());
+    ui_.WaitWizardInfoLabel->setText(QString::fromStdString(step.Text));
+    ui_.WaitWizardImage->SetPicture(QPixmap());
     // A missing, unreadable or refused picture leaves the frame empty.
     const std::optional<std::string> path = GuidePicturePath(wizardFolder_, step.Image);
     // Read as a regular file only: a FIFO in its place must not block the window.
@@ -101,13 +121,13 @@ void BrandGuide::ShowStep(long long index)
     QPixmap picture;
     if (path && ReadWholeFile(*path, bytes, kMaxPictureBytes) &&
         picture.loadFromData(reinterpret_cast<const uchar *>(bytes.data()), static_cast<uint>(bytes.size())))
-        form_.WaitWizardImage->SetPicture(picture);
+        ui_.WaitWizardImage->SetPicture(picture);
 }
 
 void BrandGuide::RestartTimer()
 {
-    form_.FeedbackTimer->stop();
-    form_.FeedbackTimer->start();
+    ui_.FeedbackTimer->stop();
+    ui_.FeedbackTimer->start();
 }
 
 } // namespace pivrel

@@ -5,7 +5,6 @@
 #include "platform/packaging/AppPackage.h"
 #include "platform/threading/WorkerPool.h"
 #include "session/RemoteScreen.h"
-#include "session/ui/RemotePanelWidget.h"
 #include "shell/config/Config.h"
 #include "shell/main/BrandGuide.h"
 #include "shell/main/MainWindow.h"
@@ -19,7 +18,6 @@
 #include "shell/ui/MainFormConfigControls.h"
 #include "shell/ui/ZOrder.h"
 
-#include <QAbstractButton>
 #include <QEventLoop>
 #include <QUrl>
 
@@ -65,7 +63,6 @@ Client::Client(const ClientStart &start) : programFile_(start.ProgramFile), boot
 void Client::FormCreate()
 {
     MainWindow &form = *mainForm_;
-    form.AboutSettingsInfoLabel->setText(form.AboutSettingsInfoLabel->text() + QStringLiteral(" " PIVREL_VERSION));
 
     TDevices &devices = *devices_;
     devices.SetOnMultiDevices([&form](const PhoneList &phones) { form.MultiDevices(phones); });
@@ -78,7 +75,6 @@ void Client::FormCreate()
         [&panel = form.NetworkDevices()](const PhoneList &phones) { panel.WiFiDeviceChanged(phones); });
 
     TRemote &remote = *remote_;
-    BindRemotePanel(remote, form, *form.RemotePanel);
     remote.OnScreenChanged = [&form] { form.ScreenChanged(); };
     remote.OnConnected = [&form](const std::string &name, const std::string &ip) { form.Connected(name, ip); };
     remote.OnDisconnected = [&form](TDisconnectType error) { form.Disconnected(error); };
@@ -92,7 +88,7 @@ void Client::FormCreate()
     config_ = ReadConfig(*configControls_, Environment());
     BindSettingsButtons();
     // The waiting page's guide, a child of the form; reads the guide file just loaded.
-    auto *guide = new BrandGuide(form, config_.BrandsJson, AppPath() + "wizard");
+    auto *guide = new BrandGuide(form.ControlsForBrandGuide(), config_.BrandsJson, AppPath() + "wizard", &form);
     // An exit saves what it can; a failed save changes nothing about the exit.
     form.OnWriteConfig = [&controls = *configControls_, &config = config_] {
         static_cast<void>(WriteConfig(controls, config));
@@ -110,10 +106,11 @@ void Client::FormCreate()
 
     // The statistics and update service, and the maker's web pages; children of the form.
     auto *updates = new UpdateCheck(
-        form, config_, NetWorkers(), [&form] { form.SettingsBackBtnClick(); },
-        [&controls = *configControls_, &config = config_] { static_cast<void>(SaveSettingsSync(controls, config)); });
+        form.ControlsForUpdateCheck(), config_, NetWorkers(), [&form] { form.SettingsBackBtnClick(); },
+        [&controls = *configControls_, &config = config_] { static_cast<void>(SaveSettingsSync(controls, config)); },
+        &form);
     const UrlOpener open = [updates](const QUrl &url) { updates->OpenUrl(url); };
-    BindWebPageButtons(form, config_, *updates, open);
+    BindWebPageButtons(form.ControlsForWebPages(), config_, *updates, open);
     guide->OnFeedback = [open, &config = config_] { open(FeedbackPage(config)); };
     updates->CheckUpdate(true);
     updates->StartActivityPings(kActivityPingInterval);
@@ -124,13 +121,11 @@ ConfigEnvironment Client::Environment() const { return {NotPackaged(), programFi
 void Client::BindSettingsButtons()
 {
     MainFormConfigControls &controls = *configControls_;
-    MainWindow &form = *mainForm_;
-    QObject::connect(form.AutoStartSwitch, &QAbstractButton::clicked, &form,
-                     [this, &controls] { AutoStartSwitchClick(controls, Environment(), config_); });
-    QObject::connect(form.FirstTimeEnableAutoStartBtn, &QAbstractButton::clicked, &form,
-                     [this, &controls] { FirstTimeEnableAutoStartBtnClick(controls, Environment(), config_); });
-    QObject::connect(form.FirstTimeSkipAutoStartBtn, &QAbstractButton::clicked, &form,
-                     [&controls] { FirstTimeSkipAutoStartBtnClick(controls); });
+    controls.OnAutoStartSwitchClick = [this, &controls] { AutoStartSwitchClick(controls, Environment(), config_); };
+    controls.OnFirstTimeEnableAutoStartBtnClick = [this, &controls] {
+        FirstTimeEnableAutoStartBtnClick(controls, Environment(), config_);
+    };
+    controls.OnFirstTimeSkipAutoStartBtnClick = [&controls] { FirstTimeSkipAutoStartBtnClick(controls); };
 }
 
 Client::~Client()

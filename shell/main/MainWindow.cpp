@@ -2,11 +2,15 @@
 
 #include "session/RemoteScreen.h"
 #include "session/input/QtKeyAdapter.h"
+#include "session/ui/RemotePanelWidget.h"
 #include "shell/hook/WinMessageManager.h"
+#include "shell/main/BrandGuide.h"
 #include "shell/main/KeyRouting.h"
 #include "shell/main/NetworkDevicePanel.h"
 #include "shell/main/ProcessActions.h"
 #include "shell/main/TrayIcon.h"
+#include "shell/main/UpdateCheck.h"
+#include "shell/main/WebPageButtons.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -18,6 +22,7 @@ MainWindow::MainWindow(ZOrder &zorder, ClientConfig &config, TDevices &devices, 
     : TMainForm(zorder, parent), Devices(devices), Remote(remote), Workers(workers), FZOrder(zorder),
       FTrayIcon(new TrayIcon(this)), Actions(&SystemProcessActions())
 {
+    AboutSettingsInfoLabel->setText(AboutSettingsInfoLabel->text() + QStringLiteral(" " PIVREL_VERSION));
     OnKeyDown = [this](QKeyEvent *event) { FormKey(*event); };
     OnKeyUp = [this](QKeyEvent *event) { FormKey(*event); };
     auto *keys = new WindowKeyRouter(
@@ -32,21 +37,23 @@ MainWindow::MainWindow(ZOrder &zorder, ClientConfig &config, TDevices &devices, 
     RemoteCanvas->setFocusPolicy(Qt::ClickFocus);
     BindButtons();
     BindWindowBehaviour();
-    FNetworkDevicePanel = new NetworkDevicePanel({.MultiView = MultiView,
-                                                  .DeviceManagerBtn = DeviceManagerBtn,
-                                                  .WiFiDevicesPanel = WiFiDevicesPanel,
-                                                  .WiFiDevicesSubPanel = WiFiDevicesSubPanel,
-                                                  .WiFiDevicesBackBtn = WiFiDevicesBackBtn,
-                                                  .ReconnectBtn = ReconnectBtn,
-                                                  .EnableWiFiBtn = EnableWiFiBtn,
-                                                  .DisableWiFiBtn = DisableWiFiBtn,
-                                                  .WiFiDevicesListBox = WiFiDevicesListBox,
-                                                  .WiFiDevicesWaitPanel = WiFiDevicesWaitPanel,
-                                                  .WiFiDevicesWaitCancelBtn = WiFiDevicesWaitCancelBtn,
-                                                  .WiFiDevicesErrorPanel = WiFiDevicesErrorPanel,
-                                                  .WiFiDevicesCloseBtn = WiFiDevicesCloseBtn},
-                                                 FPhoneName, FPhoneIP, config, Devices, Remote, Workers, this);
+    // The session paints into the mirroring page and sizes its navigation bar with this window.
+    BindRemotePanel(Remote, *this, *RemotePanel);
+    FNetworkDevicePanel = new NetworkDevicePanel(NetworkDevicePanelControlsOf(*this), FPhoneName, FPhoneIP, config,
+                                                 Devices, Remote, Workers, this);
 }
+
+BrandGuideControls MainWindow::ControlsForBrandGuide() const { return BrandGuideControlsOf(*this); }
+
+UpdateCheckControls MainWindow::ControlsForUpdateCheck()
+{
+    UpdateCheckControls controls = UpdateCheckControlsOf(*this);
+    controls.ShowDialog = [this] { ShowDialog(); };
+    controls.HideDialog = [this] { HideDialog(); };
+    return controls;
+}
+
+WebPageControls MainWindow::ControlsForWebPages() const { return WebPageControlsOf(*this); }
 
 // The tray menu's open and close reach this window's members; none may arrive
 // while its children go.

@@ -20,6 +20,9 @@ namespace pivrel {
 struct ClientConfig;
 class TDevices;
 class NetworkDevicePanel;
+struct BrandGuideControls;
+struct UpdateCheckControls;
+struct WebPageControls;
 class ProcessActions;
 class TRemote;
 class TrayIcon;
@@ -107,6 +110,12 @@ public:
 
     // The network-device panel, a child of this window.
     NetworkDevicePanel &NetworkDevices() { return *FNetworkDevicePanel; }
+
+    // The controls of the features made beside the window; the update panel's
+    // come with this window's dialog overlay.
+    BrandGuideControls ControlsForBrandGuide() const;
+    UpdateCheckControls ControlsForUpdateCheck();
+    WebPageControls ControlsForWebPages() const;
 
     const std::string &PhoneName() const { return FPhoneName; }
     const std::string &PhoneIP() const { return FPhoneIP; }

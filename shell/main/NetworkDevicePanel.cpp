@@ -10,6 +10,7 @@
 #include "shell/ui/Clickable.h"
 #include "shell/ui/DeviceListBox.h"
 #include "shell/ui/MainForm.h"
+#include "shell/ui/MainFormControls.h"
 #include "shell/ui/SidePane.h"
 
 #include <QFrame>
@@ -69,6 +70,23 @@ private:
 };
 
 } // namespace
+
+NetworkDevicePanelControls NetworkDevicePanelControlsOf(const MainFormControls &form)
+{
+    return {.MultiView = form.MultiView,
+            .DeviceManagerBtn = form.DeviceManagerBtn,
+            .WiFiDevicesPanel = form.WiFiDevicesPanel,
+            .WiFiDevicesSubPanel = form.WiFiDevicesSubPanel,
+            .WiFiDevicesBackBtn = form.WiFiDevicesBackBtn,
+            .ReconnectBtn = form.ReconnectBtn,
+            .EnableWiFiBtn = form.EnableWiFiBtn,
+            .DisableWiFiBtn = form.DisableWiFiBtn,
+            .WiFiDevicesListBox = form.WiFiDevicesListBox,
+            .WiFiDevicesWaitPanel = form.WiFiDevicesWaitPanel,
+            .WiFiDevicesWaitCancelBtn = form.WiFiDevicesWaitCancelBtn,
+            .WiFiDevicesErrorPanel = form.WiFiDevicesErrorPanel,
+            .WiFiDevicesCloseBtn = form.WiFiDevicesCloseBtn};
+}
 
 NetworkDevicePanel::NetworkDevicePanel(const NetworkDevicePanelControls &controls, const std::string &phoneName,
                                        const std::string &phoneIP, ClientConfig &config, TDevices &devices,

@@ -19,6 +19,7 @@ class SidePane;
 class TDevices;
 class TRemote;
 class WorkerPool;
+struct MainFormControls;
 template <typename Base> class Clickable;
 
 // The widgets of the network-device panel, and the side pane that opens it.
@@ -37,6 +38,9 @@ struct NetworkDevicePanelControls {
     QFrame *WiFiDevicesErrorPanel = nullptr;
     QPushButton *WiFiDevicesCloseBtn = nullptr;
 };
+
+// The panel's share of the main window's controls.
+NetworkDevicePanelControls NetworkDevicePanelControlsOf(const MainFormControls &form);
 
 // The network-device panel: phones switched to network debugging, remembered
 // in "devices.cfg" and shown with whether adb reaches them now; connecting and

@@ -4,7 +4,7 @@
 #include "platform/ui/UiThread.h"
 #include "shell/config/ClientConfig.h"
 #include "shell/net/Utils.h"
-#include "shell/ui/MainForm.h"
+#include "shell/ui/MainFormControls.h"
 #include "shell/web/Digest.h"
 #include "shell/web/UpdateReply.h"
 #include "shell/web/WebService.h"
@@ -74,16 +74,26 @@ StatFields ClientStatFields(const std::string &channelTag, const std::string &in
             kClientVersion, pingCount,  LocalSecondsAsUtc(std::chrono::system_clock::now())};
 }
 
-UpdateCheck::UpdateCheck(TMainForm &form, ClientConfig &config, WorkerPool &netWorkers,
-                         std::function<void()> closeSettings, std::function<void()> saveSettings)
-    : QObject(&form), form_(form), config_(config), netWorkers_(netWorkers), closeSettings_(std::move(closeSettings)),
-      saveSettings_(std::move(saveSettings))
+UpdateCheckControls UpdateCheckControlsOf(const MainFormControls &form)
+{
+    return {.CheckUpdateBtn = form.CheckUpdateBtn,
+            .UpdatePanel = form.UpdatePanel,
+            .UpdateMemo = form.UpdateMemo,
+            .UpdateBtn = form.UpdateBtn,
+            .NotNowBtn = form.NotNowBtn,
+            .SkipThisBtn = form.SkipThisBtn};
+}
+
+UpdateCheck::UpdateCheck(const UpdateCheckControls &controls, ClientConfig &config, WorkerPool &netWorkers,
+                         std::function<void()> closeSettings, std::function<void()> saveSettings, QObject *parent)
+    : QObject(parent), ui_(controls), config_(config), netWorkers_(netWorkers),
+      closeSettings_(std::move(closeSettings)), saveSettings_(std::move(saveSettings))
 {
     OpenUrl = [](const QUrl &url) { QDesktopServices::openUrl(url); };
-    connect(form.CheckUpdateBtn, &QPushButton::clicked, this, [this] { CheckUpdateBtnClick(); });
-    connect(form.UpdateBtn, &QPushButton::clicked, this, [this] { UpdateBtnClick(); });
-    connect(form.NotNowBtn, &QPushButton::clicked, this, [this] { NotNowBtnClick(); });
-    connect(form.SkipThisBtn, &QPushButton::clicked, this, [this] { SkipThisBtnClick(); });
+    connect(ui_.CheckUpdateBtn, &QPushButton::clicked, this, [this] { CheckUpdateBtnClick(); });
+    connect(ui_.UpdateBtn, &QPushButton::clicked, this, [this] { UpdateBtnClick(); });
+    connect(ui_.NotNowBtn, &QPushButton::clicked, this, [this] { NotNowBtnClick(); });
+    connect(ui_.SkipThisBtn, &QPushButton::clicked, this, [this] { SkipThisBtnClick(); });
 }
 
 UpdateCheck::~UpdateCheck()
@@ -94,7 +104,7 @@ UpdateCheck::~UpdateCheck()
 
 void UpdateCheck::CheckUpdate(bool isStart)
 {
-    form_.CheckUpdateBtn->setEnabled(false);
+    ui_.CheckUpdateBtn->setEnabled(false);
     const std::string url = WebService().ServiceUrl + (isStart ? "/stat/start/" : "/stat/update/");
     QPointer<UpdateCheck> self(this);
     const CheckJobConfig config{config_.IsPackaged, config_.InstallUuid, config_.ChannelTag, config_.NewSetupPath};
@@ -108,7 +118,7 @@ void UpdateCheck::CheckUpdate(bool isStart)
         }
         SynchronizeWithUi([&] {
             if (self)
-                self->form_.CheckUpdateBtn->setEnabled(true);
+                self->ui_.CheckUpdateBtn->setEnabled(true);
         });
     });
 }
@@ -139,14 +149,15 @@ void UpdateCheck::ShowUpdateDialog(const CheckResult &result, bool isStart)
     if (!decision.Show)
         return;
     offeredHash_ = result.Reply.Hash;
-    form_.NotNowBtn->setVisible(!decision.OnlyUpdate);
-    form_.SkipThisBtn->setVisible(!decision.OnlyUpdate);
-    form_.UpdatePanel->show();
-    form_.ShowDialog();
-    form_.UpdateMemo->clear();
-    form_.UpdateMemo->appendPlainText(QStringLiteral("Version: ") + QString::fromStdString(latestVersion_));
-    form_.UpdateMemo->appendPlainText(QString());
-    form_.UpdateMemo->appendPlainText(QString::fromStdString(result.Reply.Detail));
+    ui_.NotNowBtn->setVisible(!decision.OnlyUpdate);
+    ui_.SkipThisBtn->setVisible(!decision.OnlyUpdate);
+    ui_.UpdatePanel->show();
+    if (ui_.ShowDialog)
+        ui_.ShowDialog();
+    ui_.UpdateMemo->clear();
+    ui_.UpdateMemo->appendPlainText(QStringLiteral("Version: ") + QString::fromStdString(latestVersion_));
+    ui_.UpdateMemo->appendPlainText(QString());
+    ui_.UpdateMemo->appendPlainText(QString::fromStdString(result.Reply.Detail));
     if (closeSettings_)
         closeSettings_();
 }
@@ -162,15 +173,17 @@ void UpdateCheck::UpdateBtnClick()
 
 void UpdateCheck::NotNowBtnClick()
 {
-    form_.UpdatePanel->hide();
-    form_.HideDialog();
+    ui_.UpdatePanel->hide();
+    if (ui_.HideDialog)
+        ui_.HideDialog();
 }
 
 void UpdateCheck::SkipThisBtnClick()
 {
     config_.SkipVersion = latestVersion_;
-    form_.UpdatePanel->hide();
-    form_.HideDialog();
+    ui_.UpdatePanel->hide();
+    if (ui_.HideDialog)
+        ui_.HideDialog();
 }
 
 void UpdateCheck::StartActivityPings(std::chrono::milliseconds interval)

@@ -12,26 +12,45 @@
 #include <optional>
 #include <string>
 
+class QFrame;
+class QPlainTextEdit;
+class QPushButton;
 class QUrl;
 
 namespace pivrel {
 
-class TMainForm;
 struct ClientConfig;
+struct MainFormControls;
+
+// The settings page's check button and the update panel.
+struct UpdateCheckControls {
+    QPushButton *CheckUpdateBtn = nullptr;
+    QFrame *UpdatePanel = nullptr;
+    QPlainTextEdit *UpdateMemo = nullptr;
+    QPushButton *UpdateBtn = nullptr;
+    QPushButton *NotNowBtn = nullptr;
+    QPushButton *SkipThisBtn = nullptr;
+    // The dialog overlay under the panel, as the window shows and hides it; each fired only when assigned.
+    std::function<void()> ShowDialog;
+    std::function<void()> HideDialog;
+};
+
+// The update check's widgets among the main window's controls; the window adds its overlay.
+UpdateCheckControls UpdateCheckControlsOf(const MainFormControls &form);
 
 // The statistics and update service from the client's side: the start and
 // manual update checks with the download of the offered installer and the
-// update panel, and the activity ping every 10 minutes. A child of the form;
-// its public methods run on the user-interface thread, its jobs on the given
-// pool, which must outlive it; a job that finishes after it is gone touches
-// nothing of it. The configuration outlives it; its jobs read copies.
+// update panel, and the activity ping every 10 minutes. Its public methods
+// run on the user-interface thread, its jobs on the given pool, which must
+// outlive it; a job that finishes after it is gone touches nothing of it.
+// The configuration outlives it; its jobs read copies.
 class UpdateCheck : public QObject {
     Q_OBJECT
 public:
     // closeSettings closes the settings page as its back button does;
     // saveSettings writes the settings after each ping.
-    UpdateCheck(TMainForm &form, ClientConfig &config, WorkerPool &netWorkers, std::function<void()> closeSettings,
-                std::function<void()> saveSettings);
+    UpdateCheck(const UpdateCheckControls &controls, ClientConfig &config, WorkerPool &netWorkers,
+                std::function<void()> closeSettings, std::function<void()> saveSettings, QObject *parent);
     ~UpdateCheck() override;
 
     // Opens a file or web address; the desktop's handler unless a test sets another.
@@ -61,7 +80,7 @@ private:
     static CheckResult UpdateCheckJob(const std::string &url, const CheckJobConfig &config);
     void ShowUpdateDialog(const CheckResult &result, bool isStart);
 
-    TMainForm &form_;
+    const UpdateCheckControls ui_;
     ClientConfig &config_; // SkipVersion changes here
     WorkerPool &netWorkers_;
     std::function<void()> closeSettings_;

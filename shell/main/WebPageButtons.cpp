@@ -1,7 +1,7 @@
 #include "WebPageButtons.h"
 
 #include "shell/config/ClientConfig.h"
-#include "shell/ui/MainForm.h"
+#include "shell/ui/MainFormControls.h"
 #include "shell/web/WebPages.h"
 #include "shell/web/WebService.h"
 
@@ -26,18 +26,25 @@ QUrl WebsitePage(const ClientConfig &config)
     return AddressOf(SitePageUrl(WebService().SiteUrl, kLangCode, config.InstallUuid));
 }
 
-void BindWebPageButtons(TMainForm &form, const ClientConfig &config, QObject &context, UrlOpener open)
+WebPageControls WebPageControlsOf(const MainFormControls &form)
+{
+    return {.FeedbackBtn = form.FeedbackBtn,
+            .AboutWebsiteLabel = form.AboutWebsiteLabel,
+            .FeedbackMenuBtn = form.FeedbackMenuBtn};
+}
+
+void BindWebPageButtons(const WebPageControls &controls, const ClientConfig &config, QObject &context, UrlOpener open)
 {
     // Plain text: the address is shown, never read as markup.
-    form.AboutWebsiteLabel->setTextFormat(Qt::PlainText);
-    form.AboutWebsiteLabel->setText(QString::fromStdString(WebService().SiteUrl));
+    controls.AboutWebsiteLabel->setTextFormat(Qt::PlainText);
+    controls.AboutWebsiteLabel->setText(QString::fromStdString(WebService().SiteUrl));
     const auto feedback = [open, &config] {
         if (open)
             open(FeedbackPage(config));
     };
-    QObject::connect(form.FeedbackBtn, &QPushButton::clicked, &context, feedback);
-    QObject::connect(form.FeedbackMenuBtn, &QPushButton::clicked, &context, feedback);
-    form.AboutWebsiteLabel->OnClick = [open, &config] {
+    QObject::connect(controls.FeedbackBtn, &QPushButton::clicked, &context, feedback);
+    QObject::connect(controls.FeedbackMenuBtn, &QPushButton::clicked, &context, feedback);
+    controls.AboutWebsiteLabel->OnClick = [open, &config] {
         if (open)
             open(WebsitePage(config));
     };

@@ -15,8 +15,10 @@ class ZOrder;
 
 // The main window: its whole control tree (MainFormControls), first states and
 // sizes, and the small operations that several parts of the shell share.
-// Everything here runs on the user-interface thread.
-class TMainForm : public QWidget, public MainFormControls {
+// The window's own files reach the controls directly; each feature object is
+// handed only the controls it uses. Everything here runs on the
+// user-interface thread.
+class TMainForm : public QWidget, protected MainFormControls {
     Q_OBJECT
 public:
     static constexpr int kClientWidth = 1036;
@@ -24,6 +26,9 @@ public:
 
     explicit TMainForm(ZOrder &zorder, QWidget *parent = nullptr);
     ~TMainForm() override;
+
+    // Every control, for the tests that inspect and drive the window.
+    const MainFormControls &Controls() const { return *this; }
 
     // The window's own events, for the parts that give them behaviour; each is
     // fired only when assigned. A close goes ahead unless OnCloseQuery clears CanClose.
@@ -60,6 +65,9 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // The settings' view of the window reads and sets its switches.
+    friend class MainFormConfigControls;
+
     ZOrder &zorder_;
     QPointer<QWidget> floatForm_;
     bool placed_ = false;

@@ -8,6 +8,20 @@
 
 namespace pivrel {
 
+MainFormConfigControls::MainFormConfigControls(TMainForm &form, TFloatForm &floatForm) : form_(form), float_(floatForm)
+{
+    const auto fire = [](const std::function<void()> &event) {
+        if (event)
+            event();
+    };
+    QObject::connect(form.AutoStartSwitch, &QAbstractButton::clicked, &clicks_,
+                     [this, fire] { fire(OnAutoStartSwitchClick); });
+    QObject::connect(form.FirstTimeEnableAutoStartBtn, &QAbstractButton::clicked, &clicks_,
+                     [this, fire] { fire(OnFirstTimeEnableAutoStartBtnClick); });
+    QObject::connect(form.FirstTimeSkipAutoStartBtn, &QAbstractButton::clicked, &clicks_,
+                     [this, fire] { fire(OnFirstTimeSkipAutoStartBtnClick); });
+}
+
 void MainFormConfigControls::HideCheckUpdateBtn() { form_.CheckUpdateBtn->hide(); }
 bool MainFormConfigControls::AutoStartSwitch() const { return form_.AutoStartSwitch->isChecked(); }
 void MainFormConfigControls::SetAutoStartSwitch(bool on) { form_.AutoStartSwitch->setChecked(on); }

@@ -2,6 +2,8 @@
 
 #include "shell/config/ConfigControls.h"
 
+#include <QObject>
+
 #include <functional>
 
 namespace pivrel {
@@ -13,10 +15,15 @@ class TMainForm;
 // controls and places the floating icon. User-interface thread only.
 class MainFormConfigControls : public ConfigControls {
 public:
-    MainFormConfigControls(TMainForm &form, TFloatForm &floatForm) : form_(form), float_(floatForm) {}
+    // Binds the autostart switch and the first-run panel's buttons to their events.
+    MainFormConfigControls(TMainForm &form, TFloatForm &floatForm);
 
     // The session's navigation-bar setting; fired only when assigned.
     std::function<void(bool show)> OnShowNavigationBar;
+    // Clicks on the autostart switch and the first-run panel's buttons; each fired only when assigned.
+    std::function<void()> OnAutoStartSwitchClick;
+    std::function<void()> OnFirstTimeEnableAutoStartBtnClick;
+    std::function<void()> OnFirstTimeSkipAutoStartBtnClick;
 
     void HideCheckUpdateBtn() override;
     bool AutoStartSwitch() const override;
@@ -54,6 +61,7 @@ public:
 private:
     TMainForm &form_;
     TFloatForm &float_;
+    QObject clicks_; // the buttons' connections end with this object
 };
 
 } // namespace pivrel

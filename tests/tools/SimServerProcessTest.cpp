@@ -15,8 +15,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <memory>
+#include <sstream>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -257,7 +257,10 @@ TEST_F(SimServerTest, ForwardStandInBehavesLikeAdbsForwardListener)
     auto standInsAlive = [&spec] {
         for (const auto &entry : std::filesystem::directory_iterator("/proc")) {
             std::ifstream in(entry.path() / "cmdline");
-            std::string cmdline((std::istreambuf_iterator<char>(in)), {});
+            // Streamed, not iterated: a process that is gone mid-read fails the read instead of throwing.
+            std::ostringstream contents;
+            contents << in.rdbuf();
+            const std::string cmdline = contents.str();
             if (cmdline.find("--forward-stand-in") != std::string::npos &&
                 cmdline.find(std::string(1, '\0') + spec + '\0') != std::string::npos &&
                 cmdline.find("--remove") == std::string::npos)

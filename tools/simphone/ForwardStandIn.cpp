@@ -22,6 +22,8 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr auto kIdleLimit = 60s;
+// Far above the stand-in's 200 ms poll, for a busy machine.
+constexpr std::chrono::milliseconds kRemovalLimit = 10s;
 
 std::string ControlSocket(uint16_t port) { return ForwardStandInSocket(port) + "-control"; }
 
@@ -68,6 +70,7 @@ void Serve(UniqueFd listener, UniqueFd control, uint16_t port)
         if (::poll(fds, 2, 200) <= 0)
             continue;
         if (fds[1].revents) {
+            // Hung up only after the listener is closed: the removal command waits for that.
             UniqueFd removal = AcceptWithin(control.Get(), 0ms);
             listener = UniqueFd();
             control = UniqueFd();
@@ -108,8 +111,15 @@ int RunForwardStandIn(const std::vector<std::string> &adbArgs)
     }
     if (adbArgs[i + 1] == "--remove") {
         const auto port = TcpPort(adbArgs[i + 2]);
-        if (!port || !ConnectAbstract(ControlSocket(*port)).Valid()) {
+        const UniqueFd standIn = port ? ConnectAbstract(ControlSocket(*port)) : UniqueFd();
+        if (!standIn.Valid()) {
             std::fprintf(stderr, "error: listener '%s' not found\n", adbArgs[i + 2].c_str());
+            return 1;
+        }
+        // As with adb, no new connection is taken once the command returns.
+        char byte;
+        if (!WaitReadable(standIn.Get(), kRemovalLimit) || ReadSome(standIn.Get(), &byte, 1) != 0) {
+            std::fprintf(stderr, "error: listener '%s' did not stop\n", adbArgs[i + 2].c_str());
             return 1;
         }
         return 0;

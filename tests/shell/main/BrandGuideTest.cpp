@@ -48,9 +48,10 @@ protected:
     {
         test::TempConfigHome::Write(Wizard() + "brand.cfg", brandFile);
         config_ = ReadConfig(controls_, ConfigEnvironment{NotPackaged(), AppFolder() + "Pivrel", AppFolder()});
-        guide_ = new BrandGuide(form_, config_.BrandsJson, AppFolder() + "wizard");
+        guide_ =
+            new BrandGuide(BrandGuideControlsOf(form_.Controls()), config_.BrandsJson, AppFolder() + "wizard", &form_);
         form_.show();
-        form_.WaitPanel->show();
+        form_.Controls().WaitPanel->show();
     }
 
     void StartWithPictures()
@@ -82,20 +83,20 @@ protected:
     std::string Shown() const
     {
         std::string shown;
-        for (const auto &[name, panel] :
-             {std::pair{"waiting", form_.WaitPrimaryPanel}, std::pair{"brand", form_.WaitBrandPanel},
-              std::pair{"guide", form_.WaitWizardPanel}})
+        for (const auto &[name, panel] : {std::pair{"waiting", form_.Controls().WaitPrimaryPanel},
+                                          std::pair{"brand", form_.Controls().WaitBrandPanel},
+                                          std::pair{"guide", form_.Controls().WaitWizardPanel}})
             if (!panel->isHidden())
                 shown += shown.empty() ? name : std::string(" ") + name;
         return shown;
     }
     std::string Text(const QLabel *label) const { return label->text().toStdString(); }
-    int PictureWidth() const { return form_.WaitWizardImage->Picture().width(); }
+    int PictureWidth() const { return form_.Controls().WaitWizardImage->Picture().width(); }
 
     void ChooseBrand(const char *brand)
     {
-        form_.WaitBrandComboBox->setCurrentText(QString::fromUtf8(brand));
-        form_.WaitNextBtn->click();
+        form_.Controls().WaitBrandComboBox->setCurrentText(QString::fromUtf8(brand));
+        form_.Controls().WaitNextBtn->click();
     }
 
     test::TempConfigHome home_;
@@ -111,19 +112,20 @@ TEST_F(BrandGuideTest, BrandListFollowsTheGuideFileAndItsFirstIsSelected)
 {
     StartWithPictures();
     std::vector<std::string> items;
-    for (int i = 0; i < form_.WaitBrandComboBox->count(); ++i)
-        items.push_back(form_.WaitBrandComboBox->itemText(i).toStdString());
+    for (int i = 0; i < form_.Controls().WaitBrandComboBox->count(); ++i)
+        items.push_back(form_.Controls().WaitBrandComboBox->itemText(i).toStdString());
     EXPECT_EQ(items, (std::vector<std::string>{"Alpha", "NoSteps", "Pictures", "a.b/c[0]", "Folders"}));
-    EXPECT_EQ(form_.WaitBrandComboBox->currentIndex(), 0);
+    EXPECT_EQ(form_.Controls().WaitBrandComboBox->currentIndex(), 0);
     EXPECT_EQ(Shown(), "waiting");
-    EXPECT_FALSE(form_.FeedbackTimer->isActive());
+    EXPECT_FALSE(form_.Controls().FeedbackTimer->isActive());
 }
 
 TEST_F(BrandGuideTest, WalkThroughTheStepsOfABrand)
 {
     StartWithPictures();
-    QPushButton *const help = form_.WaitHelpBtn, *const start = form_.WaitNextBtn,
-                       *const next = form_.WaitWizardNextBtn, *const previous = form_.WaitWizardPreviousBtn;
+    QPushButton *const help = form_.Controls().WaitHelpBtn, *const start = form_.Controls().WaitNextBtn,
+                       *const next = form_.Controls().WaitWizardNextBtn,
+                       *const previous = form_.Controls().WaitWizardPreviousBtn;
     const struct {
         QPushButton *button;
         std::string shown, caption, text;
@@ -148,10 +150,10 @@ TEST_F(BrandGuideTest, WalkThroughTheStepsOfABrand)
         SCOPED_TRACE("row " + std::to_string(row++));
         step.button->click();
         EXPECT_EQ(Shown(), step.shown);
-        EXPECT_EQ(Text(form_.WaitWizardStepLabel), step.caption);
-        EXPECT_EQ(Text(form_.WaitWizardInfoLabel), step.text);
+        EXPECT_EQ(Text(form_.Controls().WaitWizardStepLabel), step.caption);
+        EXPECT_EQ(Text(form_.Controls().WaitWizardInfoLabel), step.text);
         EXPECT_EQ(PictureWidth(), step.pictureWidth);
-        EXPECT_EQ(form_.FeedbackTimer->isActive(), step.timer);
+        EXPECT_EQ(form_.Controls().FeedbackTimer->isActive(), step.timer);
     }
     EXPECT_EQ(guide_->WizardBrand(), "Alpha");
 }
@@ -159,29 +161,29 @@ TEST_F(BrandGuideTest, WalkThroughTheStepsOfABrand)
 TEST_F(BrandGuideTest, ABrandWithoutStepsKeepsTheLastStepAndNextEndsTheGuide)
 {
     StartWithPictures();
-    form_.WaitHelpBtn->click();
+    form_.Controls().WaitHelpBtn->click();
     ChooseBrand("Alpha");
-    form_.WaitWizardNextBtn->click();
-    form_.WaitWizardNextBtn->click();
-    form_.WaitWizardNextBtn->click(); // past the last step: back to the waiting panel
-    form_.WaitHelpBtn->click();
+    form_.Controls().WaitWizardNextBtn->click();
+    form_.Controls().WaitWizardNextBtn->click();
+    form_.Controls().WaitWizardNextBtn->click(); // past the last step: back to the waiting panel
+    form_.Controls().WaitHelpBtn->click();
 
     ChooseBrand("NoSteps");
     EXPECT_EQ(Shown(), "guide");
-    EXPECT_EQ(Text(form_.WaitWizardStepLabel), "Step 3/3");
-    EXPECT_EQ(Text(form_.WaitWizardInfoLabel), "Switch on USB debugging");
+    EXPECT_EQ(Text(form_.Controls().WaitWizardStepLabel), "Step 3/3");
+    EXPECT_EQ(Text(form_.Controls().WaitWizardInfoLabel), "Switch on USB debugging");
     EXPECT_EQ(guide_->StepIndex(), 2);
-    EXPECT_TRUE(form_.FeedbackTimer->isActive());
+    EXPECT_TRUE(form_.Controls().FeedbackTimer->isActive());
 
-    form_.WaitWizardNextBtn->click();
+    form_.Controls().WaitWizardNextBtn->click();
     EXPECT_EQ(Shown(), "waiting");
-    EXPECT_FALSE(form_.FeedbackTimer->isActive());
+    EXPECT_FALSE(form_.Controls().FeedbackTimer->isActive());
 }
 
 TEST_F(BrandGuideTest, MissingBrokenAndEscapingPicturesShowNothing)
 {
     StartWithPictures();
-    form_.WaitHelpBtn->click();
+    form_.Controls().WaitHelpBtn->click();
     ChooseBrand("Pictures");
     const struct {
         std::string text;
@@ -189,10 +191,10 @@ TEST_F(BrandGuideTest, MissingBrokenAndEscapingPicturesShowNothing)
     } steps[] = {{"missing", 0}, {"broken", 0}, {"escaping", 0}, {"absolute", 0}, {"", 2}, {"no picture", 0}};
     for (std::size_t i = 0; i < std::size(steps); ++i) {
         SCOPED_TRACE("step " + std::to_string(i + 1));
-        EXPECT_EQ(Text(form_.WaitWizardStepLabel), "Step " + std::to_string(i + 1) + "/6");
-        EXPECT_EQ(Text(form_.WaitWizardInfoLabel), steps[i].text);
+        EXPECT_EQ(Text(form_.Controls().WaitWizardStepLabel), "Step " + std::to_string(i + 1) + "/6");
+        EXPECT_EQ(Text(form_.Controls().WaitWizardInfoLabel), steps[i].text);
         EXPECT_EQ(PictureWidth(), steps[i].pictureWidth);
-        form_.WaitWizardNextBtn->click();
+        form_.Controls().WaitWizardNextBtn->click();
     }
     EXPECT_EQ(Shown(), "waiting");
 }
@@ -200,12 +202,12 @@ TEST_F(BrandGuideTest, MissingBrokenAndEscapingPicturesShowNothing)
 TEST_F(BrandGuideTest, PicturesInSubFoldersShowAndLinksOutOfTheFolderDoNot)
 {
     StartWithPictures();
-    form_.WaitHelpBtn->click();
+    form_.Controls().WaitHelpBtn->click();
     ChooseBrand("Folders");
     for (const int width : {4, 2, 0, 0}) {
-        SCOPED_TRACE(Text(form_.WaitWizardInfoLabel));
+        SCOPED_TRACE(Text(form_.Controls().WaitWizardInfoLabel));
         EXPECT_EQ(PictureWidth(), width);
-        form_.WaitWizardNextBtn->click();
+        form_.Controls().WaitWizardNextBtn->click();
     }
     EXPECT_EQ(Shown(), "waiting");
 }
@@ -213,10 +215,10 @@ TEST_F(BrandGuideTest, PicturesInSubFoldersShowAndLinksOutOfTheFolderDoNot)
 TEST_F(BrandGuideTest, ABrandNameWithPathCharactersFindsItsOwnSteps)
 {
     StartWithPictures();
-    form_.WaitHelpBtn->click();
+    form_.Controls().WaitHelpBtn->click();
     ChooseBrand("a.b/c[0]");
-    EXPECT_EQ(Text(form_.WaitWizardStepLabel), "Step 1/1");
-    EXPECT_EQ(Text(form_.WaitWizardInfoLabel), "odd name");
+    EXPECT_EQ(Text(form_.Controls().WaitWizardStepLabel), "Step 1/1");
+    EXPECT_EQ(Text(form_.Controls().WaitWizardInfoLabel), "odd name");
     EXPECT_EQ(PictureWidth(), 3);
 }
 
@@ -225,11 +227,11 @@ TEST_F(BrandGuideTest, WithoutABrandListTheNextButtonDoesNothing)
     for (const char *file : {"", "[]", "not json", "{}"}) {
         SCOPED_TRACE(file);
         Start(file);
-        EXPECT_EQ(form_.WaitBrandComboBox->count(), 0);
-        form_.WaitHelpBtn->click();
-        form_.WaitNextBtn->click();
+        EXPECT_EQ(form_.Controls().WaitBrandComboBox->count(), 0);
+        form_.Controls().WaitHelpBtn->click();
+        form_.Controls().WaitNextBtn->click();
         EXPECT_EQ(Shown(), "brand");
-        EXPECT_FALSE(form_.FeedbackTimer->isActive());
+        EXPECT_FALSE(form_.Controls().FeedbackTimer->isActive());
         delete guide_;
     }
 }
@@ -239,69 +241,69 @@ TEST_F(BrandGuideTest, AMinuteOnOneStepOpensTheHelpPopupOnce)
     StartWithPictures();
     int feedback = 0;
     guide_->OnFeedback = [&feedback] { ++feedback; };
-    EXPECT_EQ(form_.FeedbackTimer->interval(), 60000);
-    form_.WaitHelpBtn->click();
+    EXPECT_EQ(form_.Controls().FeedbackTimer->interval(), 60000);
+    form_.Controls().WaitHelpBtn->click();
     ChooseBrand("Alpha");
 
     guide_->FeedbackTimerTimer();
-    EXPECT_TRUE(form_.FeedbackTimerPopup->IsOpen());
-    EXPECT_FALSE(form_.FeedbackTimer->isActive());
+    EXPECT_TRUE(form_.Controls().FeedbackTimerPopup->IsOpen());
+    EXPECT_FALSE(form_.Controls().FeedbackTimer->isActive());
 
-    form_.FeedbackTimerNeedBtn->click();
+    form_.Controls().FeedbackTimerNeedBtn->click();
     EXPECT_EQ(feedback, 1);
-    form_.FeedbackTimerBackBtn->click();
-    EXPECT_FALSE(form_.FeedbackTimerPopup->IsOpen());
+    form_.Controls().FeedbackTimerBackBtn->click();
+    EXPECT_FALSE(form_.Controls().FeedbackTimerPopup->IsOpen());
 
     // A new step starts a new minute.
-    form_.WaitWizardNextBtn->click();
-    EXPECT_TRUE(form_.FeedbackTimer->isActive());
-    EXPECT_FALSE(form_.FeedbackTimerPopup->IsOpen());
+    form_.Controls().WaitWizardNextBtn->click();
+    EXPECT_TRUE(form_.Controls().FeedbackTimer->isActive());
+    EXPECT_FALSE(form_.Controls().FeedbackTimerPopup->IsOpen());
 }
 
 TEST_F(BrandGuideTest, ChangingTheStepStartsAFullMinuteButStartingAgainDoesNot)
 {
     StartWithPictures();
     // Exact, so the remaining time tells a restarted minute from a running one.
-    form_.FeedbackTimer->setTimerType(Qt::PreciseTimer);
-    form_.WaitHelpBtn->click();
+    form_.Controls().FeedbackTimer->setTimerType(Qt::PreciseTimer);
+    form_.Controls().WaitHelpBtn->click();
     ChooseBrand("Alpha");
-    QTRY_VERIFY_WITH_TIMEOUT(form_.FeedbackTimer->remainingTime() < 59950, 5000);
-    form_.WaitWizardNextBtn->click();
-    EXPECT_GE(form_.FeedbackTimer->remainingTime(), 59950);
+    QTRY_VERIFY_WITH_TIMEOUT(form_.Controls().FeedbackTimer->remainingTime() < 59950, 5000);
+    form_.Controls().WaitWizardNextBtn->click();
+    EXPECT_GE(form_.Controls().FeedbackTimer->remainingTime(), 59950);
 
-    QTRY_VERIFY_WITH_TIMEOUT(form_.FeedbackTimer->remainingTime() < 59950, 5000);
-    form_.WaitWizardPreviousBtn->click();
-    EXPECT_GE(form_.FeedbackTimer->remainingTime(), 59950);
+    QTRY_VERIFY_WITH_TIMEOUT(form_.Controls().FeedbackTimer->remainingTime() < 59950, 5000);
+    form_.Controls().WaitWizardPreviousBtn->click();
+    EXPECT_GE(form_.Controls().FeedbackTimer->remainingTime(), 59950);
 
     // The brand choice's next button leaves a running timer alone.
-    form_.WaitWizardPreviousBtn->click(); // back to the brand choice: timer off
-    form_.FeedbackTimer->start();
-    QTRY_VERIFY_WITH_TIMEOUT(form_.FeedbackTimer->remainingTime() < 59950, 5000);
+    form_.Controls().WaitWizardPreviousBtn->click(); // back to the brand choice: timer off
+    form_.Controls().FeedbackTimer->start();
+    QTRY_VERIFY_WITH_TIMEOUT(form_.Controls().FeedbackTimer->remainingTime() < 59950, 5000);
     ChooseBrand("Alpha");
-    EXPECT_LT(form_.FeedbackTimer->remainingTime(), 59950);
+    EXPECT_LT(form_.Controls().FeedbackTimer->remainingTime(), 59950);
 }
 
 TEST_F(BrandGuideTest, TheTimerOnlyOpensThePopupWhileTheGuideIsShown)
 {
     StartWithPictures();
-    form_.FeedbackTimer->start();
+    form_.Controls().FeedbackTimer->start();
     guide_->FeedbackTimerTimer();
-    EXPECT_FALSE(form_.FeedbackTimerPopup->IsOpen());
-    EXPECT_FALSE(form_.FeedbackTimer->isActive());
+    EXPECT_FALSE(form_.Controls().FeedbackTimerPopup->IsOpen());
+    EXPECT_FALSE(form_.Controls().FeedbackTimer->isActive());
 
     // Nobody assigned the confirm button's action: a click does nothing.
-    form_.FeedbackTimerNeedBtn->click();
+    form_.Controls().FeedbackTimerNeedBtn->click();
 }
 
 TEST_F(BrandGuideTest, TheWindowsTimerReachesTheGuide)
 {
     StartWithPictures();
-    form_.WaitHelpBtn->click();
+    form_.Controls().WaitHelpBtn->click();
     ChooseBrand("Alpha");
-    form_.FeedbackTimer->setInterval(1);
-    form_.FeedbackTimer->start();
-    QTRY_VERIFY_WITH_TIMEOUT(form_.FeedbackTimerPopup->IsOpen(), 5000);
-    EXPECT_FALSE(form_.FeedbackTimer->isActive());
+    form_.Controls().FeedbackTimer->setInterval(1);
+    form_.Controls().FeedbackTimer->start();
+    QTRY_VERIFY_WITH_TIMEOUT(form_.Controls().FeedbackTimerPopup->IsOpen(), 5000);
+    EXPECT_FALSE(form_.Controls().FeedbackTimer->isActive());
 }
 
 TEST_F(BrandGuideTest, APictureThatIsAFifoShowsNothingAndNeverBlocks)
@@ -310,12 +312,12 @@ TEST_F(BrandGuideTest, APictureThatIsAFifoShowsNothingAndNeverBlocks)
     test::FifoTrap fifo(Wizard() + "pipe.png", std::chrono::seconds(10));
     ASSERT_TRUE(fifo.Made());
     Start(R"({"Fifo": [{"txt": "pipe", "img": "pipe.png"}, {"txt": "after", "img": "s1.png"}]})");
-    form_.WaitHelpBtn->click();
+    form_.Controls().WaitHelpBtn->click();
     ChooseBrand("Fifo");
-    EXPECT_EQ(Text(form_.WaitWizardInfoLabel), "pipe");
+    EXPECT_EQ(Text(form_.Controls().WaitWizardInfoLabel), "pipe");
     EXPECT_EQ(PictureWidth(), 0);
     EXPECT_FALSE(fifo.Sprung());
-    form_.WaitWizardNextBtn->click();
+    form_.Controls().WaitWizardNextBtn->click();
     EXPECT_EQ(PictureWidth(), 1);
 }
 

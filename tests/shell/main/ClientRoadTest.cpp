@@ -128,35 +128,35 @@ TEST_F(ClientRoadTest, ListedPhoneIsMirroredUntilTheServerClosesThenDetectionSta
     Start();
     MainWindow &form = client->MainForm();
 
-    ASSERT_TRUE(WaitUntil([&] { return OwnVisible(form.ConnectPanel); }));
-    EXPECT_EQ(form.ConnectLabel->text(), QStringLiteral("Connecting to Sim_Phone"));
-    EXPECT_FALSE(OwnVisible(form.WaitPanel));
+    ASSERT_TRUE(WaitUntil([&] { return OwnVisible(form.Controls().ConnectPanel); }));
+    EXPECT_EQ(form.Controls().ConnectLabel->text(), QStringLiteral("Connecting to Sim_Phone"));
+    EXPECT_FALSE(OwnVisible(form.Controls().WaitPanel));
 
-    ASSERT_TRUE(WaitUntil([&] { return OwnVisible(form.RemotePanel); }));
-    EXPECT_FALSE(OwnVisible(form.ConnectPanel));
+    ASSERT_TRUE(WaitUntil([&] { return OwnVisible(form.Controls().RemotePanel); }));
+    EXPECT_FALSE(OwnVisible(form.Controls().ConnectPanel));
     EXPECT_TRUE(client->Devices().Connected());
-    EXPECT_EQ(form.MasterBtn->text(), QStringLiteral("Pivrel Simulated Phone"));
+    EXPECT_EQ(form.Controls().MasterBtn->text(), QStringLiteral("Pivrel Simulated Phone"));
     EXPECT_EQ(form.PhoneIP(), "192.168.1.23");
-    EXPECT_TRUE(OwnVisible(form.EnableWiFiBtn));
-    EXPECT_FALSE(OwnVisible(form.WiFiNotFoundLabel));
-    EXPECT_TRUE(OwnVisible(form.WiFiDevicesPlaceholder2Panel));
+    EXPECT_TRUE(OwnVisible(form.Controls().EnableWiFiBtn));
+    EXPECT_FALSE(OwnVisible(form.Controls().WiFiNotFoundLabel));
+    EXPECT_TRUE(OwnVisible(form.Controls().WiFiDevicesPlaceholder2Panel));
     // One detection pass, and the network-device list asked for on the report and on the connection.
     EXPECT_TRUE(WaitUntil([&] { return CountCalls(adb, "devices -l") >= 3; }));
     EXPECT_TRUE(WaitUntil([&] { return form.IsOppoDevice(); }));
 
     // The tracker's reports do not take the page away from a session.
     ASSERT_TRUE(RunAsTrackerJob([&] { form.WaitDevice(); }));
-    EXPECT_TRUE(OwnVisible(form.RemotePanel));
+    EXPECT_TRUE(OwnVisible(form.Controls().RemotePanel));
 
     // The server closes: back to waiting, with a new detection that lists no phone.
     adb.SetScenario(SessionRules(adb.Folder(), true, "List of devices attached\n"));
     const std::size_t listed = CountCalls(adb, "devices -l");
     ASSERT_TRUE(ServerCommand({{"close", true}}));
-    ASSERT_TRUE(WaitUntil([&] { return OwnVisible(form.WaitPanel); }));
-    EXPECT_FALSE(OwnVisible(form.RemotePanel));
+    ASSERT_TRUE(WaitUntil([&] { return OwnVisible(form.Controls().WaitPanel); }));
+    EXPECT_FALSE(OwnVisible(form.Controls().RemotePanel));
     EXPECT_FALSE(client->Devices().Connected());
-    EXPECT_TRUE(form.MasterBtn->text().isEmpty());
-    EXPECT_FALSE(OwnVisible(form.WiFiDevicesPlaceholder2Panel));
+    EXPECT_TRUE(form.Controls().MasterBtn->text().isEmpty());
+    EXPECT_FALSE(OwnVisible(form.Controls().WiFiDevicesPlaceholder2Panel));
     EXPECT_FALSE(form.IsOppoDevice());
     EXPECT_EQ(form.PhoneIP(), "");
     EXPECT_EQ(form.PhoneName(), "Pivrel Simulated Phone");
@@ -168,16 +168,16 @@ TEST_F(ClientRoadTest, ButtonsAndKeysReachThePhone)
     adb.SetScenario(SessionRules(adb.Folder(), true, kListedPhone));
     Start();
     MainWindow &form = client->MainForm();
-    ASSERT_TRUE(WaitUntil([&] { return OwnVisible(form.RemotePanel); }));
+    ASSERT_TRUE(WaitUntil([&] { return OwnVisible(form.Controls().RemotePanel); }));
 
     struct Case {
         QAbstractButton *button;
         unsigned code;
     };
     const Case cases[] = {
-        {form.HBackBtn, 4},       {form.VBackBtn, 4},        {form.HHomeBtn, 3},
-        {form.VHomeBtn, 3},       {form.HSwitchBtn, 187},    {form.VSwitchBtn, 187},
-        {form.VolumePlusBtn, 24}, {form.VolumeMinusBtn, 25}, {form.VolumeMuteBtn, 164},
+        {form.Controls().HBackBtn, 4},       {form.Controls().VBackBtn, 4},        {form.Controls().HHomeBtn, 3},
+        {form.Controls().VHomeBtn, 3},       {form.Controls().HSwitchBtn, 187},    {form.Controls().VSwitchBtn, 187},
+        {form.Controls().VolumePlusBtn, 24}, {form.Controls().VolumeMinusBtn, 25}, {form.Controls().VolumeMuteBtn, 164},
     };
     const std::string log = adb.Folder() + "server.log";
     // The screen-off message the session sends as it connects goes before any button's.
@@ -192,18 +192,18 @@ TEST_F(ClientRoadTest, ButtonsAndKeysReachThePhone)
         EXPECT_EQ(sent, (std::vector<std::string>{KeyMessage(true, c.code), KeyMessage(false, c.code)}))
             << c.button->objectName().toStdString();
     }
-    form.PowerBtn->click();
+    form.Controls().PowerBtn->click();
     EXPECT_TRUE(ServerLogged(KeyMessage(true, 26)));
 
     // Tab goes to the phone; the focus stays where it was.
     form.activateWindow();
-    form.RemoteBtn->setFocus();
-    QTest::keyClick(form.RemoteBtn, Qt::Key_Tab);
+    form.Controls().RemoteBtn->setFocus();
+    QTest::keyClick(form.Controls().RemoteBtn, Qt::Key_Tab);
     EXPECT_TRUE(ServerLogged(KeyMessage(true, 61)));
     EXPECT_TRUE(ServerLogged(KeyMessage(false, 61)));
-    QTest::keyClick(form.RemoteBtn, Qt::Key_Backtab, Qt::ShiftModifier);
+    QTest::keyClick(form.Controls().RemoteBtn, Qt::Key_Backtab, Qt::ShiftModifier);
     EXPECT_TRUE(ServerLogged(KeyMessage(true, 61, 0x41)));
-    EXPECT_EQ(form.focusWidget(), form.RemoteBtn);
+    EXPECT_EQ(form.focusWidget(), form.Controls().RemoteBtn);
 }
 
 // The quality each connection asks for shows in the bit rate of the server's launch.
@@ -224,8 +224,8 @@ TEST(ConfigAndConnect, QualityFollowsTheTrackBarOfTheKindOfConnection)
     for (const Case &c : cases) {
         test::MainWindowFixture f;
         f.adb.SetScenario(SessionRules(f.adb.Folder(), false, ""));
-        f.form.UsbQualityTrackBar->setValue(c.usb);
-        f.form.WiFiQualityTrackBar->setValue(c.wifi);
+        f.form.Controls().UsbQualityTrackBar->setValue(c.usb);
+        f.form.Controls().WiFiQualityTrackBar->setValue(c.wifi);
         f.form.ConfigAndConnect(c.serial);
         const bool launched = f.adb.WaitForCall("app_process");
         const auto lines = f.adb.CallLines();

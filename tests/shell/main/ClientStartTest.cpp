@@ -54,13 +54,13 @@ TEST_F(ClientStartTest, StartsOnTheWaitingPageAndLooksForAPhone)
     EXPECT_TRUE(form.isVisible());
     EXPECT_TRUE(client->FloatForm().isVisible());
     EXPECT_FALSE(client->ShouldHide());
-    EXPECT_TRUE(OwnVisible(form.WaitPanel));
-    EXPECT_FALSE(OwnVisible(form.ActionBtnGroup));
-    EXPECT_TRUE(form.AboutSettingsInfoLabel->text().endsWith(QStringLiteral(" 1.5.1")));
+    EXPECT_TRUE(OwnVisible(form.Controls().WaitPanel));
+    EXPECT_FALSE(OwnVisible(form.Controls().ActionBtnGroup));
+    EXPECT_TRUE(form.Controls().AboutSettingsInfoLabel->text().endsWith(QStringLiteral(" 1.5.1")));
     EXPECT_TRUE(adb.WaitForCall("devices -l"));
     // The detection ends after its passes find nothing.
     EXPECT_TRUE(WaitUntil([&] { return !client->Devices().Scanning(); }));
-    EXPECT_TRUE(OwnVisible(form.WaitPanel));
+    EXPECT_TRUE(OwnVisible(form.Controls().WaitPanel));
 }
 
 TEST_F(ClientStartTest, AutostartKeepsTheMainWindowHiddenAndTheSettingsDecideOnTheFloatingIcon)

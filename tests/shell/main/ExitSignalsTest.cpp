@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sstream>
 #include <thread>
 
 namespace pivrel {
@@ -52,7 +53,10 @@ bool ProcessWithArgument(const std::string &text)
         if (entry->d_name[0] < '0' || entry->d_name[0] > '9')
             continue;
         std::ifstream in(std::string("/proc/") + entry->d_name + "/cmdline", std::ios::binary);
-        const std::string cmdline((std::istreambuf_iterator<char>(in)), {});
+        // Streamed, not iterated: a process that is gone mid-read fails the read instead of throwing.
+        std::ostringstream contents;
+        contents << in.rdbuf();
+        const std::string cmdline = contents.str();
         // A process that has ended but not been reaped yet has an empty command line.
         if (cmdline.find(text) != std::string::npos)
             found = true;

@@ -41,7 +41,7 @@ protected:
 TEST_F(KeyRoutingTest, CommittedTextReachesThePhoneWhileMirroring)
 {
     form.SwitchTab("");
-    ASSERT_TRUE(CommitText(form.RemoteCanvas, QStringLiteral("\u00e9")));
+    ASSERT_TRUE(CommitText(form.Controls().RemoteCanvas, QStringLiteral("\u00e9")));
     // Text the key tables cannot type goes as UTF-8 text.
     EXPECT_NE(Sent().find("C3 A9"), std::string::npos);
 }
@@ -49,15 +49,15 @@ TEST_F(KeyRoutingTest, CommittedTextReachesThePhoneWhileMirroring)
 TEST_F(KeyRoutingTest, KeysTakeTheirUsualWayWhileThePhoneTakesNoInput)
 {
     form.SwitchTab("select");
-    EXPECT_FALSE(CommitText(form.SelectComboBox, QStringLiteral("x")));
+    EXPECT_FALSE(CommitText(form.Controls().SelectComboBox, QStringLiteral("x")));
     QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
-    QApplication::sendEvent(form.SelectBtn, &tab);
+    QApplication::sendEvent(form.Controls().SelectBtn, &tab);
     EXPECT_EQ(Sent(), "");
 
     // The same key on the mirroring page goes to the phone, from any control.
     form.SwitchTab("");
     QKeyEvent press(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t"));
-    QApplication::sendEvent(form.SettingsBtn, &press);
+    QApplication::sendEvent(form.Controls().SettingsBtn, &press);
     EXPECT_EQ(Sent(), "00 00 00 00 00 3D 00 00 00 00 00 00 00 00|");
 }
 
@@ -78,7 +78,7 @@ std::string KeyMessage(bool down, const char *code, const char *meta = "00 00 00
 TEST_F(KeyRoutingTest, AReleaseSendsWhatItsPressSentWhateverTheLayoutMakesOfIt)
 {
     form.SwitchTab("");
-    QWidget *target = form.RemoteCanvas;
+    QWidget *target = form.Controls().RemoteCanvas;
     constexpr quint32 kShiftScan = 50, kSevenScan = 16, kZeroScan = 19;
     // German layout: Shift+7 is "/", and with Shift let go first the release comes as 7.
     SendKey(target, QEvent::KeyPress, Qt::Key_Shift, Qt::NoModifier, kShiftScan);
@@ -106,8 +106,8 @@ TEST_F(KeyRoutingTest, AReleaseSendsWhatItsPressSentWhateverTheLayoutMakesOfIt)
 TEST_F(KeyRoutingTest, ALostFocusReleasesTheKeysStillHeld)
 {
     form.SwitchTab("");
-    SendKey(form.RemoteCanvas, QEvent::KeyPress, Qt::Key_Control, Qt::NoModifier, 37);
-    SendKey(form.RemoteCanvas, QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier, 38);
+    SendKey(form.Controls().RemoteCanvas, QEvent::KeyPress, Qt::Key_Control, Qt::NoModifier, 37);
+    SendKey(form.Controls().RemoteCanvas, QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier, 38);
     EXPECT_EQ(Sent(), KeyMessage(true, "1D", "00 00 30 00"));
     ASSERT_FALSE(form.isActiveWindow());
     QEvent deactivated(QEvent::ActivationChange);

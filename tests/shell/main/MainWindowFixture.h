@@ -4,7 +4,6 @@
 #include "bridge/ProcessRoutines.h"
 #include "platform/threading/WorkerPool.h"
 #include "session/RemoteScreen.h"
-#include "session/ui/RemotePanelWidget.h"
 #include "shell/config/ClientConfig.h"
 #include "shell/main/MainWindow.h"
 #include "tests/fakes/FakeAdb.h"
@@ -37,11 +36,7 @@ inline bool RunAsTrackerJob(const std::function<void()> &event)
 // own; the program folder's adb is the scripted stand-in.
 class MainWindowFixture {
 public:
-    MainWindowFixture()
-    {
-        SetAppPath(adb.Folder());
-        BindRemotePanel(remote, form, *form.RemotePanel);
-    }
+    MainWindowFixture() { SetAppPath(adb.Folder()); }
     ~MainWindowFixture() { EndJobs(); }
 
     // A detection job still running may be waiting for this thread: let it end

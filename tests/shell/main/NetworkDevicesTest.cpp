@@ -46,7 +46,7 @@ void PrintTo(const RowState &row, std::ostream *out)
 std::vector<RowState> RowsOf(const TMainForm &form)
 {
     std::vector<RowState> rows;
-    for (const DeviceRow &row : form.WiFiDevicesListBox->Model().Rows())
+    for (const DeviceRow &row : form.Controls().WiFiDevicesListBox->Model().Rows())
         rows.push_back({row.Caption, row.Detail, row.PictureIndex, row.Tag});
     return rows;
 }
@@ -113,14 +113,14 @@ protected:
 
     void OpenPanel()
     {
-        form.DeviceManagerBtn->click();
-        ASSERT_TRUE(OwnVisible(form.WiFiDevicesPanel));
+        form.Controls().DeviceManagerBtn->click();
+        ASSERT_TRUE(OwnVisible(form.Controls().WiFiDevicesPanel));
         QCoreApplication::processEvents(); // lays the rows out
     }
 
     void ClickRow(int index)
     {
-        QWidget *row = form.WiFiDevicesListBox->RowWidget(index);
+        QWidget *row = form.Controls().WiFiDevicesListBox->RowWidget(index);
         ASSERT_NE(row, nullptr);
         ASSERT_TRUE(row->isVisible());
         QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(row->width() / 3, row->height() / 2));
@@ -136,8 +136,9 @@ protected:
 
     bool ViewsAre(bool sub, bool wait, bool error) const
     {
-        return OwnVisible(form.WiFiDevicesSubPanel) == sub && OwnVisible(form.WiFiDevicesWaitPanel) == wait &&
-               OwnVisible(form.WiFiDevicesErrorPanel) == error;
+        return OwnVisible(form.Controls().WiFiDevicesSubPanel) == sub &&
+               OwnVisible(form.Controls().WiFiDevicesWaitPanel) == wait &&
+               OwnVisible(form.Controls().WiFiDevicesErrorPanel) == error;
     }
 
     test::TempConfigHome home;
@@ -152,27 +153,27 @@ TEST_F(NetworkDevicesTest, EachWayInOrOutOfTheOverlayCountsAndLeavesItsViewsAlon
         std::function<void()> act;
         bool overlay; // shown afterwards
     };
-    form.WiFiDevicesErrorPanel->show(); // the inner views are the overlay's own business
-    form.MultiView->ShowMaster();
+    form.Controls().WiFiDevicesErrorPanel->show(); // the inner views are the overlay's own business
+    form.Controls().MultiView->ShowMaster();
     const Step steps[] = {
-        {"side pane button opens", [&] { form.DeviceManagerBtn->click(); }, true},
-        {"side pane button closes", [&] { form.DeviceManagerBtn->click(); }, false},
-        {"side pane button opens again", [&] { form.DeviceManagerBtn->click(); }, true},
-        {"back button", [&] { form.WiFiDevicesBackBtn->click(); }, false},
-        {"reopen", [&] { form.DeviceManagerBtn->click(); }, true},
-        {"click on the darkened layer", [&] { form.WiFiDevicesPanel->OnClick(); }, false},
-        {"reopen", [&] { form.DeviceManagerBtn->click(); }, true},
-        {"reconnect", [&] { form.ReconnectBtn->click(); }, false},
+        {"side pane button opens", [&] { form.Controls().DeviceManagerBtn->click(); }, true},
+        {"side pane button closes", [&] { form.Controls().DeviceManagerBtn->click(); }, false},
+        {"side pane button opens again", [&] { form.Controls().DeviceManagerBtn->click(); }, true},
+        {"back button", [&] { form.Controls().WiFiDevicesBackBtn->click(); }, false},
+        {"reopen", [&] { form.Controls().DeviceManagerBtn->click(); }, true},
+        {"click on the darkened layer", [&] { form.Controls().WiFiDevicesPanel->OnClick(); }, false},
+        {"reopen", [&] { form.Controls().DeviceManagerBtn->click(); }, true},
+        {"reconnect", [&] { form.Controls().ReconnectBtn->click(); }, false},
     };
     std::int32_t seq = form.NetworkDevices().SwitchingSeq();
     for (const Step &step : steps) {
         step.act();
-        EXPECT_EQ(OwnVisible(form.WiFiDevicesPanel), step.overlay) << step.what;
+        EXPECT_EQ(OwnVisible(form.Controls().WiFiDevicesPanel), step.overlay) << step.what;
         EXPECT_EQ(form.NetworkDevices().SwitchingSeq(), ++seq) << step.what;
-        EXPECT_FALSE(form.MultiView->IsShowed()) << step.what;
+        EXPECT_FALSE(form.Controls().MultiView->IsShowed()) << step.what;
         EXPECT_TRUE(ViewsAre(true, false, true)) << step.what;
     }
-    form.WiFiDevicesCloseBtn->click();
+    form.Controls().WiFiDevicesCloseBtn->click();
     EXPECT_TRUE(ViewsAre(true, false, false));
     EXPECT_EQ(form.NetworkDevices().SwitchingSeq(), seq);
 }
@@ -236,18 +237,18 @@ TEST_F(NetworkDevicesTest, SwitchingToTheNetworkRemembersThePhoneRunsTcpipAndCon
               FakeAdb::Rule({"connect", "*"}, Slow(FakeAdb::Reply("connected to 127.0.0.5:5555\n"), 0.3)),
           })}});
     ConnectUsbSession("127.0.0.5");
-    ASSERT_TRUE(OwnVisible(form.EnableWiFiBtn));
+    ASSERT_TRUE(OwnVisible(form.Controls().EnableWiFiBtn));
     OpenPanel();
     const std::int32_t seq = form.NetworkDevices().SwitchingSeq();
 
-    form.EnableWiFiBtn->click();
+    form.Controls().EnableWiFiBtn->click();
     EXPECT_TRUE(ViewsAre(false, true, false));
     // The known address keeps its row, with the session's name, online.
     EXPECT_EQ(RowsOf(form), (std::vector<RowState>{{"Other", "127.0.0.9", 3, 0}, {"Phone One", "127.0.0.5", 4, 0}}));
     EXPECT_EQ(DevicesFile(), (ordered_json{{"127.0.0.9", "Other"}, {"127.0.0.5", "Phone One"}}));
 
     // Done: back to the content, the overlay closed, the session stopped.
-    ASSERT_TRUE(WaitUntil([&] { return !OwnVisible(form.WiFiDevicesPanel); }));
+    ASSERT_TRUE(WaitUntil([&] { return !OwnVisible(form.Controls().WiFiDevicesPanel); }));
     EXPECT_TRUE(ViewsAre(true, false, false));
     EXPECT_EQ(form.NetworkDevices().SwitchingSeq(), seq + 1);
     EXPECT_EQ(PanelCalls(adb), (Calls{{"-s", "USB123", "tcpip", "5555"}, {"connect", "127.0.0.5"}}));
@@ -264,14 +265,14 @@ TEST_F(NetworkDevicesTest, AFailedConnectShowsTheErrorViewAndKeepsThePhone)
     OpenPanel();
     for (const char *failure : failures) {
         adb.SetScenario({{"rules", json::array({FakeAdb::Rule({"connect", "*"}, FakeAdb::Reply(failure))})}});
-        form.EnableWiFiBtn->click();
+        form.Controls().EnableWiFiBtn->click();
         ASSERT_TRUE(WaitUntil([&] { return ViewsAre(false, false, true); })) << failure;
-        EXPECT_TRUE(OwnVisible(form.WiFiDevicesPanel));
+        EXPECT_TRUE(OwnVisible(form.Controls().WiFiDevicesPanel));
         ASSERT_EQ(RowsOf(form).size(), 1u);
         EXPECT_EQ(RowsOf(form)[0].ip, "127.0.0.5");
         EXPECT_EQ(DevicesFile(), (ordered_json{{"127.0.0.5", "Phone One"}}));
 
-        form.WiFiDevicesCloseBtn->click();
+        form.Controls().WiFiDevicesCloseBtn->click();
         EXPECT_TRUE(ViewsAre(true, false, false));
     }
 }
@@ -280,7 +281,7 @@ TEST_F(NetworkDevicesTest, APhoneWithoutAPlainAddressIsNeverSwitched)
 {
     ConnectUsbSession("127.0.0.5 kill-server");
     OpenPanel();
-    form.EnableWiFiBtn->click();
+    form.Controls().EnableWiFiBtn->click();
     EXPECT_TRUE(ViewsAre(true, false, false));
     EXPECT_TRUE(RowsOf(form).empty());
     EXPECT_FALSE(DevicesFile().has_value());
@@ -298,8 +299,8 @@ TEST_F(NetworkDevicesTest, SwitchingBackToUsbForgetsThePhoneAndRunsUsbWithoutSto
     OpenPanel();
     const std::int32_t seq = form.NetworkDevices().SwitchingSeq();
 
-    form.DisableWiFiBtn->click();
-    EXPECT_FALSE(OwnVisible(form.WiFiDevicesPanel));
+    form.Controls().DisableWiFiBtn->click();
+    EXPECT_FALSE(OwnVisible(form.Controls().WiFiDevicesPanel));
     EXPECT_EQ(form.NetworkDevices().SwitchingSeq(), seq + 1);
     EXPECT_EQ(RowsOf(form), (std::vector<RowState>{{"Other", "127.0.0.9", 3, 0}}));
     EXPECT_EQ(DevicesFile(), (ordered_json{{"127.0.0.9", "Other"}}));
@@ -339,23 +340,23 @@ TEST_F(NetworkDevicesTest, ClickingARowConnectsOrDisconnectsAndOnSuccessEndsTheS
         ASSERT_EQ(calls.size(), panelBefore + 1) << c.reply;
         EXPECT_EQ(calls.back(), c.call);
         if (c.done) {
-            EXPECT_TRUE(WaitUntil([&] { return !OwnVisible(form.WiFiDevicesPanel); })) << c.reply;
+            EXPECT_TRUE(WaitUntil([&] { return !OwnVisible(form.Controls().WiFiDevicesPanel); })) << c.reply;
             EXPECT_EQ(form.NetworkDevices().SwitchingSeq(), seq + 1);
         } else {
             QCoreApplication::processEvents();
-            EXPECT_TRUE(OwnVisible(form.WiFiDevicesPanel)) << c.reply;
+            EXPECT_TRUE(OwnVisible(form.Controls().WiFiDevicesPanel)) << c.reply;
             EXPECT_EQ(form.NetworkDevices().SwitchingSeq(), seq);
         }
-        form.WiFiDevicesBackBtn->click();
+        form.Controls().WiFiDevicesBackBtn->click();
     }
 }
 
 TEST_F(NetworkDevicesTest, AResultArrivingAfterTheUserLeftThePanelIsDropped)
 {
     const std::vector<std::function<void(MainWindow &)>> leaves = {
-        [](MainWindow &f) { f.WiFiDevicesBackBtn->click(); },
-        [](MainWindow &f) { f.DeviceManagerBtn->click(); },
-        [](MainWindow &f) { f.WiFiDevicesPanel->OnClick(); },
+        [](MainWindow &f) { f.Controls().WiFiDevicesBackBtn->click(); },
+        [](MainWindow &f) { f.Controls().DeviceManagerBtn->click(); },
+        [](MainWindow &f) { f.Controls().WiFiDevicesPanel->OnClick(); },
     };
     adb.SetScenario(
         {{"rules",
@@ -367,7 +368,7 @@ TEST_F(NetworkDevicesTest, AResultArrivingAfterTheUserLeftThePanelIsDropped)
         ClickRow(0);
         ASSERT_TRUE(WaitForCallAfter(adb, before, "", "connect 127.0.0.7"));
         leave(form);
-        EXPECT_FALSE(OwnVisible(form.WiFiDevicesPanel));
+        EXPECT_FALSE(OwnVisible(form.Controls().WiFiDevicesPanel));
         const std::int32_t seq = form.NetworkDevices().SwitchingSeq();
         // A detection follows the dropped result; a result that was not dropped would close and count again.
         ASSERT_TRUE(WaitForCallAfter(adb, before, "connect 127.0.0.7", "devices -l"));
@@ -384,11 +385,11 @@ TEST_F(NetworkDevicesTest, ClosingOrCancellingWhileSwitchingKeepsTheViews)
         {{"rules", json::array({FakeAdb::Rule({"connect", "*"}, Slow(FakeAdb::Reply("connected\n"), 0.2))})}});
     ConnectUsbSession("127.0.0.5");
     OpenPanel();
-    form.EnableWiFiBtn->click();
-    form.WiFiDevicesBackBtn->click();
+    form.Controls().EnableWiFiBtn->click();
+    form.Controls().WiFiDevicesBackBtn->click();
     OpenPanel();
     EXPECT_TRUE(ViewsAre(false, true, false)); // still waiting, until cancelled
-    form.WiFiDevicesWaitCancelBtn->click();
+    form.Controls().WiFiDevicesWaitCancelBtn->click();
     EXPECT_TRUE(ViewsAre(true, false, false));
     ASSERT_TRUE(adb.WaitForCall("connect 127.0.0.5"));
 }
@@ -404,7 +405,7 @@ TEST_F(NetworkDevicesTest, ForgettingARowDisconnectsItsAddressAndRewritesTheFile
     OpenPanel();
     const std::int32_t seq = form.NetworkDevices().SwitchingSeq();
     const auto removeButton = [&](int index) {
-        return form.WiFiDevicesListBox->RowWidget(index)->findChild<QPushButton *>(
+        return form.Controls().WiFiDevicesListBox->RowWidget(index)->findChild<QPushButton *>(
             QStringLiteral("WiFiDevicesRemoveBtn"));
     };
 
@@ -421,7 +422,7 @@ TEST_F(NetworkDevicesTest, ForgettingARowDisconnectsItsAddressAndRewritesTheFile
     std::sort(calls.begin(), calls.end());
     EXPECT_EQ(calls, (Calls{{"disconnect", "127.0.0.7"}, {"disconnect", "127.0.0.8"}}));
     EXPECT_EQ(form.NetworkDevices().SwitchingSeq(), seq);
-    EXPECT_TRUE(OwnVisible(form.WiFiDevicesPanel));
+    EXPECT_TRUE(OwnVisible(form.Controls().WiFiDevicesPanel));
     EXPECT_TRUE(form.findChild<QWidget *>(QStringLiteral("WiFiDevicesEmptyPanel"))->isVisible());
 }
 
@@ -445,8 +446,8 @@ TEST_F(NetworkDevicesTest, WithTheRealAdbThePhoneMovesToTheNetworkAndBack)
     remote.SetSerial(phone->Serial());
     form.Connected("Sim Phone", phone->address);
     OpenPanel();
-    form.EnableWiFiBtn->click();
-    ASSERT_TRUE(WaitUntil([&] { return !OwnVisible(form.WiFiDevicesPanel); }, 20s)) << lab.LogTails();
+    form.Controls().EnableWiFiBtn->click();
+    ASSERT_TRUE(WaitUntil([&] { return !OwnVisible(form.Controls().WiFiDevicesPanel); }, 20s)) << lab.LogTails();
     EXPECT_TRUE(ViewsAre(true, false, false));
     const std::string wifiSerial = phone->address + ":5555";
     ASSERT_TRUE(lab.WaitForState(wifiSerial, "device", 5s)) << lab.LogTails();
@@ -455,7 +456,7 @@ TEST_F(NetworkDevicesTest, WithTheRealAdbThePhoneMovesToTheNetworkAndBack)
 
     // Now as the network session: back to USB.
     remote.SetSerial(wifiSerial);
-    form.DisableWiFiBtn->click();
+    form.Controls().DisableWiFiBtn->click();
     EXPECT_TRUE(lab.WaitForState(wifiSerial, "offline", 10s)) << lab.LogTails();
     EXPECT_TRUE(RowsOf(form).empty());
     EXPECT_EQ(DevicesFile(), ordered_json::object());

@@ -21,15 +21,15 @@ using test::RunAsTrackerJob;
 std::set<std::string> ShownPanels(const MainWindow &f)
 {
     const std::pair<const char *, const QWidget *> panels[] = {
-        {"Wait", f.WaitPanel},
-        {"WaitPrimary", f.WaitPrimaryPanel},
-        {"WaitBrand", f.WaitBrandPanel},
-        {"Connect", f.ConnectPanel},
-        {"Auth", f.AuthPanel},
-        {"Select", f.SelectPanel},
-        {"Remote", f.RemotePanel},
-        {"BtnGroup", f.BtnGroup},
-        {"ActionBtnGroup", f.ActionBtnGroup},
+        {"Wait", f.Controls().WaitPanel},
+        {"WaitPrimary", f.Controls().WaitPrimaryPanel},
+        {"WaitBrand", f.Controls().WaitBrandPanel},
+        {"Connect", f.Controls().ConnectPanel},
+        {"Auth", f.Controls().AuthPanel},
+        {"Select", f.Controls().SelectPanel},
+        {"Remote", f.Controls().RemotePanel},
+        {"BtnGroup", f.Controls().BtnGroup},
+        {"ActionBtnGroup", f.Controls().ActionBtnGroup},
     };
     std::set<std::string> shown;
     for (const auto &[name, panel] : panels)
@@ -64,11 +64,11 @@ TEST_P(SwitchTabTest, ShowsOnePageAndPausesOnAllButTheMirroringPage)
     for (const std::string &tab : c.before)
         form.SwitchTab(tab);
     if (c.setup == Setup::BrandGuideOpen) {
-        form.WaitPrimaryPanel->hide();
-        form.WaitBrandPanel->show();
+        form.Controls().WaitPrimaryPanel->hide();
+        form.Controls().WaitBrandPanel->show();
     } else if (c.setup == Setup::RemoteBtnUp) {
-        form.RemoteBtn->setAutoExclusive(false);
-        form.RemoteBtn->setChecked(false);
+        form.Controls().RemoteBtn->setAutoExclusive(false);
+        form.Controls().RemoteBtn->setChecked(false);
     }
     form.SwitchTab(c.tab);
     EXPECT_EQ(ShownPanels(form), c.shown);
@@ -113,8 +113,8 @@ TEST_F(TrackerReportsTest, EachReportShowsItsPage)
     form.SwitchTab("waiting");
     ASSERT_TRUE(RunAsTrackerJob([&] { form.AuthDevice(); }));
     EXPECT_EQ(ShownPanels(form), (std::set<std::string>{"WaitPrimary", "Auth"}));
-    EXPECT_TRUE(OwnVisible(form.AuthRetryBtn));
-    EXPECT_FALSE(OwnVisible(form.AuthBackBtn));
+    EXPECT_TRUE(OwnVisible(form.Controls().AuthRetryBtn));
+    EXPECT_FALSE(OwnVisible(form.Controls().AuthBackBtn));
 
     ASSERT_TRUE(RunAsTrackerJob([&] { form.WaitDevice(); }));
     EXPECT_EQ(ShownPanels(form), kWaiting);
@@ -130,32 +130,32 @@ TEST_F(TrackerReportsTest, ChoiceMergesReportedPhonesAndAsksForAuthorisation)
     const PhoneList first{{"Phone A", "AAA", "device"}, {"BBB", "BBB", "unauthorized"}};
     ASSERT_TRUE(RunAsTrackerJob([&] { form.MultiDevices(first); }));
     EXPECT_EQ(ShownPanels(form), (std::set<std::string>{"WaitPrimary", "Select"}));
-    ASSERT_EQ(form.SelectComboBox->count(), 2);
-    EXPECT_EQ(form.SelectComboBox->currentIndex(), 0);
+    ASSERT_EQ(form.Controls().SelectComboBox->count(), 2);
+    EXPECT_EQ(form.Controls().SelectComboBox->currentIndex(), 0);
 
     // A phone waiting for authorisation: the page to allow it, with the way back.
-    form.SelectComboBox->setCurrentIndex(1);
-    form.SelectBtn->click();
+    form.Controls().SelectComboBox->setCurrentIndex(1);
+    form.Controls().SelectBtn->click();
     EXPECT_EQ(devices.SelectedDevice(), "BBB");
-    EXPECT_TRUE(OwnVisible(form.AuthPanel));
-    EXPECT_TRUE(OwnVisible(form.AuthBackBtn));
-    EXPECT_FALSE(OwnVisible(form.AuthRetryBtn));
+    EXPECT_TRUE(OwnVisible(form.Controls().AuthPanel));
+    EXPECT_TRUE(OwnVisible(form.Controls().AuthBackBtn));
+    EXPECT_FALSE(OwnVisible(form.Controls().AuthRetryBtn));
 
-    form.AuthBackBtn->click();
+    form.Controls().AuthBackBtn->click();
     EXPECT_EQ(devices.SelectedDevice(), "");
-    EXPECT_TRUE(OwnVisible(form.SelectPanel));
+    EXPECT_TRUE(OwnVisible(form.Controls().SelectPanel));
     EXPECT_TRUE(adb.WaitForCall("reconnect offline"));
 
     // A is gone, B is authorised under its model name, C is new and waiting.
-    form.SelectComboBox->setCurrentIndex(-1);
+    form.Controls().SelectComboBox->setCurrentIndex(-1);
     const PhoneList second{{"Phone B", "BBB", "device"}, {"CCC", "CCC", "unauthorized"}};
     ASSERT_TRUE(RunAsTrackerJob([&] { form.MultiDevices(second); }));
-    ASSERT_EQ(form.SelectComboBox->count(), 2);
-    EXPECT_EQ(form.SelectComboBox->itemText(0), QStringLiteral("Phone B"));
-    EXPECT_EQ(form.SelectComboBox->itemText(1), QStringLiteral("CCC"));
-    EXPECT_EQ(form.SelectComboBox->currentIndex(), 0);
-    form.SelectComboBox->setCurrentIndex(1);
-    form.SelectBtn->click();
+    ASSERT_EQ(form.Controls().SelectComboBox->count(), 2);
+    EXPECT_EQ(form.Controls().SelectComboBox->itemText(0), QStringLiteral("Phone B"));
+    EXPECT_EQ(form.Controls().SelectComboBox->itemText(1), QStringLiteral("CCC"));
+    EXPECT_EQ(form.Controls().SelectComboBox->currentIndex(), 0);
+    form.Controls().SelectComboBox->setCurrentIndex(1);
+    form.Controls().SelectBtn->click();
     EXPECT_EQ(devices.SelectedDevice(), "CCC");
 }
 

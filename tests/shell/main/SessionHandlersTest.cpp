@@ -31,21 +31,21 @@ TEST_F(SessionHandlersTest, UsbSessionWithoutAddressOffersNoNetworkSwitchAndEnds
     ScriptManufacturer("samsung\n");
     form.SwitchTab("connecting");
     form.Connected("Phone One", "");
-    EXPECT_TRUE(OwnVisible(form.RemotePanel));
+    EXPECT_TRUE(OwnVisible(form.Controls().RemotePanel));
     EXPECT_TRUE(devices.Connected());
-    EXPECT_EQ(form.MasterBtn->text(), QStringLiteral("Phone One"));
-    EXPECT_FALSE(OwnVisible(form.EnableWiFiBtn));
-    EXPECT_FALSE(OwnVisible(form.DisableWiFiBtn));
-    EXPECT_TRUE(OwnVisible(form.WiFiNotFoundLabel));
+    EXPECT_EQ(form.Controls().MasterBtn->text(), QStringLiteral("Phone One"));
+    EXPECT_FALSE(OwnVisible(form.Controls().EnableWiFiBtn));
+    EXPECT_FALSE(OwnVisible(form.Controls().DisableWiFiBtn));
+    EXPECT_TRUE(OwnVisible(form.Controls().WiFiNotFoundLabel));
     EXPECT_TRUE(form.isVisible());
     EXPECT_TRUE(adb.WaitForCall("shell getprop ro.product.manufacturer"));
     EXPECT_TRUE(adb.WaitForCall("devices -l")); // the network-device list
 
     form.Disconnected(TDisconnectType::E_Accept);
-    EXPECT_TRUE(OwnVisible(form.WaitPanel));
-    EXPECT_FALSE(OwnVisible(form.RemotePanel));
+    EXPECT_TRUE(OwnVisible(form.Controls().WaitPanel));
+    EXPECT_FALSE(OwnVisible(form.Controls().RemotePanel));
     EXPECT_FALSE(devices.Connected());
-    EXPECT_TRUE(form.MasterBtn->text().isEmpty());
+    EXPECT_TRUE(form.Controls().MasterBtn->text().isEmpty());
     EXPECT_EQ(form.PhoneName(), "Phone One");
     EXPECT_FALSE(form.IsOppoDevice());
 }

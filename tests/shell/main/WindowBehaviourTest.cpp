@@ -28,13 +28,13 @@ protected:
         form.AttachFloatForm(floatForm);
         form.OnWriteConfig = [this] { actions.Record("config"); };
         actions.State = [this] {
-            return std::string(form.RightMenuPopup->IsOpen() ? " menu open" : " menu closed") +
+            return std::string(form.Controls().RightMenuPopup->IsOpen() ? " menu open" : " menu closed") +
                    (form.Tray().IsAdded() ? " tray" : " no tray");
         };
         form.InstallMessageHook();
         form.AddTrayIcon();
     }
-    ~WindowBehaviourTest() override { form.RightMenuPopup->ClosePopup(); }
+    ~WindowBehaviourTest() override { form.Controls().RightMenuPopup->ClosePopup(); }
 
     TFloatForm floatForm;
     test::RecordingProcessActions actions;
@@ -91,28 +91,28 @@ TEST_F(WindowBehaviourTest, MessageTable)
     for (const MessageCase &c : cases) {
         SCOPED_TRACE(c.name);
         form.hide();
-        form.RightMenuPopup->ClosePopup();
-        form.StayOnTopSwitch->setChecked(c.stayOnTop);
+        form.Controls().RightMenuPopup->ClosePopup();
+        form.Controls().StayOnTopSwitch->setChecked(c.stayOnTop);
         zorder.calls.clear();
         TMessage message{c.msg, c.wParam, c.lParam, 5};
         EXPECT_EQ(form.WndProc(&form, message), c.handled);
         EXPECT_EQ(message.Result, 0);
         EXPECT_EQ(form.isVisible(), c.shown);
-        EXPECT_EQ(form.RightMenuPopup->IsOpen(), c.menuOpen);
+        EXPECT_EQ(form.Controls().RightMenuPopup->IsOpen(), c.menuOpen);
         EXPECT_EQ(zorder.calls, c.zorder);
         EXPECT_TRUE(actions.log.empty());
     }
     // A left release on the tray icon closes an open menu, which puts the floating icon back on top.
-    form.RightMenuPopup->Open();
+    form.Controls().RightMenuPopup->Open();
     zorder.calls.clear();
     EXPECT_EQ(SendWinMessage(&form, WM_TRAY_CALLBACK, 0, WM_LBUTTONUP), 0);
-    EXPECT_FALSE(form.RightMenuPopup->IsOpen());
+    EXPECT_FALSE(form.Controls().RightMenuPopup->IsOpen());
     EXPECT_EQ(zorder.calls, (ZCalls{{"FloatForm", true}}));
 }
 
 TEST_F(WindowBehaviourTest, MaximisingLeavesTheTopLayerAndRestoringReturnsToIt)
 {
-    form.StayOnTopSwitch->setChecked(true);
+    form.Controls().StayOnTopSwitch->setChecked(true);
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
     zorder.calls.clear();
@@ -125,15 +125,15 @@ TEST_F(WindowBehaviourTest, MaximisingLeavesTheTopLayerAndRestoringReturnsToIt)
 
 TEST_F(WindowBehaviourTest, QuitRequestEndsAtOnceWithoutSaving)
 {
-    form.RightMenuPopup->Open();
+    form.Controls().RightMenuPopup->Open();
     SendWinMessage(&form, WM_QUIT_CLIENT);
     EXPECT_EQ(actions.log, (std::vector<std::string>{"exit menu closed no tray"}));
 }
 
 TEST_F(WindowBehaviourTest, ExitEntrySavesRemovesTheIconEndsTheFoldersAdbThenTheProcess)
 {
-    form.RightMenuPopup->Open();
-    form.ExitMenuBtn->click();
+    form.Controls().RightMenuPopup->Open();
+    form.Controls().ExitMenuBtn->click();
     EXPECT_EQ(actions.log, (std::vector<std::string>{"config menu closed tray",
                                                      "kill path " + adb.Folder() + "adb menu closed no tray",
                                                      "exit menu closed no tray"}));
@@ -177,25 +177,25 @@ TEST_F(WindowBehaviourTest, ClosingHidesTheWindowAndTheTrayBringsItBack)
 
 TEST_F(WindowBehaviourTest, MenuEntriesAndTheSettingsPanel)
 {
-    form.ShowFormMenuBtn->click();
+    form.Controls().ShowFormMenuBtn->click();
     EXPECT_TRUE(form.isVisible());
-    EXPECT_FALSE(OwnVisible(form.SettingsPanel));
+    EXPECT_FALSE(OwnVisible(form.Controls().SettingsPanel));
 
     form.hide();
-    form.MultiView->ShowMaster();
-    form.SettingsMenuBtn->click();
+    form.Controls().MultiView->ShowMaster();
+    form.Controls().SettingsMenuBtn->click();
     EXPECT_TRUE(form.isVisible());
-    EXPECT_TRUE(OwnVisible(form.SettingsPanel));
-    EXPECT_FALSE(OwnVisible(form.MultiView));
-    EXPECT_FALSE(form.MultiView->IsShowed());
+    EXPECT_TRUE(OwnVisible(form.Controls().SettingsPanel));
+    EXPECT_FALSE(OwnVisible(form.Controls().MultiView));
+    EXPECT_FALSE(form.Controls().MultiView->IsShowed());
 
-    form.SettingsBackBtn->click();
-    EXPECT_FALSE(OwnVisible(form.SettingsPanel));
-    EXPECT_TRUE(OwnVisible(form.MultiView));
+    form.Controls().SettingsBackBtn->click();
+    EXPECT_FALSE(OwnVisible(form.Controls().SettingsPanel));
+    EXPECT_TRUE(OwnVisible(form.Controls().MultiView));
 
-    form.SettingsBtn->click();
-    EXPECT_TRUE(OwnVisible(form.SettingsPanel));
-    EXPECT_FALSE(OwnVisible(form.MultiView));
+    form.Controls().SettingsBtn->click();
+    EXPECT_TRUE(OwnVisible(form.Controls().SettingsPanel));
+    EXPECT_FALSE(OwnVisible(form.Controls().MultiView));
     EXPECT_TRUE(actions.log.empty());
 }
 
@@ -216,20 +216,20 @@ TEST_F(WindowBehaviourTest, SwitchesTakeEffectAtOnce)
     for (const StayOnTopCase &c : cases) {
         SCOPED_TRACE(c.name);
         form.setWindowState(c.maximised ? Qt::WindowMaximized : Qt::WindowNoState);
-        form.StayOnTopSwitch->setChecked(!c.on);
+        form.Controls().StayOnTopSwitch->setChecked(!c.on);
         zorder.calls.clear();
-        form.StayOnTopSwitch->click();
-        EXPECT_EQ(form.StayOnTopSwitch->isChecked(), c.on);
+        form.Controls().StayOnTopSwitch->click();
+        EXPECT_EQ(form.Controls().StayOnTopSwitch->isChecked(), c.on);
         EXPECT_EQ(zorder.calls, c.zorder);
     }
 
     for (const bool on : {true, false, true}) {
-        form.ShowFloatingIconSwitch->setChecked(!on);
-        form.ShowFloatingIconSwitch->click();
+        form.Controls().ShowFloatingIconSwitch->setChecked(!on);
+        form.Controls().ShowFloatingIconSwitch->click();
         EXPECT_EQ(floatForm.isVisible(), on);
     }
 
-    form.KillAdbBtn->click();
+    form.Controls().KillAdbBtn->click();
     EXPECT_EQ(actions.log, (std::vector<std::string>{"kill name adb menu closed tray"}));
 }
 
@@ -239,11 +239,13 @@ TEST_F(WindowBehaviourTest, NavigationBarFollowsItsSwitchAndTheWindowSize)
     form.SwitchTab("");
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-    const auto barShown = [this] { return OwnVisible(form.FootPanel) || OwnVisible(form.ArmPanel); };
-    form.ShowNavigationSwitch->setChecked(false);
-    form.ShowNavigationSwitch->click();
+    const auto barShown = [this] {
+        return OwnVisible(form.Controls().FootPanel) || OwnVisible(form.Controls().ArmPanel);
+    };
+    form.Controls().ShowNavigationSwitch->setChecked(false);
+    form.Controls().ShowNavigationSwitch->click();
     EXPECT_TRUE(barShown());
-    form.ShowNavigationSwitch->click();
+    form.Controls().ShowNavigationSwitch->click();
     EXPECT_FALSE(barShown());
 
     // Only a size change of the window lays the bar out again.
@@ -259,14 +261,14 @@ TEST_F(WindowBehaviourTest, FloatingIconOpensTheMenuAndShowsTheWindow)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&floatForm));
     const QPoint centre = floatForm.FloatImage->rect().center();
     QTest::mouseClick(floatForm.FloatImage, Qt::MiddleButton, {}, centre);
-    EXPECT_FALSE(form.RightMenuPopup->IsOpen());
+    EXPECT_FALSE(form.Controls().RightMenuPopup->IsOpen());
     EXPECT_FALSE(form.isVisible());
 
     zorder.calls.clear();
     QTest::mousePress(floatForm.FloatImage, Qt::RightButton, {}, centre);
-    EXPECT_TRUE(form.RightMenuPopup->IsOpen());
+    EXPECT_TRUE(form.Controls().RightMenuPopup->IsOpen());
     EXPECT_EQ(zorder.calls, (ZCalls{{"FloatForm", false}}));
-    form.RightMenuPopup->ClosePopup();
+    form.Controls().RightMenuPopup->ClosePopup();
     EXPECT_EQ(zorder.calls, (ZCalls{{"FloatForm", false}, {"FloatForm", true}}));
 
     QTest::mouseDClick(floatForm.FloatImage, Qt::LeftButton, {}, centre);

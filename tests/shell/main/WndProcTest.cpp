@@ -25,7 +25,7 @@ TEST_F(WndProcTest, TouchOnThePictureReachesThePhoneAndOtherTouchesPassOn)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
     std::unique_ptr<QPointingDevice> device(QTest::createTouchDevice());
 
-    const QPoint centre = form.RemoteCanvas->mapTo(&form, form.RemoteCanvas->rect().center());
+    const QPoint centre = form.Controls().RemoteCanvas->mapTo(&form, form.Controls().RemoteCanvas->rect().center());
     QTest::touchEvent(&form, device.get()).press(3, centre);
     QTest::touchEvent(&form, device.get()).release(3, centre);
     const std::vector<std::string> sent = RemoteTestAccess::TakeMessages(remote);
@@ -35,7 +35,7 @@ TEST_F(WndProcTest, TouchOnThePictureReachesThePhoneAndOtherTouchesPassOn)
     EXPECT_EQ(sent[1].substr(0, 29), "02 01 00 00 00 00 00 00 00 03");
 
     // On the side pane the touch is not the phone's.
-    const QPoint side = form.SettingsBtn->mapTo(&form, form.SettingsBtn->rect().center());
+    const QPoint side = form.Controls().SettingsBtn->mapTo(&form, form.Controls().SettingsBtn->rect().center());
     QTest::touchEvent(&form, device.get()).press(4, side);
     QTest::touchEvent(&form, device.get()).release(4, side);
     EXPECT_TRUE(RemoteTestAccess::TakeMessages(remote).empty());

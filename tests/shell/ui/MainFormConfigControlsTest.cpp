@@ -44,16 +44,16 @@ protected:
 TEST_F(MainFormConfigTest, FirstRunFillsTheControlsWithDefaultsAndOpensTheDialog)
 {
     ReadConfig(controls_, Environment());
-    EXPECT_TRUE(OwnVisible(form_.FirstTimePanel));
-    EXPECT_TRUE(OwnVisible(form_.DialogPanel));
-    EXPECT_TRUE(form_.TurnOffSwitch->isChecked());
-    EXPECT_EQ(form_.UsbQualityTrackBar->value(), 4);
-    EXPECT_EQ(form_.WiFiQualityTrackBar->value(), 2);
-    EXPECT_TRUE(form_.ShowNavigationSwitch->isChecked());
+    EXPECT_TRUE(OwnVisible(form_.Controls().FirstTimePanel));
+    EXPECT_TRUE(OwnVisible(form_.Controls().DialogPanel));
+    EXPECT_TRUE(form_.Controls().TurnOffSwitch->isChecked());
+    EXPECT_EQ(form_.Controls().UsbQualityTrackBar->value(), 4);
+    EXPECT_EQ(form_.Controls().WiFiQualityTrackBar->value(), 2);
+    EXPECT_TRUE(form_.Controls().ShowNavigationSwitch->isChecked());
     EXPECT_EQ(navigationBar_, std::vector<bool>{true});
-    EXPECT_FALSE(form_.StayOnTopSwitch->isChecked());
-    EXPECT_TRUE(form_.ShowFloatingIconSwitch->isChecked());
-    EXPECT_FALSE(form_.AutoStartSwitch->isChecked());
+    EXPECT_FALSE(form_.Controls().StayOnTopSwitch->isChecked());
+    EXPECT_TRUE(form_.Controls().ShowFloatingIconSwitch->isChecked());
+    EXPECT_FALSE(form_.Controls().AutoStartSwitch->isChecked());
     EXPECT_EQ(zorder_.calls, (std::vector<std::pair<std::string, bool>>{{"MainForm", false}, {"FloatForm", true}}));
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     EXPECT_TRUE(screen.contains(icon_.geometry())) << icon_.x() << "," << icon_.y();
@@ -62,13 +62,13 @@ TEST_F(MainFormConfigTest, FirstRunFillsTheControlsWithDefaultsAndOpensTheDialog
 TEST_F(MainFormConfigTest, WrittenSettingsComeBackIntoFreshWindows)
 {
     const ClientConfig config = ReadConfig(controls_, Environment());
-    form_.FirstTimePanel->hide();
-    form_.TurnOffSwitch->setChecked(false);
-    form_.UsbQualityTrackBar->setValue(7);
-    form_.WiFiQualityTrackBar->setValue(0);
-    form_.ShowNavigationSwitch->setChecked(false);
-    form_.StayOnTopSwitch->setChecked(true);
-    form_.ShowFloatingIconSwitch->setChecked(false);
+    form_.Controls().FirstTimePanel->hide();
+    form_.Controls().TurnOffSwitch->setChecked(false);
+    form_.Controls().UsbQualityTrackBar->setValue(7);
+    form_.Controls().WiFiQualityTrackBar->setValue(0);
+    form_.Controls().ShowNavigationSwitch->setChecked(false);
+    form_.Controls().StayOnTopSwitch->setChecked(true);
+    form_.Controls().ShowFloatingIconSwitch->setChecked(false);
     icon_.move(120, 140);
     ASSERT_TRUE(WriteConfig(controls_, config));
 
@@ -78,14 +78,14 @@ TEST_F(MainFormConfigTest, WrittenSettingsComeBackIntoFreshWindows)
     form.SetFloatForm(&icon);
     MainFormConfigControls controls(form, icon);
     ReadConfig(controls, Environment());
-    EXPECT_FALSE(OwnVisible(form.FirstTimePanel));
-    EXPECT_FALSE(OwnVisible(form.DialogPanel));
-    EXPECT_FALSE(form.TurnOffSwitch->isChecked());
-    EXPECT_EQ(form.UsbQualityTrackBar->value(), 7);
-    EXPECT_EQ(form.WiFiQualityTrackBar->value(), 0);
-    EXPECT_FALSE(form.ShowNavigationSwitch->isChecked());
-    EXPECT_TRUE(form.StayOnTopSwitch->isChecked());
-    EXPECT_FALSE(form.ShowFloatingIconSwitch->isChecked());
+    EXPECT_FALSE(OwnVisible(form.Controls().FirstTimePanel));
+    EXPECT_FALSE(OwnVisible(form.Controls().DialogPanel));
+    EXPECT_FALSE(form.Controls().TurnOffSwitch->isChecked());
+    EXPECT_EQ(form.Controls().UsbQualityTrackBar->value(), 7);
+    EXPECT_EQ(form.Controls().WiFiQualityTrackBar->value(), 0);
+    EXPECT_FALSE(form.Controls().ShowNavigationSwitch->isChecked());
+    EXPECT_TRUE(form.Controls().StayOnTopSwitch->isChecked());
+    EXPECT_FALSE(form.Controls().ShowFloatingIconSwitch->isChecked());
     EXPECT_EQ(zorder.calls, (std::vector<std::pair<std::string, bool>>{{"MainForm", true}}));
     EXPECT_EQ(icon.pos(), QPoint(120, 140));
 }
@@ -94,7 +94,7 @@ TEST_F(MainFormConfigTest, RememberedPhonesBecomeOfflineRows)
 {
     home_.Write(home_.SettingsFolder() + "devices.cfg", "{\"192.168.1.5\":\"Pixel\",\"192.168.1.9\":\"Tab\"}");
     ReadConfig(controls_, Environment());
-    const auto &rows = form_.WiFiDevicesListBox->Model().Rows();
+    const auto &rows = form_.Controls().WiFiDevicesListBox->Model().Rows();
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].Caption, "Pixel");
     EXPECT_EQ(rows[0].Detail, "192.168.1.5");

@@ -179,7 +179,7 @@ TEST_P(NamedControlTest, ExistsOnceByNameWithItsFirstVisibility)
     const QString name = QString::fromLatin1(c.name);
     const auto found = form.findChildren<QWidget *>(name);
     ASSERT_EQ(found.size(), 1) << "controls named " << c.name;
-    EXPECT_EQ(c.member(form), found.front()) << "member and object name disagree";
+    EXPECT_EQ(c.member(form.Controls()), found.front()) << "member and object name disagree";
     EXPECT_EQ(OwnVisible(found.front()), c.visible);
 }
 
@@ -192,24 +192,25 @@ TEST(MainFormLayoutTest, FirstValuesOfTheSettingsControls)
 {
     NoZOrder zorder;
     TMainForm form(zorder);
-    for (const Switch *s : {form.AutoStartSwitch, form.TurnOffSwitch, form.ShowNavigationSwitch, form.StayOnTopSwitch,
-                            form.ShowFloatingIconSwitch}) {
+    for (const Switch *s :
+         {form.Controls().AutoStartSwitch, form.Controls().TurnOffSwitch, form.Controls().ShowNavigationSwitch,
+          form.Controls().StayOnTopSwitch, form.Controls().ShowFloatingIconSwitch}) {
         EXPECT_TRUE(s->isCheckable()) << s->objectName().toStdString();
         EXPECT_FALSE(s->isChecked()) << s->objectName().toStdString();
     }
-    for (const QSlider *bar : {form.UsbQualityTrackBar, form.WiFiQualityTrackBar}) {
+    for (const QSlider *bar : {form.Controls().UsbQualityTrackBar, form.Controls().WiFiQualityTrackBar}) {
         EXPECT_EQ(bar->minimum(), 0);
         EXPECT_EQ(bar->maximum(), 8);
         EXPECT_EQ(bar->singleStep(), 1);
         EXPECT_EQ(bar->value(), 1);
     }
-    EXPECT_EQ(form.AboutWebsiteLabel->cursor().shape(), Qt::PointingHandCursor);
-    EXPECT_TRUE(form.RemoteBtn->isCheckable());
-    EXPECT_TRUE(form.RemoteBtn->isChecked());
-    EXPECT_TRUE(form.RemoteBtn->autoExclusive());
-    EXPECT_EQ(form.FeedbackTimer->objectName(), QStringLiteral("FeedbackTimer"));
-    EXPECT_EQ(form.FeedbackTimer->interval(), 60000);
-    EXPECT_FALSE(form.FeedbackTimer->isActive());
+    EXPECT_EQ(form.Controls().AboutWebsiteLabel->cursor().shape(), Qt::PointingHandCursor);
+    EXPECT_TRUE(form.Controls().RemoteBtn->isCheckable());
+    EXPECT_TRUE(form.Controls().RemoteBtn->isChecked());
+    EXPECT_TRUE(form.Controls().RemoteBtn->autoExclusive());
+    EXPECT_EQ(form.Controls().FeedbackTimer->objectName(), QStringLiteral("FeedbackTimer"));
+    EXPECT_EQ(form.Controls().FeedbackTimer->interval(), 60000);
+    EXPECT_FALSE(form.Controls().FeedbackTimer->isActive());
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Pivrel"));
 }
 
@@ -218,10 +219,12 @@ TEST(MainFormLayoutTest, PicturesAreLoaded)
     NoZOrder zorder;
     TMainForm form(zorder);
     for (const PictureBox *picture :
-         {form.WaitImage, form.WaitBrandImage, form.AuthBgImage, form.AuthImage, form.ConnectImage, form.SelectImage,
-          form.WiFiDevicesWaitImage, form.WiFiDevicesErrorImage, form.UpdateImage, form.WaitWizardFrameImage})
+         {form.Controls().WaitImage, form.Controls().WaitBrandImage, form.Controls().AuthBgImage,
+          form.Controls().AuthImage, form.Controls().ConnectImage, form.Controls().SelectImage,
+          form.Controls().WiFiDevicesWaitImage, form.Controls().WiFiDevicesErrorImage, form.Controls().UpdateImage,
+          form.Controls().WaitWizardFrameImage})
         EXPECT_FALSE(picture->Picture().isNull()) << picture->objectName().toStdString();
-    EXPECT_TRUE(form.WaitWizardImage->Picture().isNull());
+    EXPECT_TRUE(form.Controls().WaitWizardImage->Picture().isNull());
     EXPECT_FALSE(form.styleSheet().isEmpty());
 }
 
@@ -229,43 +232,43 @@ TEST(MainFormLayoutTest, SizesAndPlaces)
 {
     NoZOrder zorder;
     TMainForm form(zorder);
-    form.WaitPanel->show();
+    form.Controls().WaitPanel->show();
     form.show();
     EXPECT_EQ(form.size(), QSize(1036, 716));
     const QPoint screenCentre = form.screen()->availableGeometry().center();
     EXPECT_LE((form.frameGeometry().center() - screenCentre).manhattanLength(), 2);
-    EXPECT_EQ(form.MainPanel->geometry(), QRect(0, 0, 1036, 716));
-    EXPECT_EQ(form.RightPanel->geometry(), QRect(40, 0, 996, 716));
-    EXPECT_EQ(form.SettingsPanel->geometry(), QRect(0, 0, 1036, 716));
-    EXPECT_EQ(form.WaitPanel->geometry(), QRect(0, (716 - 544) / 2, 996, 544));
-    EXPECT_EQ(form.MultiView->geometry(), QRect(0, 0, 40, 716));
-    EXPECT_EQ(form.LeftPanel->width(), 250);
-    EXPECT_EQ(form.MasterBtn->height(), 40);
+    EXPECT_EQ(form.Controls().MainPanel->geometry(), QRect(0, 0, 1036, 716));
+    EXPECT_EQ(form.Controls().RightPanel->geometry(), QRect(40, 0, 996, 716));
+    EXPECT_EQ(form.Controls().SettingsPanel->geometry(), QRect(0, 0, 1036, 716));
+    EXPECT_EQ(form.Controls().WaitPanel->geometry(), QRect(0, (716 - 544) / 2, 996, 544));
+    EXPECT_EQ(form.Controls().MultiView->geometry(), QRect(0, 0, 40, 716));
+    EXPECT_EQ(form.Controls().LeftPanel->width(), 250);
+    EXPECT_EQ(form.Controls().MasterBtn->height(), 40);
 
-    form.MasterBtn->click();
-    EXPECT_TRUE(form.MultiView->IsShowed());
-    EXPECT_EQ(form.MultiView->geometry(), QRect(0, 0, 250, 716));
-    form.MultiView->HideMaster();
-    EXPECT_EQ(form.MultiView->width(), 40);
+    form.Controls().MasterBtn->click();
+    EXPECT_TRUE(form.Controls().MultiView->IsShowed());
+    EXPECT_EQ(form.Controls().MultiView->geometry(), QRect(0, 0, 250, 716));
+    form.Controls().MultiView->HideMaster();
+    EXPECT_EQ(form.Controls().MultiView->width(), 40);
 
     form.resize(700, 900);
-    EXPECT_EQ(form.RightPanel->geometry(), QRect(40, 0, 660, 900));
-    EXPECT_EQ(form.MultiView->height(), 900);
-    EXPECT_EQ(form.WaitPanel->geometry().top(), (900 - 544) / 2);
+    EXPECT_EQ(form.Controls().RightPanel->geometry(), QRect(40, 0, 660, 900));
+    EXPECT_EQ(form.Controls().MultiView->height(), 900);
+    EXPECT_EQ(form.Controls().WaitPanel->geometry().top(), (900 - 544) / 2);
 }
 
 TEST(MainFormLayoutTest, OverlaysLieAbovePagesAndTheSidePaneAboveAll)
 {
     NoZOrder zorder;
     TMainForm form(zorder);
-    const QObjectList pages = form.RightPanel->children();
+    const QObjectList pages = form.Controls().RightPanel->children();
     const auto index = [&pages](const QWidget *w) { return pages.indexOf(const_cast<QWidget *>(w)); };
-    EXPECT_LT(index(form.RemotePanel), index(form.WaitPanel));
-    EXPECT_LT(index(form.SelectPanel), index(form.WiFiDevicesPanel));
-    EXPECT_LT(index(form.WiFiDevicesPanel), index(form.DialogPanel));
-    const QObjectList main = form.MainPanel->children();
-    EXPECT_LT(main.indexOf(form.RightPanel), main.indexOf(form.SettingsPanel));
-    EXPECT_LT(main.indexOf(form.SettingsPanel), main.indexOf(form.MultiView));
+    EXPECT_LT(index(form.Controls().RemotePanel), index(form.Controls().WaitPanel));
+    EXPECT_LT(index(form.Controls().SelectPanel), index(form.Controls().WiFiDevicesPanel));
+    EXPECT_LT(index(form.Controls().WiFiDevicesPanel), index(form.Controls().DialogPanel));
+    const QObjectList main = form.Controls().MainPanel->children();
+    EXPECT_LT(main.indexOf(form.Controls().RightPanel), main.indexOf(form.Controls().SettingsPanel));
+    EXPECT_LT(main.indexOf(form.Controls().SettingsPanel), main.indexOf(form.Controls().MultiView));
 }
 
 } // namespace

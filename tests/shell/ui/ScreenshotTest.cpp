@@ -57,19 +57,19 @@ protected:
 TEST_F(ScreenshotTest, MainWindowPages)
 {
     TMainForm form(zorder_);
-    form.WaitPanel->show();
+    form.Controls().WaitPanel->show();
     Save(Grab(form), "main-waiting");
 
     form.AddListItem("192.168.1.23", true, "Pixel 7");
     form.AddListItem("192.168.1.40", false, "Galaxy Tab S8");
     form.UpdateRowStates({"192.168.1.23:5555"}, "192.168.1.23:5555");
-    form.WiFiDevicesPanel->show();
+    form.Controls().WiFiDevicesPanel->show();
     Save(Grab(form), "main-network-devices");
 
-    form.WiFiDevicesPanel->hide();
-    form.MultiView->hide();
-    form.SettingsPanel->show();
-    form.AboutWebsiteLabel->setText(QStringLiteral("https://pivrel.example"));
+    form.Controls().WiFiDevicesPanel->hide();
+    form.Controls().MultiView->hide();
+    form.Controls().SettingsPanel->show();
+    form.Controls().AboutWebsiteLabel->setText(QStringLiteral("https://pivrel.example"));
     Save(Grab(form), "main-settings");
 }
 

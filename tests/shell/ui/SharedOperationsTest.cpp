@@ -41,16 +41,16 @@ TEST_P(DialogTest, OverlayFollowsTheDialogPanelsFlags)
     for (const auto &[step, overlayVisible] : GetParam().steps) {
         switch (step) {
         case Step::ShowFirstTime:
-            form.FirstTimePanel->show();
+            form.Controls().FirstTimePanel->show();
             break;
         case Step::HideFirstTime:
-            form.FirstTimePanel->hide();
+            form.Controls().FirstTimePanel->hide();
             break;
         case Step::ShowUpdate:
-            form.UpdatePanel->show();
+            form.Controls().UpdatePanel->show();
             break;
         case Step::HideUpdate:
-            form.UpdatePanel->hide();
+            form.Controls().UpdatePanel->hide();
             break;
         case Step::ShowDialog:
             form.ShowDialog();
@@ -59,7 +59,7 @@ TEST_P(DialogTest, OverlayFollowsTheDialogPanelsFlags)
             form.HideDialog();
             break;
         }
-        EXPECT_EQ(OwnVisible(form.DialogPanel), overlayVisible) << "after step " << index;
+        EXPECT_EQ(OwnVisible(form.Controls().DialogPanel), overlayVisible) << "after step " << index;
         ++index;
     }
 }
@@ -97,10 +97,10 @@ TEST(DialogOverlayTest, CoversThePageAreaOnly)
     TMainForm form(zorder);
     form.show();
     form.ShowDialog();
-    EXPECT_EQ(form.DialogPanel->geometry(), form.RightPanel->rect());
-    EXPECT_EQ(form.DialogPanel->parentWidget(), form.RightPanel);
-    EXPECT_TRUE(form.MultiView->isVisible());
-    EXPECT_FALSE(form.MultiView->geometry().intersects(form.RightPanel->geometry()));
+    EXPECT_EQ(form.Controls().DialogPanel->geometry(), form.Controls().RightPanel->rect());
+    EXPECT_EQ(form.Controls().DialogPanel->parentWidget(), form.Controls().RightPanel);
+    EXPECT_TRUE(form.Controls().MultiView->isVisible());
+    EXPECT_FALSE(form.Controls().MultiView->geometry().intersects(form.Controls().RightPanel->geometry()));
 }
 
 // ---- z-order rule ----
@@ -125,7 +125,7 @@ TEST_P(SetTopMostTest, RecordedZOrderCalls)
     TFloatForm icon;
     if (c.withFloat)
         form.SetFloatForm(&icon);
-    form.StayOnTopSwitch->setChecked(c.stayOnTop);
+    form.Controls().StayOnTopSwitch->setChecked(c.stayOnTop);
     form.SetTopMost(c.isMax);
     EXPECT_EQ(zorder.calls, c.calls);
 }
@@ -149,7 +149,7 @@ TEST(DeviceListBoxTest, DrawsOneRowPerPhoneAndAHintWhileEmpty)
 {
     RecordingZOrder zorder;
     TMainForm form(zorder);
-    DeviceListBox *list = form.WiFiDevicesListBox;
+    DeviceListBox *list = form.Controls().WiFiDevicesListBox;
     const auto hint = [list] { return list->findChild<QWidget *>(QStringLiteral("WiFiDevicesEmptyPanel")); };
     ASSERT_NE(hint(), nullptr);
     EXPECT_TRUE(OwnVisible(hint()));
@@ -188,7 +188,8 @@ TEST(DeviceListBoxTest, NamesFromPhonesAndFilesShowAsPlainText)
     RecordingZOrder zorder;
     TMainForm form(zorder);
     form.AddListItem("192.168.1.5", true, "<img src=\"/etc/passwd\"><b>Pixel</b>");
-    QLabel *name = form.WiFiDevicesListBox->RowWidget(0)->findChild<QLabel *>(QStringLiteral("WiFiDevicesNameLabel"));
+    QLabel *name =
+        form.Controls().WiFiDevicesListBox->RowWidget(0)->findChild<QLabel *>(QStringLiteral("WiFiDevicesNameLabel"));
     ASSERT_NE(name, nullptr);
     EXPECT_EQ(name->textFormat(), Qt::PlainText);
     EXPECT_EQ(name->text(), QStringLiteral("<img src=\"/etc/passwd\"><b>Pixel</b>"));
@@ -198,7 +199,7 @@ TEST(DeviceListBoxTest, AChangeToOneRowLeavesTheOtherRowsAlone)
 {
     RecordingZOrder zorder;
     TMainForm form(zorder);
-    DeviceListBox *list = form.WiFiDevicesListBox;
+    DeviceListBox *list = form.Controls().WiFiDevicesListBox;
     const auto label = [list](int row) {
         return list->RowWidget(row)->findChild<QLabel *>(QStringLiteral("WiFiDevicesNameLabel"));
     };
@@ -299,23 +300,23 @@ TEST(ClickableTest, OverlayLayerAndWebsiteLabelReportClicksButNotThroughTheViews
 {
     RecordingZOrder zorder;
     TMainForm form(zorder);
-    form.WiFiDevicesPanel->show();
+    form.Controls().WiFiDevicesPanel->show();
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
     int overlayClicks = 0;
     int labelClicks = 0;
-    form.WiFiDevicesPanel->OnClick = [&overlayClicks] { ++overlayClicks; };
-    QTest::mouseClick(form.WiFiDevicesPanel, Qt::LeftButton, {}, QPoint(20, 20));
+    form.Controls().WiFiDevicesPanel->OnClick = [&overlayClicks] { ++overlayClicks; };
+    QTest::mouseClick(form.Controls().WiFiDevicesPanel, Qt::LeftButton, {}, QPoint(20, 20));
     EXPECT_EQ(overlayClicks, 1);
-    QTest::mouseClick(form.WiFiDevicesSubPanel, Qt::LeftButton, {}, QPoint(150, 400));
-    QTest::mouseClick(form.WiFiDevicesPanel, Qt::RightButton, {}, QPoint(20, 20));
+    QTest::mouseClick(form.Controls().WiFiDevicesSubPanel, Qt::LeftButton, {}, QPoint(150, 400));
+    QTest::mouseClick(form.Controls().WiFiDevicesPanel, Qt::RightButton, {}, QPoint(20, 20));
     EXPECT_EQ(overlayClicks, 1);
 
-    form.WiFiDevicesPanel->hide();
-    form.SettingsPanel->show();
-    form.AboutWebsiteLabel->setText(QStringLiteral("https://pivrel.example"));
-    form.AboutWebsiteLabel->OnClick = [&labelClicks] { ++labelClicks; };
-    QTest::mouseClick(form.AboutWebsiteLabel, Qt::LeftButton, {}, QPoint(5, 5));
+    form.Controls().WiFiDevicesPanel->hide();
+    form.Controls().SettingsPanel->show();
+    form.Controls().AboutWebsiteLabel->setText(QStringLiteral("https://pivrel.example"));
+    form.Controls().AboutWebsiteLabel->OnClick = [&labelClicks] { ++labelClicks; };
+    QTest::mouseClick(form.Controls().AboutWebsiteLabel, Qt::LeftButton, {}, QPoint(5, 5));
     EXPECT_EQ(labelClicks, 1);
 }
 
@@ -326,21 +327,21 @@ TEST(PopupTest, OpensAbovePlacementControlOrAtItsRectangle)
     RecordingZOrder zorder;
     TMainForm form(zorder);
     form.show();
-    form.MoreBtnPopup->Open();
-    EXPECT_TRUE(form.MoreBtnPopup->IsOpen());
-    const QPoint more = form.MoreBtn->mapToGlobal(QPoint(0, 0));
-    EXPECT_EQ(form.MoreBtnPopup->geometry().bottom() + 1, more.y());
-    EXPECT_EQ(form.MoreBtnPopup->x(), more.x());
-    form.MoreBtnPopup->ClosePopup();
-    EXPECT_FALSE(form.MoreBtnPopup->IsOpen());
+    form.Controls().MoreBtnPopup->Open();
+    EXPECT_TRUE(form.Controls().MoreBtnPopup->IsOpen());
+    const QPoint more = form.Controls().MoreBtn->mapToGlobal(QPoint(0, 0));
+    EXPECT_EQ(form.Controls().MoreBtnPopup->geometry().bottom() + 1, more.y());
+    EXPECT_EQ(form.Controls().MoreBtnPopup->x(), more.x());
+    form.Controls().MoreBtnPopup->ClosePopup();
+    EXPECT_FALSE(form.Controls().MoreBtnPopup->IsOpen());
 
-    QSignalSpy opened(form.RightMenuPopup, &Popup::Opened);
-    QSignalSpy closed(form.RightMenuPopup, &Popup::Closed);
-    const QRect place(300, 200, form.RightMenuPanel->width(), form.RightMenuPanel->height());
-    form.RightMenuPopup->SetPlacementRectangle(place);
-    form.RightMenuPopup->Open();
-    EXPECT_EQ(form.RightMenuPopup->geometry(), place);
-    form.RightMenuPopup->ClosePopup();
+    QSignalSpy opened(form.Controls().RightMenuPopup, &Popup::Opened);
+    QSignalSpy closed(form.Controls().RightMenuPopup, &Popup::Closed);
+    const QRect place(300, 200, form.Controls().RightMenuPanel->width(), form.Controls().RightMenuPanel->height());
+    form.Controls().RightMenuPopup->SetPlacementRectangle(place);
+    form.Controls().RightMenuPopup->Open();
+    EXPECT_EQ(form.Controls().RightMenuPopup->geometry(), place);
+    form.Controls().RightMenuPopup->ClosePopup();
     EXPECT_EQ(opened.count(), 1);
     EXPECT_EQ(closed.count(), 1);
 }

@@ -56,8 +56,11 @@ protected:
         config_.InstallUuid = "{0A1B2C3D-0000-1111-2222-333344445555}";
         config_.ChannelTag = "linux";
         config_.NewSetupPath = folder_ + "/NewSetup";
+        UpdateCheckControls controls = UpdateCheckControlsOf(form_.Controls());
+        controls.ShowDialog = [this] { form_.ShowDialog(); };
+        controls.HideDialog = [this] { form_.HideDialog(); };
         check_ = new UpdateCheck(
-            form_, config_, *pool_, [this] { ++settingsClosed_; }, [this] { ++saves_; });
+            controls, config_, *pool_, [this] { ++settingsClosed_; }, [this] { ++saves_; }, &form_);
         check_->OpenUrl = [this](const QUrl &url) { opened_.push_back(url); };
     }
     ~UpdateCheckTest() override
@@ -81,11 +84,11 @@ protected:
     void RunCheck(bool isStart)
     {
         check_->CheckUpdate(isStart);
-        EXPECT_FALSE(form_.CheckUpdateBtn->isEnabled());
-        ASSERT_TRUE(QTest::qWaitFor([this] { return form_.CheckUpdateBtn->isEnabled(); }, kWaitMs));
+        EXPECT_FALSE(form_.Controls().CheckUpdateBtn->isEnabled());
+        ASSERT_TRUE(QTest::qWaitFor([this] { return form_.Controls().CheckUpdateBtn->isEnabled(); }, kWaitMs));
     }
 
-    bool PanelShown() const { return !form_.UpdatePanel->isHidden(); }
+    bool PanelShown() const { return !form_.Controls().UpdatePanel->isHidden(); }
 
     std::string folder_;
     WebServiceSettings saved_;
@@ -154,7 +157,7 @@ TEST_F(UpdateCheckTest, DownloadIsOfferedOnlyWhenItsDigestMatchesANamedDigest)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove(config_.NewSetupPath);
-        form_.UpdatePanel->hide();
+        form_.Controls().UpdatePanel->hide();
         opened_.clear();
         LocalHttpServer server([&](const TestRequest &request) -> TestResponse {
             if (request.target == "/setup")
@@ -172,14 +175,14 @@ TEST_F(UpdateCheckTest, DownloadIsOfferedOnlyWhenItsDigestMatchesANamedDigest)
         EXPECT_EQ(std::filesystem::exists(config_.NewSetupPath), c.offered);
         EXPECT_FALSE(std::filesystem::exists(folder_ + "/NewSetup.tmp"));
         std::filesystem::remove(config_.NewSetupPath + ".started");
-        form_.UpdateBtn->click();
+        form_.Controls().UpdateBtn->click();
         if (c.offered) {
             // Started as a program, never handed to the desktop's file opener.
             EXPECT_TRUE(
                 QTest::qWaitFor([&] { return std::filesystem::exists(config_.NewSetupPath + ".started"); }, kWaitMs));
             EXPECT_TRUE(opened_.empty());
             EXPECT_EQ(ReadFile(config_.NewSetupPath), kInstaller);
-            EXPECT_EQ(form_.UpdateMemo->toPlainText(), QStringLiteral("Version: 1.6.0\n\nFaster."));
+            EXPECT_EQ(form_.Controls().UpdateMemo->toPlainText(), QStringLiteral("Version: 1.6.0\n\nFaster."));
         } else {
             EXPECT_FALSE(std::filesystem::exists(config_.NewSetupPath + ".started"));
         }
@@ -203,12 +206,12 @@ TEST_F(UpdateCheckTest, MatchingInstallerInPlaceIsOfferedWithoutADownload)
     EXPECT_TRUE(PanelShown());
     EXPECT_EQ(settingsClosed_, 1);
     // A mandatory update leaves only the update button.
-    EXPECT_TRUE(form_.NotNowBtn->isHidden());
-    EXPECT_TRUE(form_.SkipThisBtn->isHidden());
+    EXPECT_TRUE(form_.Controls().NotNowBtn->isHidden());
+    EXPECT_TRUE(form_.Controls().SkipThisBtn->isHidden());
 
     // The file changed after the offer: it is not started.
     std::ofstream(config_.NewSetupPath, std::ios::binary | std::ios::trunc) << "#!/bin/sh\n: > \"$0.started\"\n";
-    form_.UpdateBtn->click();
+    form_.Controls().UpdateBtn->click();
     EXPECT_FALSE(std::filesystem::exists(config_.NewSetupPath + ".started"));
 }
 
@@ -224,9 +227,9 @@ TEST_F(UpdateCheckTest, SkippedVersionIsDeclinedOnStartOnly)
     Serve(server);
     RunCheck(false);
     ASSERT_TRUE(PanelShown());
-    EXPECT_FALSE(form_.SkipThisBtn->isHidden());
-    form_.SkipThisBtn->click();
-    EXPECT_TRUE(form_.UpdatePanel->isHidden());
+    EXPECT_FALSE(form_.Controls().SkipThisBtn->isHidden());
+    form_.Controls().SkipThisBtn->click();
+    EXPECT_TRUE(form_.Controls().UpdatePanel->isHidden());
     EXPECT_EQ(config_.SkipVersion, "1.6.0");
 
     RunCheck(true);
@@ -280,11 +283,12 @@ TEST_F(UpdateCheckTest, WebPagesOpenTheSiteWithTheInstallation)
 {
     WebService().SiteUrl = "https://pivrel.example";
     std::vector<QUrl> pages;
-    BindWebPageButtons(form_, config_, form_, [&](const QUrl &url) { pages.push_back(url); });
-    EXPECT_EQ(form_.AboutWebsiteLabel->text(), QStringLiteral("https://pivrel.example"));
-    form_.FeedbackBtn->click();
-    form_.FeedbackMenuBtn->click();
-    form_.AboutWebsiteLabel->OnClick();
+    BindWebPageButtons(WebPageControlsOf(form_.Controls()), config_, form_,
+                       [&](const QUrl &url) { pages.push_back(url); });
+    EXPECT_EQ(form_.Controls().AboutWebsiteLabel->text(), QStringLiteral("https://pivrel.example"));
+    form_.Controls().FeedbackBtn->click();
+    form_.Controls().FeedbackMenuBtn->click();
+    form_.Controls().AboutWebsiteLabel->OnClick();
     const QString feedback =
         QStringLiteral("https://pivrel.example/feedback/?lang=&uuid=%7B0A1B2C3D-0000-1111-2222-333344445555%7D");
     ASSERT_EQ(pages.size(), 3u);
