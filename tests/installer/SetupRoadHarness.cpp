@@ -115,6 +115,9 @@ std::string SetupRoad::Download(const std::string &name, const std::string *byte
 
 std::string SetupRoad::Capture(std::vector<std::string> argv)
 {
+    std::string command;
+    for (const std::string &word : argv)
+        command += command.empty() ? word : " " + word;
     OutputPipe pipe;
     ProcessHandle child = SpawnProcess({std::move(argv), {}, pipe.WriteFd()});
     pipe.CloseWriteEnd();
@@ -122,12 +125,13 @@ std::string SetupRoad::Capture(std::vector<std::string> argv)
     if (!child.Valid())
         return text;
     // xdotool talks to the X server only; should either stop answering, the test says so.
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    // Under a sanitizer on a busy machine a call can take seconds.
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
     while (!child.WaitFor(20)) {
         pipe.ReadAvailable(text, 1 << 16);
         if (std::chrono::steady_clock::now() >= deadline) {
             child.Terminate();
-            ADD_FAILURE() << argv[0] << " " << argv[1] << " did not end within 30 s";
+            ADD_FAILURE() << command << " did not end within 60 s";
             return text;
         }
     }

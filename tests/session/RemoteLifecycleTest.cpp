@@ -240,7 +240,9 @@ TEST_P(RemoteReasonTest, EndsOnceWithItsReason)
     SessionHarness h;
     h.Script(c.script);
     h.Open();
-    ASSERT_TRUE(h.WaitDisconnected());
+    // A case may take a score of adb calls, each a process start: under AddressSanitizer on a
+    // busy machine they took over 15 s.
+    ASSERT_TRUE(h.WaitDisconnected(1, std::chrono::seconds(60)));
     EXPECT_EQ(h.LastReason(), c.reason);
     ExpectOrderedEnd(h, c.connected);
     EXPECT_FALSE(h.remote.AlreadyOpen());
