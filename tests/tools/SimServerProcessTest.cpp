@@ -1,6 +1,7 @@
 // pivrel-simserver as the scripted adb stand-in starts it: this test plays the client's side of
 // both tunnels and looks at the decoded picture, the log and the bytes that come back.
 
+#include "tests/platform/ProcessCommandLines.h"
 #include "tests/tools/support/ChildProcess.h"
 #include "tests/tools/support/JsonLog.h"
 #include "tests/tools/support/TempDir.h"
@@ -12,11 +13,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -255,18 +255,11 @@ TEST_F(SimServerTest, ForwardStandInBehavesLikeAdbsForwardListener)
     // Removed, and with its last connection gone, the background stand-in ends.
     server.Terminate();
     auto standInsAlive = [&spec] {
-        for (const auto &entry : std::filesystem::directory_iterator("/proc")) {
-            std::ifstream in(entry.path() / "cmdline");
-            // Streamed, not iterated: a process that is gone mid-read fails the read instead of throwing.
-            std::ostringstream contents;
-            contents << in.rdbuf();
-            const std::string cmdline = contents.str();
-            if (cmdline.find("--forward-stand-in") != std::string::npos &&
-                cmdline.find(std::string(1, '\0') + spec + '\0') != std::string::npos &&
-                cmdline.find("--remove") == std::string::npos)
-                return true;
-        }
-        return false;
+        return std::ranges::any_of(pivrel::test::ProcessCommandLines(), [&spec](const std::string &cmdline) {
+            return cmdline.find("--forward-stand-in") != std::string::npos &&
+                   cmdline.find(std::string(1, '\0') + spec + '\0') != std::string::npos &&
+                   cmdline.find("--remove") == std::string::npos;
+        });
     };
     const auto until = std::chrono::steady_clock::now() + kBound;
     while (standInsAlive() && std::chrono::steady_clock::now() < until)

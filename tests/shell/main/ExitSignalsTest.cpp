@@ -4,6 +4,7 @@
 // device-side launch ended and the settings saved, and the exit code is 0.
 #include "platform/net/TcpConnection.h"
 #include "tests/fakes/FakeAdb.h"
+#include "tests/platform/ProcessCommandLines.h"
 #include "tests/platform/TempConfigHome.h"
 #include "tests/platform/instance/TempRuntimeDir.h"
 
@@ -14,13 +15,10 @@
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
-
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <thread>
 
 namespace pivrel {
@@ -47,23 +45,8 @@ bool WaitUntil(const std::function<bool()> &done, std::chrono::seconds bound)
 // True while some process's command line holds the text.
 bool ProcessWithArgument(const std::string &text)
 {
-    DIR *proc = opendir("/proc");
-    bool found = false;
-    while (dirent *entry = proc ? readdir(proc) : nullptr) {
-        if (entry->d_name[0] < '0' || entry->d_name[0] > '9')
-            continue;
-        std::ifstream in(std::string("/proc/") + entry->d_name + "/cmdline", std::ios::binary);
-        // Streamed, not iterated: a process that is gone mid-read fails the read instead of throwing.
-        std::ostringstream contents;
-        contents << in.rdbuf();
-        const std::string cmdline = contents.str();
-        // A process that has ended but not been reaped yet has an empty command line.
-        if (cmdline.find(text) != std::string::npos)
-            found = true;
-    }
-    if (proc)
-        closedir(proc);
-    return found;
+    return std::ranges::any_of(test::ProcessCommandLines(),
+                               [&text](const std::string &line) { return line.find(text) != std::string::npos; });
 }
 
 bool SomethingListensOn(std::uint16_t port)
