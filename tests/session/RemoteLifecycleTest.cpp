@@ -23,6 +23,7 @@ namespace {
 using test::CountOf;
 using test::ExpectOrderedEnd;
 using test::HasMessage;
+using test::kPortWalkBound;
 using test::PhoneScript;
 using test::SessionHarness;
 using test::WaitUntil;
@@ -240,9 +241,8 @@ TEST_P(RemoteReasonTest, EndsOnceWithItsReason)
     SessionHarness h;
     h.Script(c.script);
     h.Open();
-    // A case may take a score of adb calls, each a process start: under AddressSanitizer on a
-    // busy machine they took over 15 s.
-    ASSERT_TRUE(h.WaitDisconnected(1, std::chrono::seconds(60)));
+    // One case walks every tunnel port.
+    ASSERT_TRUE(h.WaitDisconnected(1, kPortWalkBound));
     EXPECT_EQ(h.LastReason(), c.reason);
     ExpectOrderedEnd(h, c.connected);
     EXPECT_FALSE(h.remote.AlreadyOpen());

@@ -18,6 +18,7 @@ namespace {
 using test::CountOf;
 using test::ExpectOrderedEnd;
 using test::HasMessage;
+using test::kPortWalkBound;
 using test::PhoneScript;
 using test::SessionHarness;
 using test::WaitUntil;
@@ -37,9 +38,6 @@ PhoneScript Forward(int forwardCode)
     script.forwardCode = forwardCode;
     return script;
 }
-
-// Walking every port runs adb 35 times or more: a slow or sanitized build needs far longer than one session.
-constexpr std::chrono::seconds kPortWalkBound{120};
 
 TEST(RemoteTunnel, ForwardAttemptsArePacedWhenTheFarSideCloses)
 {

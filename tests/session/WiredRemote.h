@@ -12,6 +12,10 @@
 
 namespace pivrel::test {
 
+// A session that walks every tunnel port runs adb 35 times or more: a slow or
+// sanitized build needs far longer for it than for one session.
+inline constexpr std::chrono::seconds kPortWalkBound{120};
+
 // A session object wired to real widgets (a form holding the picture's panel),
 // recording its events in the order they arrive. How the phone is reached is
 // up to the test (scripted adb, simulated phone behind the real adb).
