@@ -33,9 +33,9 @@ struct Counter {
 
 TEST(WorkerPool, NeverRunsMoreJobsAtOnceThanItsMaximum)
 {
-    WorkerPool pool(3);
     std::atomic<int> inFlight{0}, peak{0};
     Counter done;
+    WorkerPool pool(3); // made last, so its jobs end before what they use goes
     for (int i = 0; i < 12; ++i)
         pool.Post([&] {
             const int now = ++inFlight;
@@ -53,10 +53,10 @@ TEST(WorkerPool, NeverRunsMoreJobsAtOnceThanItsMaximum)
 
 TEST(WorkerPool, RepeatingJobFirstRunsOneIntervalAfterPosting)
 {
-    WorkerPool pool(2);
     Counter runs;
-    const auto posted = steady_clock::now();
     std::atomic<steady_clock::rep> firstTicks{0};
+    WorkerPool pool(2);
+    const auto posted = steady_clock::now();
     pool.PostRepeating(80ms, [&] {
         steady_clock::rep none = 0;
         firstTicks.compare_exchange_strong(none, steady_clock::now().time_since_epoch().count());
@@ -68,10 +68,10 @@ TEST(WorkerPool, RepeatingJobFirstRunsOneIntervalAfterPosting)
 
 TEST(WorkerPool, RunsOfOneRepeatingJobNeverOverlap)
 {
-    WorkerPool pool(4);
     std::atomic<int> inside{0};
     std::atomic<bool> overlapped{false};
     Counter runs;
+    WorkerPool pool(4);
     pool.PostRepeating(2ms, [&] {
         if (++inside > 1)
             overlapped = true;
@@ -85,12 +85,11 @@ TEST(WorkerPool, RunsOfOneRepeatingJobNeverOverlap)
 
 TEST(WorkerPool, CancelledRepeatingJobStops)
 {
+    Counter runs, marker, later;
     WorkerPool pool(1);
-    Counter runs;
     const auto id = pool.PostRepeating(5ms, [&] { runs.Add(); });
     ASSERT_TRUE(runs.WaitFor(2));
     pool.Cancel(id);
-    Counter marker;
     pool.Post([&] { marker.Add(); });
     ASSERT_TRUE(marker.WaitFor(1));
     int after;
@@ -98,7 +97,6 @@ TEST(WorkerPool, CancelledRepeatingJobStops)
         std::lock_guard lock(runs.mutex);
         after = runs.count;
     }
-    Counter later;
     pool.PostRepeating(30ms, [&] { later.Add(); });
     ASSERT_TRUE(later.WaitFor(1));
     std::lock_guard lock(runs.mutex);
