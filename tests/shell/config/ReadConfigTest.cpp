@@ -241,9 +241,13 @@ TEST_F(ReadConfigTest, ProgramsStartingTogetherAgreeOnTheFirstIdentifier)
     ASSERT_TRUE(store->Held());
     ::close(start[1]);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (WaitingForAFileLock(children) < children.size() && std::chrono::steady_clock::now() < deadline)
+    // Once all have been seen waiting together, each has looked. A second look could
+    // miss one whose wait a signal interrupted for a moment (seen under ThreadSanitizer).
+    bool allWaiting = false;
+    while (!(allWaiting = WaitingForAFileLock(children) == children.size()) &&
+           std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_EQ(WaitingForAFileLock(children), children.size());
+    EXPECT_TRUE(allWaiting) << "not every program waited for the store's lock";
     store.reset();
     std::string seen;
     char buffer[512];
