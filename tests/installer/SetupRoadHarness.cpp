@@ -7,12 +7,14 @@
 #include <nlohmann/json.hpp>
 
 #include <csignal>
+#include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 #include <thread>
 
 namespace pivrel::test {
@@ -95,6 +97,12 @@ SetupRoad::~SetupRoad()
 }
 
 bool SetupRoad::InOwnPidNamespace() { return ::getpid() == 1; }
+
+bool SetupRoad::RunByContinuousIntegration()
+{
+    const char *ci = std::getenv("CI");
+    return ci && std::string_view(ci) == "true";
+}
 
 void SetupRoad::SetDataHome(const std::string &folder)
 {

@@ -34,6 +34,7 @@ protected:
     // Ends by program name must reach the test's own processes only: the
     // test program runs as the first process of a PID namespace of its own.
     static bool InOwnPidNamespace();
+    static bool RunByContinuousIntegration();
 
     std::string DataHome() const { return dataHome_; }
     std::string InstallFolder() const { return dataHome_ + "Pivrel/"; }

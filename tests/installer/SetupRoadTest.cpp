@@ -43,9 +43,13 @@ std::vector<std::string> SetupTemporaries(const std::string &folder)
     return left;
 }
 
+// Continuous integration must run these tests: there a missing namespace is a failure, not a skip.
 #define REQUIRE_OWN_PID_NAMESPACE()                                                                                    \
-    if (!InOwnPidNamespace())                                                                                          \
-    GTEST_SKIP() << "needs a PID namespace of its own: ends by name would reach this user's other processes"
+    if (!InOwnPidNamespace()) {                                                                                        \
+        if (RunByContinuousIntegration())                                                                              \
+            GTEST_FAIL() << "no PID namespace of its own (own-pid-namespace could not make one)";                      \
+        GTEST_SKIP() << "needs a PID namespace of its own: ends by name would reach this user's other processes";      \
+    }
 
 TEST_F(SetupRoad, AFreshInstallByClickRecordsItselfAndStartsTheClient)
 {
