@@ -9,6 +9,17 @@ if(NOT CMAKE_BUILD_TYPE AND NOT CMAKE_CONFIGURATION_TYPES)
   set(CMAKE_BUILD_TYPE RelWithDebInfo CACHE STRING "" FORCE)
 endif()
 
+# Several source files of a target compiled as one: the Qt, GoogleTest and JSON headers are
+# then read once per batch instead of once per file, which more than halves a full build.
+# A name at file scope (an anonymous namespace, say) must therefore be unique in its target.
+option(PIVREL_UNITY_BUILD "Compile each target's sources in batches" ON)
+set(CMAKE_UNITY_BUILD ${PIVREL_UNITY_BUILD})
+if(PIVREL_UNITY_BUILD)
+  # GCC warns of a class with an anonymous-namespace base only outside the file being compiled;
+  # in a batch every source is such a file, so the warning would fire on every test fixture.
+  add_compile_options($<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+endif()
+
 find_program(CCACHE_PROGRAM ccache)
 if(CCACHE_PROGRAM)
   set(CMAKE_C_COMPILER_LAUNCHER ${CCACHE_PROGRAM})

@@ -8,20 +8,20 @@
 namespace pivrel {
 namespace {
 
-struct FitCase {
+struct PictureFitCase {
     const char *name;
     PictureSize frame;
     PictureSize area;
     PictureSize want;
 };
 
-void PrintTo(const FitCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const PictureFitCase &c, std::ostream *os) { *os << c.name; }
 
-class FitPictureSizeTest : public ::testing::TestWithParam<FitCase> {};
+class FitPictureSizeTest : public ::testing::TestWithParam<PictureFitCase> {};
 
 TEST_P(FitPictureSizeTest, FitsKeepsTheAspectAndAnEvenScaledWidth)
 {
-    const FitCase &c = GetParam();
+    const PictureFitCase &c = GetParam();
     const PictureSize got = FitPictureSize(c.frame, c.area);
     EXPECT_EQ(got.Width, c.want.Width);
     EXPECT_EQ(got.Height, c.want.Height);
@@ -33,16 +33,16 @@ TEST_P(FitPictureSizeTest, FitsKeepsTheAspectAndAnEvenScaledWidth)
 INSTANTIATE_TEST_SUITE_P(Table, FitPictureSizeTest,
                          ::testing::Values(
                              // 1080 x 2340 into a 960-pixel-tall window: 443.07 wide, taken down to 442.
-                             FitCase{"TallWindow", {1080, 2340}, {1200, 960}, {442, 958}},
-                             FitCase{"WideWindowLimitsByWidth", {1080, 2340}, {300, 2000}, {300, 650}},
-                             FitCase{"LandscapeFrame", {2340, 1080}, {1000, 1000}, {1000, 462}},
+                             PictureFitCase{"TallWindow", {1080, 2340}, {1200, 960}, {442, 958}},
+                             PictureFitCase{"WideWindowLimitsByWidth", {1080, 2340}, {300, 2000}, {300, 650}},
+                             PictureFitCase{"LandscapeFrame", {2340, 1080}, {1000, 1000}, {1000, 462}},
                              // Never larger than the frame: a bigger window draws the frame scaled up.
-                             FitCase{"RoomForMore", {100, 200}, {400, 700}, {100, 200}},
-                             FitCase{"ExactRoom", {720, 1600}, {720, 1600}, {720, 1600}},
+                             PictureFitCase{"RoomForMore", {100, 200}, {400, 700}, {100, 200}},
+                             PictureFitCase{"ExactRoom", {720, 1600}, {720, 1600}, {720, 1600}},
                              // An odd frame width is kept only unscaled.
-                             FitCase{"OddFrameWidthUnscaled", {101, 200}, {500, 500}, {101, 200}},
-                             FitCase{"NoRoom", {1080, 2340}, {0, 0}, {1080, 2340}},
-                             FitCase{"TinyRoom", {1080, 2340}, {1, 1}, {2, 4}}),
+                             PictureFitCase{"OddFrameWidthUnscaled", {101, 200}, {500, 500}, {101, 200}},
+                             PictureFitCase{"NoRoom", {1080, 2340}, {0, 0}, {1080, 2340}},
+                             PictureFitCase{"TinyRoom", {1080, 2340}, {1, 1}, {2, 4}}),
                          [](const auto &p) { return std::string(p.param.name); });
 
 } // namespace

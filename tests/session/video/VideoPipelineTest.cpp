@@ -20,8 +20,8 @@
 namespace pivrel {
 namespace {
 
-constexpr int kWidth = 96;
-constexpr int kHeight = 160;
+constexpr int kStreamWidth = 96;
+constexpr int kStreamHeight = 160;
 
 // Grey level of frame i: tells the painted frames apart.
 int LevelOf(int i) { return 20 + (i * 37) % 200; }
@@ -36,7 +36,7 @@ Stream Encode(int count)
 {
     simphone::H264Encoder encoder;
     std::string error;
-    EXPECT_TRUE(encoder.Open({kWidth, kHeight}, 2'000'000, 60, error)) << error;
+    EXPECT_TRUE(encoder.Open({kStreamWidth, kStreamHeight}, 2'000'000, 60, error)) << error;
     Stream stream;
     stream.configuration = encoder.Configuration();
     for (int i = 0; i < count; ++i) {
@@ -48,11 +48,11 @@ Stream Encode(int count)
         const simphone::Yuv c =
             simphone::ToYuv({static_cast<std::uint8_t>(LevelOf(i)), static_cast<std::uint8_t>(LevelOf(i)),
                              static_cast<std::uint8_t>(LevelOf(i))});
-        for (int y = 0; y < kHeight; ++y)
-            std::fill_n(picture->planes[0] + y * picture->strides[0], kWidth, c.y);
-        for (int y = 0; y < kHeight / 2; ++y) {
-            std::fill_n(picture->planes[1] + y * picture->strides[1], kWidth / 2, c.u);
-            std::fill_n(picture->planes[2] + y * picture->strides[2], kWidth / 2, c.v);
+        for (int y = 0; y < kStreamHeight; ++y)
+            std::fill_n(picture->planes[0] + y * picture->strides[0], kStreamWidth, c.y);
+        for (int y = 0; y < kStreamHeight / 2; ++y) {
+            std::fill_n(picture->planes[1] + y * picture->strides[1], kStreamWidth / 2, c.u);
+            std::fill_n(picture->planes[2] + y * picture->strides[2], kStreamWidth / 2, c.v);
         }
         std::vector<simphone::EncodedPacket> packets;
         EXPECT_TRUE(encoder.Encode(i * 16'667, packets));
@@ -73,7 +73,7 @@ protected:
                                 .PostToUi = [](std::function<void()> body) { QueueToUi(std::move(body)); },
                             })
     {
-        canvas.resize(kWidth, kHeight);
+        canvas.resize(kStreamWidth, kStreamHeight);
         canvas.show();
         pipeline.SetCanvas(&canvas);
         pipeline.InitSession();
@@ -117,9 +117,9 @@ protected:
     int ShownLevel() const
     {
         const QImage &bitmap = canvas.Bitmap();
-        if (bitmap.width() != kWidth || bitmap.height() != kHeight)
+        if (bitmap.width() != kStreamWidth || bitmap.height() != kStreamHeight)
             return -1;
-        return qGreen(bitmap.pixel(kWidth / 2, kHeight / 2));
+        return qGreen(bitmap.pixel(kStreamWidth / 2, kStreamHeight / 2));
     }
 
     static bool Near(int level, int want) { return level >= 0 && std::abs(level - want) <= 6; }
@@ -147,7 +147,7 @@ TEST_F(VideoPipelineTest, EveryFrameFedAtItsOwnPaceIsPaintedAndTheSizeChangesOnc
     EXPECT_EQ(counts.HandedOver, 6u);
     EXPECT_EQ(counts.DroppedAtHandOver + counts.DroppedWaiting, 0u);
     ASSERT_EQ(sizes.size(), 1u);
-    EXPECT_EQ(sizes[0], std::make_pair(kWidth, kHeight));
+    EXPECT_EQ(sizes[0], std::make_pair(kStreamWidth, kStreamHeight));
 }
 
 TEST_F(VideoPipelineTest, AFloodIsDroppedNotQueuedAndTheNewestFrameEndsOnScreen)
@@ -206,27 +206,27 @@ TEST_F(VideoPipelineTest, APaintingStepLeftQueuedByAnEndedSessionChangesNothing)
 
 TEST_F(VideoPipelineTest, FramesAreConvertedToTheShownSizeAndAResizeConvertsTheLastOneAgain)
 {
-    canvas.resize(kWidth / 2, kHeight / 2);
+    canvas.resize(kStreamWidth / 2, kStreamHeight / 2);
     const Stream stream = Encode(1);
     ASSERT_TRUE(Push(stream.configuration, true));
     ASSERT_TRUE(Push(stream.frames[0], false));
-    ASSERT_TRUE(test::WaitUntil([&] { return canvas.Bitmap().size() == QSize(kWidth / 2, kHeight / 2); }))
+    ASSERT_TRUE(test::WaitUntil([&] { return canvas.Bitmap().size() == QSize(kStreamWidth / 2, kStreamHeight / 2); }))
         << canvas.Bitmap().width() << "x" << canvas.Bitmap().height();
-    EXPECT_TRUE(Near(qGreen(canvas.Bitmap().pixel(kWidth / 4, kHeight / 4)), LevelOf(0)));
+    EXPECT_TRUE(Near(qGreen(canvas.Bitmap().pixel(kStreamWidth / 4, kStreamHeight / 4)), LevelOf(0)));
     // The size of the phone's frame keeps its meaning.
     ASSERT_EQ(sizes.size(), 1u);
-    EXPECT_EQ(sizes[0], std::make_pair(kWidth, kHeight));
+    EXPECT_EQ(sizes[0], std::make_pair(kStreamWidth, kStreamHeight));
 
-    canvas.resize(kWidth / 4, kHeight / 4);
-    ASSERT_TRUE(test::WaitUntil([&] { return canvas.Bitmap().size() == QSize(kWidth / 4, kHeight / 4); }));
-    EXPECT_TRUE(Near(qGreen(canvas.Bitmap().pixel(kWidth / 8, kHeight / 8)), LevelOf(0)));
+    canvas.resize(kStreamWidth / 4, kStreamHeight / 4);
+    ASSERT_TRUE(test::WaitUntil([&] { return canvas.Bitmap().size() == QSize(kStreamWidth / 4, kStreamHeight / 4); }));
+    EXPECT_TRUE(Near(qGreen(canvas.Bitmap().pixel(kStreamWidth / 8, kStreamHeight / 8)), LevelOf(0)));
     EXPECT_EQ(sizes.size(), 1u);
     EXPECT_EQ(pipeline.Counts().Decoded, 1u);
 
     // A screenshot still has the frame's own size.
     const QImage full = pipeline.FullSizePicture();
-    ASSERT_EQ(full.size(), QSize(kWidth, kHeight));
-    EXPECT_TRUE(Near(qGreen(full.pixel(kWidth / 2, kHeight / 2)), LevelOf(0)));
+    ASSERT_EQ(full.size(), QSize(kStreamWidth, kStreamHeight));
+    EXPECT_TRUE(Near(qGreen(full.pixel(kStreamWidth / 2, kStreamHeight / 2)), LevelOf(0)));
 }
 
 TEST_F(VideoPipelineTest, NoScreenshotBeforeTheFirstFrame) { EXPECT_TRUE(pipeline.FullSizePicture().isNull()); }
