@@ -112,12 +112,20 @@ TEST_F(SetupRoad, AnUpdateRunsTheOldUninstallerFirstAndInstallsIntoTheSameFolder
     EXPECT_EQ(SetupTemporaries(TempDir()), std::vector<std::string>{});
 }
 
-TEST_F(SetupRoad, UninstallRemovesWhatItInstalledAndOnlyThat)
+TEST_F(SetupRoad, UninstallRemovesWhatItInstalledAndEndsOnlyItsOwnPrograms)
 {
     REQUIRE_OWN_PID_NAMESPACE();
     ASSERT_TRUE(InstallByClick(Download("PivrelSetup.abc")).Ended);
     const std::string folder = InstallFolder();
     ASSERT_TRUE(AwaitProcess(folder + "Pivrel", true, 20s));
+    // Programs of the same names elsewhere: another installation's client, an adb server of the system.
+    std::vector<std::pair<std::string, ProcessHandle>> strangers;
+    for (const std::string &program : {Root() / "other/Pivrel", Root() / "sdk/adb"}) {
+        fs::create_directories(fs::path(program).parent_path());
+        fs::copy_file("/bin/sleep", program);
+        strangers.emplace_back(program, SpawnProcess({{program, "600"}}));
+        ASSERT_TRUE(AwaitProcess(program, true, 20s)) << program;
+    }
     // A wizard folder that is a link: the link goes, what it points to stays.
     const std::string elsewhere = Root() / "elsewhere";
     fs::create_directories(elsewhere);
@@ -131,6 +139,10 @@ TEST_F(SetupRoad, UninstallRemovesWhatItInstalledAndOnlyThat)
     ASSERT_TRUE(run.Ended);
     EXPECT_EQ(run.ExitCode, 0u) << run.Errors;
     EXPECT_TRUE(AwaitProcess(folder + "Pivrel", false, 5s));
+    for (auto &[program, process] : strangers) {
+        EXPECT_NE(ProcessOf(program), 0) << program << " was ended";
+        process.Terminate();
+    }
     for (const char *name : {"Pivrel", "piv-rel", "wizard", "Uninstall"})
         EXPECT_FALSE(fs::exists(fs::symlink_status(folder + name))) << name;
     EXPECT_TRUE(fs::exists(elsewhere + "/brand.cfg"));
