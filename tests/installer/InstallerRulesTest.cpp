@@ -91,7 +91,7 @@ TEST(MissingLibraries, NamesTheLibrariesAndTheirDebianPackagesOnOneLine)
 
 TEST(UninstallPlan, ActsOnlyOnTheRecordedFolderOrOneHoldingTheClient)
 {
-    EXPECT_EQ(UninstallFileNames(), (std::vector<std::string>{"adb", "piv-rel", "Pivrel"}));
+    EXPECT_EQ(UninstallFileNames(), (std::vector<std::string>{"adb", "piv-rel", "Pivrel", "Pivrel.png"}));
     EXPECT_EQ(UninstallFolderNames(), std::vector<std::string>{"wizard"});
     EXPECT_EQ(FolderOf("/home/jo/Pivrel/Uninstall"), "/home/jo/Pivrel/");
     EXPECT_EQ(FolderOf("Uninstall"), "");

@@ -65,12 +65,21 @@ TEST_F(SetupRoad, AFreshInstallByClickRecordsItselfAndStartsTheClient)
     EXPECT_EQ(::access((folder + "Uninstall").c_str(), X_OK), 0);
     EXPECT_FALSE(fs::exists(folder + "Uninstall.tmp"));
     for (const fs::directory_entry &entry : fs::directory_iterator(folder))
-        EXPECT_TRUE(entry.path().filename() == "Pivrel" || entry.path().filename() == "Uninstall") << entry.path();
+        EXPECT_TRUE(entry.path().filename() == "Pivrel" || entry.path().filename() == "Pivrel.png" ||
+                    entry.path().filename() == "Uninstall")
+            << entry.path();
+    // The client comes without debug information or symbol table; its icon beside it.
+    const std::string sections = Capture({"readelf", "--section-headers", "--wide", folder + "Pivrel"});
+    EXPECT_NE(sections.find(".text"), std::string::npos) << sections;
+    EXPECT_EQ(sections.find(".debug_"), std::string::npos);
+    EXPECT_EQ(sections.find(".symtab"), std::string::npos);
+    EXPECT_EQ(ReadFile(folder + "Pivrel.png").substr(0, 8), "\x89PNG\r\n\x1a\n");
 
     for (const std::string &shortcut : {DesktopShortcut(), MenuShortcut()}) {
         const std::string text = ReadFile(shortcut);
         EXPECT_NE(text.find("\nExec=" + folder + "Pivrel\n"), std::string::npos) << text;
         EXPECT_NE(text.find("\nPath=" + folder + "\n"), std::string::npos) << text;
+        EXPECT_NE(text.find("\nIcon=" + folder + "Pivrel.png\n"), std::string::npos) << text;
         EXPECT_NE(fs::status(shortcut).permissions() & fs::perms::owner_exec, fs::perms::none);
     }
     EXPECT_EQ(EntryValue(kUninstallKey, "UninstallString"), folder + "Uninstall");
@@ -143,7 +152,7 @@ TEST_F(SetupRoad, UninstallRemovesWhatItInstalledAndEndsOnlyItsOwnPrograms)
         EXPECT_NE(ProcessOf(program), 0) << program << " was ended";
         process.Terminate();
     }
-    for (const char *name : {"Pivrel", "piv-rel", "wizard", "Uninstall"})
+    for (const char *name : {"Pivrel", "Pivrel.png", "piv-rel", "wizard", "Uninstall"})
         EXPECT_FALSE(fs::exists(fs::symlink_status(folder + name))) << name;
     EXPECT_TRUE(fs::exists(elsewhere + "/brand.cfg"));
     EXPECT_TRUE(fs::exists(folder + "notes.txt"));
