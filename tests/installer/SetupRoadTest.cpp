@@ -278,5 +278,31 @@ TEST_F(SetupRoad, AnExistingShortcutIsLeftAsItWas)
     EXPECT_NE(ReadFile(MenuShortcut()).find("Exec=" + InstallFolder() + "Pivrel"), std::string::npos);
 }
 
+TEST_F(SetupRoad, LinksInTheFolderAreReplacedAndWhatTheyPointToIsNeverWritten)
+{
+    REQUIRE_OWN_PID_NAMESPACE();
+    const std::string folder = InstallFolder();
+    const std::string outside = Root() / "outside";
+    fs::create_directories(outside + "/folder");
+    std::ofstream(outside + "/file") << "theirs";
+    fs::create_directories(folder);
+    fs::create_directory_symlink(outside + "/folder", folder + "wizard");
+    fs::create_symlink(outside + "/file", folder + "piv-rel");
+    const std::string bytes = SetupWithPackage(SmallClientPackage({{"wizard/brand.cfg", "{}"}, {"piv-rel", "server"}}));
+
+    const Run run = InstallByClick(Download("PivrelSetup", &bytes));
+    ASSERT_TRUE(run.Ended) << run.Errors;
+    EXPECT_EQ(run.ExitCode, 0u);
+    EXPECT_TRUE(fs::is_empty(outside + "/folder"));
+    EXPECT_EQ(ReadFile(outside + "/file"), "theirs");
+    EXPECT_TRUE(fs::is_directory(fs::symlink_status(folder + "wizard")));
+    EXPECT_EQ(ReadFile(folder + "wizard/brand.cfg"), "{}");
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(folder + "piv-rel")));
+    EXPECT_EQ(ReadFile(folder + "piv-rel"), "server");
+    // Nothing of the extraction's own folder stays.
+    for (const fs::directory_entry &entry : fs::directory_iterator(folder))
+        EXPECT_NE(entry.path().filename().string().front(), '.') << entry.path();
+}
+
 } // namespace
 } // namespace pivrel::test
