@@ -7,9 +7,14 @@
 #include "platform/registry/RegistryKey.h"
 
 #include <csignal>
+#include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -302,6 +307,64 @@ TEST_F(SetupRoad, LinksInTheFolderAreReplacedAndWhatTheyPointToIsNeverWritten)
     // Nothing of the extraction's own folder stays.
     for (const fs::directory_entry &entry : fs::directory_iterator(folder))
         EXPECT_NE(entry.path().filename().string().front(), '.') << entry.path();
+}
+
+// A file system of a given size at a folder, in the test's own mount namespace; gone with the object.
+class ScopedTmpfs {
+public:
+    ScopedTmpfs(const std::string &folder, std::uintmax_t bytes) : folder_(folder)
+    {
+        fs::create_directories(folder);
+        const std::string options = "size=" + std::to_string(bytes) + ",mode=0755";
+        mounted_ = ::mount("tmpfs", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) == 0;
+    }
+    ~ScopedTmpfs()
+    {
+        if (mounted_)
+            ::umount2(folder_.c_str(), MNT_DETACH);
+    }
+    ScopedTmpfs(const ScopedTmpfs &) = delete;
+    ScopedTmpfs &operator=(const ScopedTmpfs &) = delete;
+    bool Mounted() const { return mounted_; }
+
+private:
+    std::string folder_;
+    bool mounted_ = false;
+};
+
+TEST_F(SetupRoad, AnUpdateThatDoesNotFitSaysSoAndChangesNothing)
+{
+    REQUIRE_OWN_PID_NAMESPACE();
+    const std::string folder = InstallFolder();
+    // Room for the installer's uninstaller and a small client, not for the real one.
+    const ScopedTmpfs disk(folder, fs::file_size(PIVREL_SETUP) + (1u << 20));
+    if (!disk.Mounted())
+        GTEST_SKIP() << "mounting a file system needs root: " << std::strerror(errno);
+    const std::string small = SetupWithPackage(SmallClientPackage());
+    const Run install = InstallByClick(Download("PivrelSetup.abc", &small));
+    ASSERT_TRUE(install.Ended) << install.Errors;
+    const std::string uninstaller = ReadFile(folder + "Uninstall");
+    ASSERT_FALSE(uninstaller.empty());
+    // The disk then fills up to 64 KiB.
+    struct statvfs info {};
+    ASSERT_EQ(::statvfs(folder.c_str(), &info), 0);
+    const off_t ballast = static_cast<off_t>(info.f_bavail * info.f_frsize) - (64 << 10);
+    const int fd = ::open((folder + "ballast").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::posix_fallocate(fd, 0, ballast), 0);
+    ::close(fd);
+
+    const Run update = InstallByClick(Download("PivrelSetup.new"), "Update Pivrel");
+    EXPECT_FALSE(update.Ended);
+    EXPECT_NE(update.Errors.find("Not enough space in " + folder), std::string::npos) << update.Errors;
+    EXPECT_TRUE(ReadFile(folder + "Uninstall") == uninstaller) << "the uninstaller is gone or changed";
+    EXPECT_EQ(::access((folder + "Uninstall").c_str(), X_OK), 0);
+    EXPECT_TRUE(fs::is_regular_file(folder + "Pivrel"));
+    EXPECT_TRUE(fs::exists(DesktopShortcut()));
+    EXPECT_TRUE(fs::exists(MenuShortcut()));
+    EXPECT_EQ(EntryValue(kUninstallKey, "UninstallString"), folder + "Uninstall");
+    EXPECT_EQ(Paths(Hits()), std::vector<std::string>{"/stat/install/"});
+    EXPECT_EQ(SetupTemporaries(TempDir()), std::vector<std::string>{});
 }
 
 } // namespace
