@@ -4,6 +4,7 @@
 #include "bridge/ProcessRoutines.h"
 #include "installer/MissingLibraries.h"
 #include "installer/PackageExtraction.h"
+#include "installer/PackageRoom.h"
 #include "installer/SetupSettings.h"
 #include "installer/SetupStatistics.h"
 #include "installer/Shortcuts.h"
@@ -41,17 +42,22 @@ bool WriteUninstallEntry(const SetupTexts &texts)
 
 } // namespace
 
-void PrepareInstall(SetupTexts &texts)
+std::string PrepareInstall(SetupTexts &texts, const SetupProgram &program)
 {
     if (texts.InstallDir.empty()) {
         PostStatistics("/stat/install/", texts);
-        return;
+        return {};
     }
     const std::string folder = FolderOf(texts.InstallDir);
+    // The old uninstaller takes the record, the shortcuts and itself: once it has
+    // run, a package that does not fit would leave no way to uninstall.
+    if (std::string failure = CheckRoomForPackage(program, folder); !failure.empty())
+        return failure;
     std::uint32_t exitCode = 0;
     static_cast<void>(RunCommand(QuoteCommandArgument(texts.InstallDir), exitCode, folder));
     texts.InstallDir = folder;
     PostStatistics("/stat/updateinstall/", texts);
+    return {};
 }
 
 std::string PerformInstall(const SetupTexts &texts, const SetupProgram &program)

@@ -7,10 +7,13 @@
 
 namespace pivrel {
 
-// The first background step: in the update role the recorded uninstaller is
+// The first background step: in the update role, once the folder's file
+// system is known to have room for the package, the recorded uninstaller is
 // run and waited for and InstallDir becomes its folder; then the statistics
-// request ("/stat/updateinstall/" or "/stat/install/"). Pool thread.
-void PrepareInstall(SetupTexts &texts);
+// request ("/stat/updateinstall/" or "/stat/install/"). Empty when the job
+// goes on, otherwise the line the card shows (nothing was changed or sent).
+// Pool thread.
+std::string PrepareInstall(SetupTexts &texts, const SetupProgram &program);
 
 // The installation into texts.InstallDir: extraction, the check that the
 // client's libraries resolve, "Uninstall", the shortcuts, the uninstall entry

@@ -1,68 +1,34 @@
 #include "PackageExtraction.h"
 
-#include "installer/SetupSettings.h"
+#include "installer/FolderMerge.h"
+#include "installer/PackageTools.h"
 #include "platform/files/FileIo.h"
 #include "platform/files/PrivateTempFolder.h"
-#include "platform/files/UniqueFd.h"
-#include "platform/process/ChildProcess.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace pivrel {
 
-namespace {
-
-bool WriteFile(const std::string &path, std::string_view bytes, mode_t mode)
-{
-    FileWriter writer;
-    return writer.Create(path) && writer.Write(bytes) && writer.Close() && ::chmod(path.c_str(), mode) == 0;
-}
-
-// The password followed by a line end, for 7-Zip's prompt; it fits a pipe's buffer.
-bool PasswordPipe(UniqueFd &readEnd)
-{
-    int ends[2];
-    if (::pipe2(ends, O_CLOEXEC) != 0)
-        return false;
-    readEnd = UniqueFd(ends[0]);
-    UniqueFd writeEnd(ends[1]);
-    const std::string line = CurrentSetupSettings().PackagePassword + "\n";
-    return ::write(writeEnd.Get(), line.data(), line.size()) == static_cast<ssize_t>(line.size());
-}
-
-} // namespace
-
 std::string ExtractPackage(const SetupProgram &program, const std::string &folder)
 {
-    const std::string_view sevenZip = program.Resource("7za");
-    const std::string_view package = program.Resource("pak");
-    if (sevenZip.empty() || package.empty())
-        return "This installer is damaged: its package is missing.";
-    const PrivateTempFolder temp("pivrel-setup");
-    if (!temp.Valid())
-        return "Cannot make a temporary folder.";
-    const std::string sevenZipPath = temp.Path() + "7za";
-    const std::string packagePath = temp.Path() + "package.7z";
-    if (!WriteFile(sevenZipPath, sevenZip, 0700) || !WriteFile(packagePath, package, 0600))
-        return "Cannot write to the temporary folder.";
+    const PackageTools tools(program);
+    if (!tools.Failure().empty())
+        return tools.Failure();
     if (!EnsureFolder(folder))
         return "Cannot create the folder " + folder;
+    // 7-Zip writes through links it finds (a "wizard" that links elsewhere):
+    // it extracts into a new folder of its own, and the entries move from there.
+    const PrivateTempFolder staging(".pivrel-setup", folder);
+    if (!staging.Valid())
+        return "Cannot create a folder in " + folder;
 
-    UniqueFd password(-1);
-    if (!PasswordPipe(password))
-        return "Cannot start 7-Zip.";
-    // Run inside the install folder, so no folder name reaches 7-Zip's own parsing.
-    SpawnRequest request{{sevenZipPath, "x", "-aoa", "-bd", packagePath}, folder};
-    request.inputFd = password.Get();
-    ProcessHandle extraction = SpawnProcess(request);
-    password = UniqueFd(-1);
+    // Run inside the folder, so no folder name reaches 7-Zip's own parsing.
+    ProcessHandle extraction = tools.Run({"x", "-aoa"}, staging.Path());
     if (!extraction.Valid())
         return "Cannot start 7-Zip.";
     const std::uint32_t code = extraction.Wait();
     if (code != 0)
         return "The package could not be extracted into " + folder + " (7-Zip exit code " + std::to_string(code) + ").";
+    if (!MoveEntriesInto(staging.Path(), folder))
+        return "The package's files could not be moved into " + folder;
     return {};
 }
 

@@ -7,8 +7,10 @@
 namespace pivrel {
 
 // Extracts the program's package ("pak") into folder (made when missing) with
-// its own 7-Zip program ("7ZA"). Both are written into a private temporary
-// folder that is removed on every path; the password reaches 7-Zip on its
+// its own 7-Zip program ("7ZA"). 7-Zip writes into a private folder inside
+// folder, from which the entries then move into place without following any
+// link; nothing outside folder is written. The tools' temporary folder and the
+// private folder are removed on every path; the password reaches 7-Zip on its
 // standard input. Empty on success, otherwise the line the card shows.
 std::string ExtractPackage(const SetupProgram &program, const std::string &folder);
 

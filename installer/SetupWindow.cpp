@@ -188,15 +188,17 @@ void SetupWindow::InstallButtonClick()
     Timer->start();
     QPointer<SetupWindow> self(this);
     std::thread([self, texts = texts_, &program = program_]() mutable {
-        PrepareInstall(texts);
-        SynchronizeWithUi([&] {
-            if (self)
-                self->StartInstall(texts);
-        });
-        // No folder: only the request was sent; the window keeps its disabled button.
-        if (texts.InstallDir.empty())
-            return;
-        const std::string failure = PerformInstall(texts, program);
+        std::string failure = PrepareInstall(texts, program);
+        if (failure.empty()) {
+            SynchronizeWithUi([&] {
+                if (self)
+                    self->StartInstall(texts);
+            });
+            // No folder: only the request was sent; the window keeps its disabled button.
+            if (texts.InstallDir.empty())
+                return;
+            failure = PerformInstall(texts, program);
+        }
         if (failure.empty())
             std::_Exit(0);
         std::fprintf(stderr, "PivrelSetup: %s\n", failure.c_str());

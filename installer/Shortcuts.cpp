@@ -1,5 +1,6 @@
 #include "Shortcuts.h"
 
+#include "installer/UninstallPlan.h"
 #include "platform/autostart/DesktopEntryText.h"
 #include "platform/files/FileIo.h"
 #include "platform/files/UniqueFd.h"
@@ -57,7 +58,8 @@ std::string MenuShortcutPath()
 
 bool WriteShortcuts(const std::string &installFolder)
 {
-    const std::string text = ShortcutEntryText(installFolder + "Pivrel", installFolder);
+    const std::string text =
+        ShortcutEntryText(installFolder + "Pivrel", installFolder, installFolder + kClientIconName);
     bool written = true;
     const std::string desktop = DesktopShortcutPath();
     if (!desktop.empty() && FolderExists(desktop.substr(0, desktop.rfind('/'))))

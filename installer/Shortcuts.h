@@ -9,10 +9,10 @@ namespace pivrel {
 std::string DesktopShortcutPath();
 std::string MenuShortcutPath();
 
-// Writes the shortcut for the client in installFolder only when no file of
-// that name exists (an existing one is never replaced). The menu folder is
-// made when missing; a missing desktop folder is left so. False when a
-// shortcut could not be written.
+// Writes the shortcut for the client in installFolder, showing the client's
+// icon there, only when no file of that name exists (an existing one is never
+// replaced). The menu folder is made when missing; a missing desktop folder is
+// left so. False when a shortcut could not be written.
 bool WriteShortcuts(const std::string &installFolder);
 
 // Removes both shortcuts, whatever they point to.

@@ -22,7 +22,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// A client that does not answer in time is ended by name right after.
+// A client that does not answer in time is ended right after.
 constexpr std::chrono::milliseconds kQuitAnswerLimit = 5s;
 constexpr std::chrono::milliseconds kPause = 500ms;
 
@@ -48,10 +48,12 @@ bool IsRemovableFile(const std::string &path)
     return ::lstat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
-void EndClientProcesses()
+// Only this installation's programs: another installation, a development
+// build or an adb from elsewhere is none of the uninstaller's business.
+void EndClientProcesses(const std::string &folder)
 {
-    KillProcessByName("Pivrel");
-    KillProcessByName("adb");
+    KillProcessByPath(folder + "Pivrel");
+    KillProcessByPath(folder + "adb");
 }
 
 // A folder is removed with its contents; a link to a folder only as a link.
@@ -80,9 +82,9 @@ int RunUninstall(const SetupProgram &program, SetupTexts texts)
 
     static_cast<void>(NotifyRunningInstance("Pivrel", WM_QUIT_CLIENT, kQuitAnswerLimit));
     std::this_thread::sleep_for(kPause);
-    EndClientProcesses();
+    EndClientProcesses(folder);
     std::this_thread::sleep_for(kPause);
-    EndClientProcesses();
+    EndClientProcesses(folder);
     std::this_thread::sleep_for(kPause);
 
     for (const std::string &name : UninstallFileNames())

@@ -4,7 +4,7 @@ namespace pivrel {
 
 const std::vector<std::string> &UninstallFileNames()
 {
-    static const std::vector<std::string> names = {"adb", "piv-rel", "Pivrel"};
+    static const std::vector<std::string> names = {"adb", "piv-rel", "Pivrel", kClientIconName};
     return names;
 }
 

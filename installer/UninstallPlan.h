@@ -5,6 +5,9 @@
 
 namespace pivrel {
 
+// The client's icon, packed beside it; the shortcuts show it.
+inline constexpr const char *kClientIconName = "Pivrel.png";
+
 // The program files a package can place at the install folder's top level,
 // removed in this order by the uninstaller.
 const std::vector<std::string> &UninstallFileNames();

@@ -86,7 +86,7 @@ std::string AutostartEntryText(std::string_view programPath)
            "Terminal=false\n";
 }
 
-std::string ShortcutEntryText(std::string_view programPath, std::string_view folder)
+std::string ShortcutEntryText(std::string_view programPath, std::string_view folder, std::string_view iconPath)
 {
     return "[Desktop Entry]\n"
            "Type=Application\n"
@@ -97,6 +97,9 @@ std::string ShortcutEntryText(std::string_view programPath, std::string_view fol
            "\n"
            "Path=" +
            EscapeStringValue(folder) +
+           "\n"
+           "Icon=" +
+           EscapeStringValue(iconPath) +
            "\n"
            "Terminal=false\n"
            "Categories=Utility;\n";

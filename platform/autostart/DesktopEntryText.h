@@ -20,7 +20,8 @@ std::string EscapeStringValue(std::string_view value);
 // The autostart entry that runs programPath with the argument "boot".
 std::string AutostartEntryText(std::string_view programPath);
 
-// The menu and desktop shortcut "Pivrel" that runs programPath in folder.
-std::string ShortcutEntryText(std::string_view programPath, std::string_view folder);
+// The menu and desktop shortcut "Pivrel" that runs programPath in folder and
+// shows the picture file iconPath.
+std::string ShortcutEntryText(std::string_view programPath, std::string_view folder, std::string_view iconPath);
 
 } // namespace pivrel

@@ -5,10 +5,13 @@
 
 namespace pivrel {
 
-PrivateTempFolder::PrivateTempFolder(const std::string &prefix)
+PrivateTempFolder::PrivateTempFolder(const std::string &prefix, const std::string &parent)
 {
     const char *tmp = std::getenv("TMPDIR");
-    std::string pattern = (tmp && tmp[0] == '/' ? std::string(tmp) : std::string("/tmp")) + "/" + prefix + "-XXXXXX";
+    const std::string base = !parent.empty()        ? parent
+                             : tmp && tmp[0] == '/' ? std::string(tmp) + "/"
+                                                    : std::string("/tmp/");
+    std::string pattern = base + prefix + "-XXXXXX";
     if (::mkdtemp(pattern.data())) // made 0700
         path_ = pattern + "/";
 }

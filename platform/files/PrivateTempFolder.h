@@ -4,11 +4,12 @@
 
 namespace pivrel {
 
-// A new owner-only folder under $TMPDIR (or /tmp), removed with everything in
-// it when the object ends.
+// A new owner-only folder under $TMPDIR (or /tmp), or under parent when one
+// is given (a path with a trailing "/"), removed with everything in it when
+// the object ends.
 class PrivateTempFolder {
 public:
-    explicit PrivateTempFolder(const std::string &prefix);
+    explicit PrivateTempFolder(const std::string &prefix, const std::string &parent = {});
     ~PrivateTempFolder();
     PrivateTempFolder(const PrivateTempFolder &) = delete;
     PrivateTempFolder &operator=(const PrivateTempFolder &) = delete;

@@ -1,8 +1,9 @@
 // The installer's small rules: the channel tag, the drive list, the library
-// check's reading and the uninstall plan.
+// check's reading, the package listing's reading and the uninstall plan.
 #include "installer/ChannelTag.h"
 #include "installer/MissingLibraries.h"
 #include "installer/MountList.h"
+#include "installer/PackageListing.h"
 #include "installer/UninstallPlan.h"
 
 #include <gtest/gtest.h>
@@ -89,9 +90,42 @@ TEST(MissingLibraries, NamesTheLibrariesAndTheirDebianPackagesOnOneLine)
     EXPECT_TRUE(MissingLibraries("\tlibc.so.6 => /lib/x86_64-linux-gnu/libc.so.6 (0x1)\n").empty());
 }
 
+// What Debian's 7za 16.02 prints for "l -slt" of a package with encrypted headers.
+constexpr const char *kListing = "\n7-Zip (a) [64] 16.02 : Copyright (c) 1999-2016 Igor Pavlov : 2016-05-21\n"
+                                 "\nListing archive: package.7z\n\n\nEnter password (will not be echoed):\n"
+                                 "--\nPath = package.7z\nType = 7z\nPhysical Size = 11839\nHeaders Size = 303\n"
+                                 "Solid = -\nBlocks = 2\n\n----------\n"
+                                 "Path = wizard\nSize = 0\nPacked Size = 0\nAttributes = D drwxr-xr-x\nCRC = \n\n"
+                                 "Path = wizard/brand.cfg\nSize = 3\nPacked Size = 16\nAttributes = A -rw-r--r--\n\n"
+                                 "Path = Pivrel\nSize = 35664\nPacked Size = 11520\nAttributes = A -rwxr-xr-x\n\n";
+
+TEST(PackageListing, GivesEachEntrysSizeAndTheRoomTheyTakeInWholeBlocks)
+{
+    const std::optional<std::vector<PackageEntry>> entries = ParsePackageListing(kListing);
+    ASSERT_TRUE(entries);
+    ASSERT_EQ(entries->size(), 3u);
+    EXPECT_EQ((*entries)[0].Path, "wizard");
+    EXPECT_TRUE((*entries)[0].Folder);
+    EXPECT_EQ((*entries)[1].Path, "wizard/brand.cfg");
+    EXPECT_EQ((*entries)[1].Size, 3u);
+    EXPECT_FALSE((*entries)[1].Folder);
+    EXPECT_EQ((*entries)[2].Size, 35664u);
+    // Folder 4096, 3 bytes 4096, 35664 bytes 36864, an uninstaller of 5000 bytes 8192, the working folder 4096.
+    EXPECT_EQ(RoomNeeded(*entries, 5000, 4096), 4096u + 4096u + 36864u + 8192u + 4096u);
+}
+
+TEST(PackageListing, AListingWithoutEntriesOrWithABadSizeIsNone)
+{
+    // A wrong password: 7-Zip stops before the entry list.
+    EXPECT_FALSE(ParsePackageListing("Enter password (will not be echoed):\n\nErrors: 1\n"));
+    EXPECT_FALSE(ParsePackageListing("----------\nPath = Pivrel\nSize = 12x\n"));
+    EXPECT_FALSE(ParsePackageListing("----------\nPath = Pivrel\nAttributes = A\n"));
+    EXPECT_EQ(ParsePackageListing("----------\n")->size(), 0u);
+}
+
 TEST(UninstallPlan, ActsOnlyOnTheRecordedFolderOrOneHoldingTheClient)
 {
-    EXPECT_EQ(UninstallFileNames(), (std::vector<std::string>{"adb", "piv-rel", "Pivrel"}));
+    EXPECT_EQ(UninstallFileNames(), (std::vector<std::string>{"adb", "piv-rel", "Pivrel", "Pivrel.png"}));
     EXPECT_EQ(UninstallFolderNames(), std::vector<std::string>{"wizard"});
     EXPECT_EQ(FolderOf("/home/jo/Pivrel/Uninstall"), "/home/jo/Pivrel/");
     EXPECT_EQ(FolderOf("Uninstall"), "");

@@ -1,6 +1,7 @@
 #include "SetupRoadHarness.h"
 
 #include "installer/ResourceTrailer.h"
+#include "installer/SetupSettings.h"
 #include "platform/process/OutputPipe.h"
 #include "platform/registry/RegistryKey.h"
 
@@ -286,18 +287,37 @@ std::string SetupRoad::SetupWithPackage(const std::string &package)
     return *AppendResources(std::string_view(setup).substr(0, table->ProgramSize), resources);
 }
 
+std::string SetupRoad::PackageOf(const std::string &folder, const std::string &password) const
+{
+    const std::string archive = root_ / "package.7z";
+    std::filesystem::remove(archive);
+    const std::string script =
+        "printf '%s\\n%s\\n' \"$1\" \"$1\" | /usr/lib/p7zip/7za a -t7z -mhe=on -p -bd \"$2\" \"$3\"/*";
+    ProcessHandle child = SpawnProcess({{"sh", "-c", script, "sh", password, archive, folder}});
+    EXPECT_TRUE(child.Valid() && child.Wait() == 0);
+    std::ifstream in(archive, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
 std::string SetupRoad::PackageWithPassword(const std::string &password) const
 {
     const std::string folder = root_ / "package";
     std::filesystem::create_directories(folder);
     std::ofstream(folder + "/Pivrel") << "#!/bin/sh\n";
-    const std::string archive = root_ / "package.7z";
-    const std::string script =
-        "printf '%s\\n%s\\n' \"$1\" \"$1\" | /usr/lib/p7zip/7za a -t7z -mhe=on -p -bd \"$2\" \"$3\"";
-    ProcessHandle child = SpawnProcess({{"sh", "-c", script, "sh", password, archive, folder + "/Pivrel"}});
-    EXPECT_TRUE(child.Valid() && child.Wait() == 0);
-    std::ifstream in(archive, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    return PackageOf(folder, password);
+}
+
+std::string SetupRoad::SmallClientPackage(const std::vector<std::pair<std::string, std::string>> &files) const
+{
+    const std::filesystem::path folder = root_ / "small-package";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    std::filesystem::copy_file("/bin/true", folder / "Pivrel");
+    for (const auto &[path, bytes] : files) {
+        std::filesystem::create_directories((folder / path).parent_path());
+        std::ofstream(folder / path, std::ios::binary) << bytes;
+    }
+    return PackageOf(folder, CurrentSetupSettings().PackagePassword);
 }
 
 std::string SetupRoad::DamagedPackage()

@@ -76,10 +76,16 @@ protected:
     static std::string SetupWithPackage(const std::string &package);
     // A package of a stand-in client made with another password.
     std::string PackageWithPassword(const std::string &password) const;
+    // A package whose client is a copy of /bin/true (small, its libraries
+    // resolve, it ends at once), with files (relative path, bytes) beside it.
+    std::string SmallClientPackage(const std::vector<std::pair<std::string, std::string>> &files = {}) const;
     // The built package with bytes in its middle changed.
     static std::string DamagedPackage();
 
 private:
+    // A package of everything at folder's top level, made with password.
+    std::string PackageOf(const std::string &folder, const std::string &password) const;
+
     TempFolder root_;
     ScopedEnv env_;
     std::string dataHome_;

@@ -7,9 +7,14 @@
 #include "platform/registry/RegistryKey.h"
 
 #include <csignal>
+#include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -69,12 +74,21 @@ TEST_F(SetupRoad, AFreshInstallByClickRecordsItselfAndStartsTheClient)
     EXPECT_EQ(::access((folder + "Uninstall").c_str(), X_OK), 0);
     EXPECT_FALSE(fs::exists(folder + "Uninstall.tmp"));
     for (const fs::directory_entry &entry : fs::directory_iterator(folder))
-        EXPECT_TRUE(entry.path().filename() == "Pivrel" || entry.path().filename() == "Uninstall") << entry.path();
+        EXPECT_TRUE(entry.path().filename() == "Pivrel" || entry.path().filename() == "Pivrel.png" ||
+                    entry.path().filename() == "Uninstall")
+            << entry.path();
+    // The client comes without debug information or symbol table; its icon beside it.
+    const std::string sections = Capture({"readelf", "--section-headers", "--wide", folder + "Pivrel"});
+    EXPECT_NE(sections.find(".text"), std::string::npos) << sections;
+    EXPECT_EQ(sections.find(".debug_"), std::string::npos);
+    EXPECT_EQ(sections.find(".symtab"), std::string::npos);
+    EXPECT_EQ(ReadFile(folder + "Pivrel.png").substr(0, 8), "\x89PNG\r\n\x1a\n");
 
     for (const std::string &shortcut : {DesktopShortcut(), MenuShortcut()}) {
         const std::string text = ReadFile(shortcut);
         EXPECT_NE(text.find("\nExec=" + folder + "Pivrel\n"), std::string::npos) << text;
         EXPECT_NE(text.find("\nPath=" + folder + "\n"), std::string::npos) << text;
+        EXPECT_NE(text.find("\nIcon=" + folder + "Pivrel.png\n"), std::string::npos) << text;
         EXPECT_NE(fs::status(shortcut).permissions() & fs::perms::owner_exec, fs::perms::none);
     }
     EXPECT_EQ(EntryValue(kUninstallKey, "UninstallString"), folder + "Uninstall");
@@ -116,12 +130,20 @@ TEST_F(SetupRoad, AnUpdateRunsTheOldUninstallerFirstAndInstallsIntoTheSameFolder
     EXPECT_EQ(SetupTemporaries(TempDir()), std::vector<std::string>{});
 }
 
-TEST_F(SetupRoad, UninstallRemovesWhatItInstalledAndOnlyThat)
+TEST_F(SetupRoad, UninstallRemovesWhatItInstalledAndEndsOnlyItsOwnPrograms)
 {
     REQUIRE_OWN_PID_NAMESPACE();
     ASSERT_TRUE(InstallByClick(Download("PivrelSetup.abc")).Ended);
     const std::string folder = InstallFolder();
     ASSERT_TRUE(AwaitProcess(folder + "Pivrel", true, 20s));
+    // Programs of the same names elsewhere: another installation's client, an adb server of the system.
+    std::vector<std::pair<std::string, ProcessHandle>> strangers;
+    for (const std::string &program : {Root() / "other/Pivrel", Root() / "sdk/adb"}) {
+        fs::create_directories(fs::path(program).parent_path());
+        fs::copy_file("/bin/sleep", program);
+        strangers.emplace_back(program, SpawnProcess({{program, "600"}}));
+        ASSERT_TRUE(AwaitProcess(program, true, 20s)) << program;
+    }
     // A wizard folder that is a link: the link goes, what it points to stays.
     const std::string elsewhere = Root() / "elsewhere";
     fs::create_directories(elsewhere);
@@ -135,7 +157,11 @@ TEST_F(SetupRoad, UninstallRemovesWhatItInstalledAndOnlyThat)
     ASSERT_TRUE(run.Ended);
     EXPECT_EQ(run.ExitCode, 0u) << run.Errors;
     EXPECT_TRUE(AwaitProcess(folder + "Pivrel", false, 5s));
-    for (const char *name : {"Pivrel", "piv-rel", "wizard", "Uninstall"})
+    for (auto &[program, process] : strangers) {
+        EXPECT_NE(ProcessOf(program), 0) << program << " was ended";
+        process.Terminate();
+    }
+    for (const char *name : {"Pivrel", "Pivrel.png", "piv-rel", "wizard", "Uninstall"})
         EXPECT_FALSE(fs::exists(fs::symlink_status(folder + name))) << name;
     EXPECT_TRUE(fs::exists(elsewhere + "/brand.cfg"));
     EXPECT_TRUE(fs::exists(folder + "notes.txt"));
@@ -259,6 +285,90 @@ TEST_F(SetupRoad, AnExistingShortcutIsLeftAsItWas)
     ASSERT_TRUE(InstallByClick(Download("PivrelSetup")).Ended);
     EXPECT_EQ(ReadFile(DesktopShortcut()), "[Desktop Entry]\nName=Mine\n");
     EXPECT_NE(ReadFile(MenuShortcut()).find("Exec=" + InstallFolder() + "Pivrel"), std::string::npos);
+}
+
+TEST_F(SetupRoad, LinksInTheFolderAreReplacedAndWhatTheyPointToIsNeverWritten)
+{
+    REQUIRE_OWN_PID_NAMESPACE();
+    const std::string folder = InstallFolder();
+    const std::string outside = Root() / "outside";
+    fs::create_directories(outside + "/folder");
+    std::ofstream(outside + "/file") << "theirs";
+    fs::create_directories(folder);
+    fs::create_directory_symlink(outside + "/folder", folder + "wizard");
+    fs::create_symlink(outside + "/file", folder + "piv-rel");
+    const std::string bytes = SetupWithPackage(SmallClientPackage({{"wizard/brand.cfg", "{}"}, {"piv-rel", "server"}}));
+
+    const Run run = InstallByClick(Download("PivrelSetup", &bytes));
+    ASSERT_TRUE(run.Ended) << run.Errors;
+    EXPECT_EQ(run.ExitCode, 0u);
+    EXPECT_TRUE(fs::is_empty(outside + "/folder"));
+    EXPECT_EQ(ReadFile(outside + "/file"), "theirs");
+    EXPECT_TRUE(fs::is_directory(fs::symlink_status(folder + "wizard")));
+    EXPECT_EQ(ReadFile(folder + "wizard/brand.cfg"), "{}");
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(folder + "piv-rel")));
+    EXPECT_EQ(ReadFile(folder + "piv-rel"), "server");
+    // Nothing of the extraction's own folder stays.
+    for (const fs::directory_entry &entry : fs::directory_iterator(folder))
+        EXPECT_NE(entry.path().filename().string().front(), '.') << entry.path();
+}
+
+// A file system of a given size at a folder, in the test's own mount namespace; gone with the object.
+class ScopedTmpfs {
+public:
+    ScopedTmpfs(const std::string &folder, std::uintmax_t bytes) : folder_(folder)
+    {
+        fs::create_directories(folder);
+        const std::string options = "size=" + std::to_string(bytes) + ",mode=0755";
+        mounted_ = ::mount("tmpfs", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) == 0;
+    }
+    ~ScopedTmpfs()
+    {
+        if (mounted_)
+            ::umount2(folder_.c_str(), MNT_DETACH);
+    }
+    ScopedTmpfs(const ScopedTmpfs &) = delete;
+    ScopedTmpfs &operator=(const ScopedTmpfs &) = delete;
+    bool Mounted() const { return mounted_; }
+
+private:
+    std::string folder_;
+    bool mounted_ = false;
+};
+
+TEST_F(SetupRoad, AnUpdateThatDoesNotFitSaysSoAndChangesNothing)
+{
+    REQUIRE_OWN_PID_NAMESPACE();
+    const std::string folder = InstallFolder();
+    // Room for the installer's uninstaller and a small client, not for the real one.
+    const ScopedTmpfs disk(folder, fs::file_size(PIVREL_SETUP) + (1u << 20));
+    if (!disk.Mounted())
+        GTEST_SKIP() << "mounting a file system needs root: " << std::strerror(errno);
+    const std::string small = SetupWithPackage(SmallClientPackage());
+    const Run install = InstallByClick(Download("PivrelSetup.abc", &small));
+    ASSERT_TRUE(install.Ended) << install.Errors;
+    const std::string uninstaller = ReadFile(folder + "Uninstall");
+    ASSERT_FALSE(uninstaller.empty());
+    // The disk then fills up to 64 KiB.
+    struct statvfs info {};
+    ASSERT_EQ(::statvfs(folder.c_str(), &info), 0);
+    const off_t ballast = static_cast<off_t>(info.f_bavail * info.f_frsize) - (64 << 10);
+    const int fd = ::open((folder + "ballast").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::posix_fallocate(fd, 0, ballast), 0);
+    ::close(fd);
+
+    const Run update = InstallByClick(Download("PivrelSetup.new"), "Update Pivrel");
+    EXPECT_FALSE(update.Ended);
+    EXPECT_NE(update.Errors.find("Not enough space in " + folder), std::string::npos) << update.Errors;
+    EXPECT_TRUE(ReadFile(folder + "Uninstall") == uninstaller) << "the uninstaller is gone or changed";
+    EXPECT_EQ(::access((folder + "Uninstall").c_str(), X_OK), 0);
+    EXPECT_TRUE(fs::is_regular_file(folder + "Pivrel"));
+    EXPECT_TRUE(fs::exists(DesktopShortcut()));
+    EXPECT_TRUE(fs::exists(MenuShortcut()));
+    EXPECT_EQ(EntryValue(kUninstallKey, "UninstallString"), folder + "Uninstall");
+    EXPECT_EQ(Paths(Hits()), std::vector<std::string>{"/stat/install/"});
+    EXPECT_EQ(SetupTemporaries(TempDir()), std::vector<std::string>{});
 }
 
 } // namespace

@@ -2,10 +2,12 @@
 // version text), "7ZA" (the standalone 7-Zip program) and "pak" (the client's
 // program files in a 7-Zip archive with encrypted headers) appended.
 //
-// Usage: pivrel_setup_pack <bare installer> <output> <version> <7za> <client>
-// Beside the client, "wizard" and "piv-rel" go into the package when present.
+// Usage: pivrel_setup_pack <bare installer> <output> <version> <7za> <strip> <client> <icon>
+// The package holds the client stripped by <strip> as "Pivrel" and the icon as
+// "Pivrel.png"; "wizard" and "piv-rel" beside the client go in when present.
 #include "installer/ResourceTrailer.h"
 #include "installer/SetupSettings.h"
+#include "installer/UninstallPlan.h"
 #include "platform/files/FileIo.h"
 #include "platform/files/PrivateTempFolder.h"
 #include "platform/files/UniqueFd.h"
@@ -52,24 +54,36 @@ bool MakePackage(const std::string &sevenZip, const std::string &archive, const 
     return child.Valid() && child.Wait() == 0;
 }
 
+// Debug information is no use to a user and makes the client ten times larger.
+bool WriteStrippedCopy(const std::string &strip, const std::string &program, const std::string &copy)
+{
+    ProcessHandle child = SpawnProcess({{strip, "--strip-all", "-o", copy, program}});
+    return child.Valid() && child.Wait() == 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    if (argc != 6)
-        return Fail("usage: pivrel_setup_pack <bare installer> <output> <version> <7za> <client>");
-    const std::string bare = argv[1], output = argv[2], version = argv[3], sevenZip = argv[4], client = argv[5];
-
-    // Absolute paths: 7-Zip stores each input under its own name, at the archive's top level.
-    std::vector<std::string> inputs = {std::filesystem::absolute(client).string()};
-    const std::filesystem::path beside = std::filesystem::absolute(client).parent_path();
-    for (const char *extra : {"wizard", "piv-rel"})
-        if (std::filesystem::exists(beside / extra))
-            inputs.push_back((beside / extra).string());
+    if (argc != 8)
+        return Fail("usage: pivrel_setup_pack <bare installer> <output> <version> <7za> <strip> <client> <icon>");
+    const std::string bare = argv[1], output = argv[2], version = argv[3], sevenZip = argv[4], strip = argv[5],
+                      client = argv[6], icon = argv[7];
 
     const PrivateTempFolder temp("pivrel-setup-pack");
     if (!temp.Valid())
         return Fail("cannot make a temporary folder");
+    // Absolute paths: 7-Zip stores each input under its own name, at the archive's top level.
+    std::vector<std::string> inputs = {temp.Path() + "Pivrel", temp.Path() + kClientIconName};
+    if (!WriteStrippedCopy(strip, client, inputs[0]))
+        return Fail("cannot strip " + client);
+    std::error_code error;
+    if (!std::filesystem::copy_file(icon, inputs[1], error))
+        return Fail("cannot copy " + icon);
+    const std::filesystem::path beside = std::filesystem::absolute(client).parent_path();
+    for (const char *extra : {"wizard", "piv-rel"})
+        if (std::filesystem::exists(beside / extra))
+            inputs.push_back((beside / extra).string());
     const std::string archive = temp.Path() + "package.7z";
     if (!MakePackage(sevenZip, archive, inputs))
         return Fail("7-Zip could not make the package");

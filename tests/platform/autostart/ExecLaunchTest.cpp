@@ -121,7 +121,7 @@ TEST_P(ExecLaunch, RunsTheProgramWithExactlyItsPath)
 
     if (launcher == Launcher::Gio) {
         const std::string entry = temp / "applications/Pivrel.desktop";
-        WriteFile(entry, ShortcutEntryText(program, folder + "/"));
+        WriteFile(entry, ShortcutEntryText(program, folder + "/", folder + "/Pivrel.png"));
         ASSERT_TRUE(RunToEnd({"gio", "launch", entry}));
         EXPECT_EQ(AwaitLog(log), program + '\0');
         return;
