@@ -95,7 +95,7 @@ public:
             av_frame_free(&target_);
             width_ = source.width;
             height_ = source.height;
-            const PictureSize shown = toShownSize_ ? FitPictureSize({source.width, source.height}, kShownArea)
+            const PictureSize shown = toShownSize_ ? FitPicture({source.width, source.height}, kShownArea).Size()
                                                    : PictureSize{source.width, source.height};
             const bool same = shown.Width == source.width && shown.Height == source.height;
             scaler_ = sws_getContext(source.width, source.height, AV_PIX_FMT_YUV420P, shown.Width, shown.Height,
