@@ -58,6 +58,7 @@ bool PaintObserver::eventFilter(QObject *watched, QEvent *event)
         if (found != frameOfHash_.end())
             paint.frame = found->second;
     }
+    shownAFrame_ = shownAFrame_ || paint.frame >= 0;
     paints_.push_back(paint);
     ownCpuMs_ += ThreadCpuMs() - cpuStart;
     return true;

@@ -29,6 +29,8 @@ public:
         Clock::time_point at;
     };
     const std::vector<PaintRecord> &Paints() const { return paints_; }
+    // A paint has shown a frame of the stream: the window's layout has settled.
+    bool ShownAFrame() const { return shownAFrame_; }
     void Clear() { paints_.clear(); }
     // CPU time spent identifying frames, to be taken off the client's figure.
     double OwnCpuMs() const { return ownCpuMs_; }
@@ -41,6 +43,7 @@ private:
     RemoteCanvasWidget &canvas_;
     std::unordered_map<std::uint64_t, int> frameOfHash_;
     std::vector<PaintRecord> paints_; // user-interface thread
+    bool shownAFrame_ = false;        // user-interface thread
     double ownCpuMs_ = 0;
 };
 

@@ -154,7 +154,9 @@ int RunClientCommand(int argc, char **argv, const H264Stream &stream, const std:
     int tick = 0;
     QTimer control;
     QObject::connect(&control, &QTimer::timeout, &app, [&] {
-        if (!state.connected.load() || !session.Remote().UIAvaliable() || server.Finished())
+        // Presses start once a frame shows: the navigation bar laid out under a
+        // held press would end it with a message of its own.
+        if (!state.connected.load() || !session.Remote().UIAvaliable() || !observer.ShownAFrame() || server.Finished())
             return;
         if (tick % 2 == 0) {
             clientSent.push_back(Clock::now());
