@@ -1,6 +1,6 @@
 // pivrel-bench: the measuring side of bench/run.
 //   pivrel-bench reference <stream.h264> <hashes> [fps]
-//   pivrel-bench client <stream.h264> <hashes> <throughput|latency|control> [fps]
+//   pivrel-bench client <stream.h264> <hashes> <throughput|latency|control> <window> [fps]
 //   pivrel-bench startup <serial> <path of the real adb> [runs]
 #include "bench/ClientMain.h"
 #include "bench/H264Stream.h"
@@ -17,9 +17,10 @@ namespace {
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: pivrel-bench reference <stream.h264> <hashes> [fps]\n"
-                         "       pivrel-bench client <stream.h264> <hashes> <throughput|latency|control> [fps]\n"
-                         "       pivrel-bench startup <serial> <path of the real adb> [runs]\n");
+    std::fprintf(stderr,
+                 "usage: pivrel-bench reference <stream.h264> <hashes> [fps]\n"
+                 "       pivrel-bench client <stream.h264> <hashes> <throughput|latency|control> <window> [fps]\n"
+                 "       pivrel-bench startup <serial> <path of the real adb> [runs]\n");
     return 2;
 }
 
@@ -40,7 +41,7 @@ int main(int argc, char **argv)
     }
     if (command == "reference")
         return RunReferenceCommand(stream, argc > 4 ? std::atoi(argv[4]) : 60, argv[3]);
-    if (command == "client" && argc >= 5)
-        return RunClientCommand(argc, argv, stream, argv[3], argv[4], argc > 5 ? std::atoi(argv[5]) : 60);
+    if (command == "client" && argc >= 6)
+        return RunClientCommand(argc, argv, stream, argv[3], argv[4], argv[5], argc > 6 ? std::atoi(argv[6]) : 60);
     return Usage();
 }

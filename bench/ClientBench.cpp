@@ -1,7 +1,6 @@
 #include "bench/ClientBench.h"
 
 #include "bench/FrameHash.h"
-#include "bench/ShownArea.h"
 #include "bridge/ProcessRoutines.h"
 
 #include <QEvent>
@@ -52,12 +51,14 @@ bool PaintObserver::eventFilter(QObject *watched, QEvent *event)
     PaintRecord paint;
     paint.at = at;
     paint.picture = (bitmap.width() > 1 || bitmap.height() > 1) && !LooksBlack(bitmap);
+    paint.scaled = canvas_.DrawnScaled();
     if (bitmap.width() == reference_.width && bitmap.height() == reference_.height) {
         const auto found = frameOfHash_.find(
             HashBgraRows(bitmap.constBits(), static_cast<int>(bitmap.bytesPerLine()), bitmap.width(), bitmap.height()));
         if (found != frameOfHash_.end())
             paint.frame = found->second;
     }
+    shownAFrame_ = shownAFrame_ || paint.frame >= 0;
     paints_.push_back(paint);
     ownCpuMs_ += ThreadCpuMs() - cpuStart;
     return true;
@@ -83,15 +84,20 @@ std::string MakeProgramFolder(const std::string &adbScript)
 
 } // namespace
 
-ClientSession::ClientSession(const std::string &adbScript)
+ClientSession::ClientSession(const std::string &adbScript, const BenchWindow &window)
     : folder_(MakeProgramFolder(adbScript)), panel_(new RemotePanelWidget(&form_))
 {
     SetAppPath(folder_);
-    // The widgets of the client's remote panel alone, its image control filling the form.
+    // The widgets of the client's remote panel alone, filling the form: the
+    // page of the client's window, with its navigation bar, or the image control alone.
     auto *layout = new QVBoxLayout(&form_);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(panel_);
-    form_.resize(kShownArea.Width, kShownArea.Height);
+    const PictureSize panel = PanelSize(window);
+    form_.resize(panel.Width, panel.Height);
+    remote_.SetShowNavigationBar(window.mainWindow);
+    // As the client's window does: the bar is laid out again for each frame size.
+    remote_.OnScreenChanged = [this] { remote_.ResizeNavigationBar(); };
     BindRemotePanel(remote_, form_, *panel_);
     form_.show();
 }

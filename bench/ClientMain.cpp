@@ -40,6 +40,7 @@ struct RunState {
     Clock::time_point streamingAt;
     double cpuAtStart = 0;
     Clock::time_point finishedAt{};
+    QSize canvasArea; // the image control's pixels once the stream has been sent
 };
 
 // A loopback pair that carries the same 28 bytes without the client: the floor of the control path.
@@ -98,17 +99,23 @@ std::vector<double> Latencies(const std::vector<Clock::time_point> &sent, const 
 } // namespace
 
 int RunClientCommand(int argc, char **argv, const H264Stream &stream, const std::string &hashPath,
-                     const std::string &mode, int fps)
+                     const std::string &mode, const std::string &windowName, int fps)
 {
+    const BenchWindow *window = FindBenchWindow(windowName);
+    if (!window) {
+        std::fprintf(stderr, "client: no bench window %s\n", windowName.c_str());
+        return 1;
+    }
     HashFile reference;
-    if (!ReadHashFile(hashPath, reference) || static_cast<int>(reference.hashes.size()) != stream.frames) {
-        std::fprintf(stderr, "client: %s does not match the stream\n", hashPath.c_str());
+    const std::string windowHashPath = hashPath + "." + window->name;
+    if (!ReadHashFile(windowHashPath, reference) || static_cast<int>(reference.hashes.size()) != stream.frames) {
+        std::fprintf(stderr, "client: %s does not match the stream\n", windowHashPath.c_str());
         return 1;
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    ClientSession session(kStandInAdb);
+    ClientSession session(kStandInAdb, *window);
     if (!session.Ready()) {
         std::fprintf(stderr, "client: no temporary program folder\n");
         return 1;
@@ -147,7 +154,9 @@ int RunClientCommand(int argc, char **argv, const H264Stream &stream, const std:
     int tick = 0;
     QTimer control;
     QObject::connect(&control, &QTimer::timeout, &app, [&] {
-        if (!state.connected.load() || !session.Remote().UIAvaliable() || server.Finished())
+        // Presses start once a frame shows: the navigation bar laid out under a
+        // held press would end it with a message of its own.
+        if (!state.connected.load() || !session.Remote().UIAvaliable() || !observer.ShownAFrame() || server.Finished())
             return;
         if (tick % 2 == 0) {
             clientSent.push_back(Clock::now());
@@ -170,8 +179,10 @@ int RunClientCommand(int argc, char **argv, const H264Stream &stream, const std:
         }
         if (!server.Finished())
             return;
-        if (state.finishedAt == Clock::time_point{})
+        if (state.finishedAt == Clock::time_point{}) {
             state.finishedAt = Clock::now();
+            state.canvasArea = session.Canvas().AreaPixels();
+        }
         if (Clock::now() - state.finishedAt >= kDrainTime)
             app.exit(0);
     });
@@ -189,7 +200,8 @@ int RunClientCommand(int argc, char **argv, const H264Stream &stream, const std:
     if (mode == "throughput")
         decoderAloneFps = (decoderAloneFps + DecoderAloneFps(stream)) / 2;
 
-    const std::string key = "client." + mode;
+    // The default window's figures carry the mode alone, the others the window's name too.
+    const std::string key = "client." + mode + (window == &kDefaultWindow ? "" : "@" + std::string(window->name));
     const auto &paints = observer.Paints();
     const auto &sentAt = server.SentAt();
     std::set<int> shown;
@@ -197,6 +209,7 @@ int RunClientCommand(int argc, char **argv, const H264Stream &stream, const std:
     std::vector<std::pair<int, double>> latencyOf; // frame, ms
     int unidentified = 0;
     int outOfOrder = 0;
+    int drawnScaled = 0;
     int lastFrame = -1;
     const PaintObserver::PaintRecord *first = nullptr;
     const PaintObserver::PaintRecord *last = nullptr;
@@ -208,6 +221,7 @@ int RunClientCommand(int argc, char **argv, const H264Stream &stream, const std:
         }
         if (paint.frame < lastFrame)
             ++outOfOrder;
+        drawnScaled += paint.scaled ? 1 : 0;
         lastFrame = std::max(lastFrame, paint.frame);
         if (!first)
             first = &paint;
@@ -221,6 +235,10 @@ int RunClientCommand(int argc, char **argv, const H264Stream &stream, const std:
     Report(key + ".frames_dropped", stream.frames - static_cast<double>(shown.size()));
     Report(key + ".paints_unidentified", unidentified);
     Report(key + ".paints_out_of_order", outOfOrder);
+    // Nothing resizes the window during a run: every paint of a frame is steady state.
+    Report(key + ".paints_drawn_scaled", drawnScaled);
+    Report(key + ".canvas_width", state.canvasArea.width());
+    Report(key + ".canvas_height", state.canvasArea.height());
 
     if (mode == "throughput" && first && last && last->frame > first->frame) {
         // The decode loop's pace: how far the painted frame index moves per second.

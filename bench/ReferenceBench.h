@@ -8,6 +8,15 @@
 
 namespace pivrel::bench {
 
+// Decode + conversion to the size one bench window shows the frames at.
+struct ShownReference {
+    std::string window;
+    int shownWidth = 0; // FitPicture into the window's image control
+    int shownHeight = 0;
+    double cpuMsPerFrame = 0;          // thread CPU time of decode + convert to that size, per frame
+    std::vector<std::uint64_t> hashes; // HashBgraRows of every frame converted to that size, by index
+};
+
 // FFmpeg alone on a stream: the floor the client's path is compared with.
 struct ReferenceResult {
     int width = 0;
@@ -15,12 +24,9 @@ struct ReferenceResult {
     int frames = 0;
     double decodeFps = 0;                // decoder alone, 1 thread, as fast as it goes (median of 3)
     std::vector<double> decodeLatencyMs; // per frame, send to decoded, packets fed at the frame rate
-    int shownWidth = 0;                  // the size the client shows the frames at (kShownArea fitted)
-    int shownHeight = 0;
-    std::vector<double> convertMs;     // swscale alone, YUV420P to BGRA at the same size, per frame
-    double cpuMsPerFrame = 0;          // thread CPU time of decode + convert at the same size, per frame
-    double cpuShownMsPerFrame = 0;     // thread CPU time of decode + convert to the shown size, per frame
-    std::vector<std::uint64_t> hashes; // HashBgraRows of every frame converted to the shown size, by index
+    std::vector<double> convertMs;       // swscale alone, YUV420P to BGRA at the same size, per frame
+    double cpuMsPerFrame = 0;            // thread CPU time of decode + convert at the same size, per frame
+    std::vector<ShownReference> shown;   // one for each bench window, in kBenchWindows's order
 };
 
 // One pass of the decoder alone over the stream, as fast as it goes: frames per second.

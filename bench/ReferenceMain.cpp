@@ -4,8 +4,6 @@
 #include "bench/HashFile.h"
 #include "bench/ReferenceBench.h"
 
-#include <sys/resource.h>
-
 #include <cstdio>
 
 namespace pivrel::bench {
@@ -18,12 +16,13 @@ int RunReferenceCommand(const H264Stream &stream, int fps, const std::string &ha
         std::fprintf(stderr, "reference: %s\n", error.c_str());
         return 1;
     }
-    if (!WriteHashFile(hashPath, {result.shownWidth, result.shownHeight, result.hashes})) {
-        std::fprintf(stderr, "reference: cannot write %s\n", hashPath.c_str());
-        return 1;
+    for (const ShownReference &shown : result.shown) {
+        const std::string path = hashPath + "." + shown.window;
+        if (!WriteHashFile(path, {shown.shownWidth, shown.shownHeight, shown.hashes})) {
+            std::fprintf(stderr, "reference: cannot write %s\n", path.c_str());
+            return 1;
+        }
     }
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
     Report("ref.width", result.width);
     Report("ref.height", result.height);
     Report("ref.frames", result.frames);
@@ -35,13 +34,12 @@ int RunReferenceCommand(const H264Stream &stream, int fps, const std::string &ha
         Report("ref.decode_ms.frame0", result.decodeLatencyMs.front());
     ReportPercentiles("ref.convert_ms", result.convertMs);
     Report("ref.convert_fps", 1000.0 / Mean(result.convertMs));
-    Report("ref.shown_width", result.shownWidth);
-    Report("ref.shown_height", result.shownHeight);
     Report("ref.cpu_ms_per_frame", result.cpuMsPerFrame);
-    Report("ref.cpu_shown_ms_per_frame", result.cpuShownMsPerFrame);
-    Report("ref.peak_rss_mb", static_cast<double>(usage.ru_maxrss) / 1024.0);
-    // It holds the stream twice (as read and cut into frames); not the decoder's memory.
-    Report("ref.bench_data_mb", 2.0 * static_cast<double>(stream.bytes) / 1e6);
+    for (const ShownReference &shown : result.shown) {
+        Report("ref@" + shown.window + ".shown_width", shown.shownWidth);
+        Report("ref@" + shown.window + ".shown_height", shown.shownHeight);
+        Report("ref@" + shown.window + ".cpu_shown_ms_per_frame", shown.cpuMsPerFrame);
+    }
     return 0;
 }
 

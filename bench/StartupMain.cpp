@@ -79,7 +79,7 @@ int RunStartupCommand(int argc, char **argv, const std::string &serial, const st
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    ClientSession session(TimingAdb(realAdb));
+    ClientSession session(TimingAdb(realAdb), kDefaultWindow);
     if (!session.Ready()) {
         std::fprintf(stderr, "startup: no temporary program folder\n");
         return 1;

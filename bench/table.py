@@ -14,6 +14,19 @@ def load(path):
     return values
 
 
+# As in bench/BenchWindows.h and bench/run: the client's default window first.
+DEFAULT_WINDOW = "1036x716"
+WINDOWS = [DEFAULT_WINDOW, "1280x800", "900x700", "area440x960"]
+
+
+def cpu_target(size):
+    return 1.30 if size == "720x1600" else 1.15
+
+
+def size_of(width, height):
+    return "-" if width is None or height is None else "%dx%d" % (width, height)
+
+
 def row(name, client, reference, target=""):
     def fmt(v):
         return "-" if v is None else ("%.0f" % v if abs(v) >= 100 else "%.2f" % v)
@@ -60,16 +73,33 @@ def main():
             events = v("client.control.events") or 0
             rows.append(row("  mouse events without their message at the phone",
                             events - (v("client.control.messages") or 0), None, "0"))
-        floor = v("ref.cpu_shown_ms_per_frame")
+        default = "ref@" + DEFAULT_WINDOW
+        floor = v(default + ".cpu_shown_ms_per_frame")
         rows.append(row("  CPU per displayed frame, ms (whole client vs decode + convert to the shown size)",
-                        v("client.latency.cpu_ms_per_frame"), floor, "<= 1.30"))
+                        v("client.latency.cpu_ms_per_frame"), floor, "<= %.2f" % cpu_target(size)))
         rows.append(row("  CPU per frame of decode + convert at full size (the other reference)",
                         v("ref.cpu_ms_per_frame"), floor))
         rss = v("client.latency.peak_rss_mb")
-        ref_rss = v("ref.peak_rss_mb")
-        rows.append(row("  peak RSS, MB (each less the bench's own stream copies)",
+        ref_rss = v("rssref.peak_rss_mb")
+        rows.append(row("  peak RSS, MB (client vs decode + convert to the shown size only, no Qt; "
+                        "each less its stream copies)",
                         None if rss is None else rss - (v("client.latency.bench_data_mb") or 0),
-                        None if ref_rss is None else ref_rss - (v("ref.bench_data_mb") or 0), "<= 1.20"))
+                        None if ref_rss is None else ref_rss - (v("rssref.bench_data_mb") or 0), "<= 1.30"))
+        for window in WINDOWS:
+            mode = "client.latency" if window == DEFAULT_WINDOW else "client.latency@" + window
+            ref = "ref@" + window
+            name = ("image control alone %s" % window[4:]) if window.startswith("area") else ("window %s" % window)
+            rows.append(["  %s: image control %s, picture %s" % (
+                name, size_of(v(mode + ".canvas_width"), v(mode + ".canvas_height")),
+                size_of(v(ref + ".shown_width"), v(ref + ".shown_height"))), "", "", "", ""])
+            rows.append(row("    CPU per displayed frame, ms (vs decode + convert to this picture size)",
+                            v(mode + ".cpu_ms_per_frame"), v(ref + ".cpu_shown_ms_per_frame"),
+                            "<= %.2f" % cpu_target(size) if window == DEFAULT_WINDOW else ""))
+            rows.append(row("    paints of a frame drawn scaled, not 1:1", v(mode + ".paints_drawn_scaled"), None, "0"))
+            rows.append(row("    latency p50, ms (vs decode)", v(mode + ".ms.p50"), v("ref.decode_ms.p50")))
+            rows.append(row("    latency p99, ms", v(mode + ".ms.p99"), None, "< %.1f" % period))
+            rows.append(row("    frames never painted at 60 fps", v(mode + ".frames_dropped"), None, "0"))
+            rows.append(row("    paints showing no frame of the stream", v(mode + ".paints_unidentified"), None, "0"))
         if v("client.loaded.frames_dropped") is not None:
             frames = v("ref.frames") or 1
             rows.append(row("  loaded (all cores but one busy): frames never painted, %",
@@ -93,8 +123,10 @@ def main():
     print("  ".join("-" * w for w in widths))
     for r in rows:
         print(line(r))
-    print("\nLate and never-painted frames are named on stderr. The client converts to the size it shows the"
-          "\npicture at; the reference does the same (decode + swscale to that size), and also at full size.")
+    print("\nLate and never-painted frames are named on stderr. Unless a window is named, the client runs in its"
+          "\ndefault window (%s). It converts to the size it shows the picture at; the reference does the same"
+          "\n(decode + swscale to that size), and also at full size. The latency ends when the paint into Qt's back"
+          "\nbuffer ends (offscreen: the copy to the screen is not measured)." % DEFAULT_WINDOW)
 
 
 if __name__ == "__main__":

@@ -10,7 +10,6 @@
 #include <QPointingDevice>
 #include <QWheelEvent>
 
-#include <algorithm>
 #include <cmath>
 
 namespace pivrel {
@@ -91,7 +90,7 @@ void RemoteCanvasWidget::SetBitmapSize(int width, int height)
     // Black needs no more pixels than are shown; a control without room shows none.
     const QSize area = AreaPixels();
     const PictureSize shown =
-        area.isEmpty() ? PictureSize{1, 1} : FitPictureSize({width, height}, {area.width(), area.height()});
+        area.isEmpty() ? PictureSize{1, 1} : FitPicture({width, height}, {area.width(), area.height()}).Size();
     bitmap_ = BlackPicture(QSize(shown.Width, shown.Height));
     update();
 }
@@ -109,48 +108,60 @@ void RemoteCanvasWidget::ShowPicture(const QImage &picture, QSize frameSize)
         !FrameSizeAllowed(frameSize.width(), frameSize.height()))
         return;
     bitmap_ = picture;
+    // The margins stay as they are while the frame keeps its size.
+    if (frameSize == frameSize_) {
+        update(PictureRect().toAlignedRect());
+        return;
+    }
     frameSize_ = frameSize;
     update();
 }
 
 QSize RemoteCanvasWidget::AreaPixels() const
 {
+    // Whole pixels inside the control: at a ratio like 1.5 an odd width ends
+    // halfway through a pixel, which the control does not paint.
     const double ratio = devicePixelRatioF();
-    return {static_cast<int>(std::lround(width() * ratio)), static_cast<int>(std::lround(height() * ratio))};
+    const auto whole = [](double pixels) { return static_cast<int>(std::floor(pixels + 1e-6)); };
+    return {whole(width() * ratio), whole(height() * ratio)};
+}
+
+QRect RemoteCanvasWidget::PictureDeviceRect() const
+{
+    const QSize area = AreaPixels();
+    if (area.isEmpty() || frameSize_.isEmpty())
+        return {};
+    const PicturePlace place = FitPicture({frameSize_.width(), frameSize_.height()}, {area.width(), area.height()});
+    return {place.X, place.Y, place.Width, place.Height};
 }
 
 QRectF RemoteCanvasWidget::PictureRect() const
 {
-    const double w = width();
-    const double h = height();
-    if (w <= 0 || h <= 0 || frameSize_.isEmpty())
-        return {};
-    const double aspect = static_cast<double>(frameSize_.width()) / frameSize_.height();
-    if (aspect >= w / h) {
-        const double shown = w / aspect;
-        return {0, (h - shown) / 2, w, shown};
-    }
-    const double shown = aspect * h;
-    return {(w - shown) / 2, 0, shown, h};
+    const QRectF device = PictureDeviceRect();
+    const double ratio = devicePixelRatioF();
+    return {device.topLeft() / ratio, device.size() / ratio};
 }
 
 void RemoteCanvasWidget::paintEvent(QPaintEvent *)
 {
     {
         QPainter painter(this);
-        const QRectF picture = PictureRect();
-        // The picture covers its edge pixels only in part: they are filled first.
-        const QRegion margins = QRegion(rect()) - QRegion(picture.toAlignedRect().adjusted(1, 1, -1, -1));
-        for (const QRect &margin : margins)
+        // Drawn in device pixels, so that the picture and the margins meet on
+        // whole pixels at any device-pixel ratio.
+        const double ratio = devicePixelRatioF();
+        painter.setWorldTransform(QTransform::fromScale(1 / ratio, 1 / ratio));
+        const QRect picture = PictureDeviceRect();
+        const QRect all = QRectF(QPointF(), QSizeF(size()) * ratio).toAlignedRect();
+        for (const QRect &margin : QRegion(all) - QRegion(picture))
             painter.fillRect(margin, palette().window());
         // A picture of the size shown is drawn without scaling; until one
-        // follows a resize, or when the frame is smaller than the room, it is scaled.
-        const QSizeF shown = QSizeF(bitmap_.size()) / devicePixelRatioF();
-        if (std::abs(shown.width() - picture.width()) < 1 && std::abs(shown.height() - picture.height()) < 1) {
-            painter.drawImage(QRectF(picture.center() - QPointF(shown.width(), shown.height()) / 2, shown), bitmap_);
-        } else {
+        // follows a resize it is scaled into the place.
+        drawnScaled_ = bitmap_.size() != picture.size();
+        if (drawnScaled_) {
             painter.setRenderHint(QPainter::SmoothPixmapTransform);
-            painter.drawImage(picture, bitmap_);
+            painter.drawImage(QRectF(picture), bitmap_);
+        } else {
+            painter.drawImage(picture.topLeft(), bitmap_);
         }
     }
     if (OnPainted)

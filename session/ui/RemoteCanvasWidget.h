@@ -12,8 +12,9 @@ namespace pivrel {
 
 // The image control that shows the phone's screen: its bitmap (32-bit BGRA in
 // memory, QImage::Format_RGB32), converted to the size it is shown at and drawn
-// 1:1, centred, with the aspect of the phone's frame (drawn scaled only until a
-// picture of the new size follows a resize).
+// 1:1 in device pixels at the place FitPicture gives, centred, with the aspect
+// of the phone's frame (drawn scaled only until a picture of the new size
+// follows a resize).
 // Mouse input is handed to the hooks in the control's local coordinates.
 // User-interface thread only.
 class RemoteCanvasWidget : public QWidget {
@@ -31,12 +32,16 @@ public:
     // Fills the bitmap with black (the format has no alpha to clear).
     void ClearBitmap();
     // Shows a new Format_RGB32 picture of a frame of frameSize, which becomes
-    // the bitmap (sharing its rows, no copy), and repaints once.
+    // the bitmap (sharing its rows, no copy), and repaints once: only the
+    // picture's place while the frame keeps its size.
     void ShowPicture(const QImage &picture, QSize frameSize);
-    // Device pixels the control has for the picture.
+    // Whole device pixels the control has for the picture.
     QSize AreaPixels() const;
-    // Where the bitmap is drawn, in local coordinates.
+    // Where the bitmap is drawn, in device pixels of the control and in local coordinates.
+    QRect PictureDeviceRect() const;
     QRectF PictureRect() const;
+    // Whether the last paint drew the bitmap scaled, not 1:1.
+    bool DrawnScaled() const { return drawnScaled_; }
 
     // Input hooks, fired only when assigned.
     std::function<void(MouseButton button, ShiftState shift, float x, float y)> OnMouseDown;
@@ -63,6 +68,7 @@ private:
 
     QImage bitmap_;
     QSize frameSize_{1, 1};
+    bool drawnScaled_ = false;
 };
 
 } // namespace pivrel

@@ -35,7 +35,8 @@ FramePtr AllocBgraFrame(int width, int height)
 
 ScalerPtr CreateBgraScaler(int width, int height, int targetWidth, int targetHeight)
 {
-    // Shrinking a picture averages every source pixel into the target: the area filter.
+    // Shrinking a picture averages every source pixel into the target: the area
+    // filter, which enlarges bilinearly.
     const int flags = width == targetWidth && height == targetHeight ? SWS_BICUBIC : SWS_AREA;
     return ScalerPtr(sws_getContext(width, height, AV_PIX_FMT_YUV420P, targetWidth, targetHeight, AV_PIX_FMT_BGRA,
                                     flags, nullptr, nullptr, nullptr));

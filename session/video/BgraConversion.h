@@ -11,7 +11,8 @@ namespace pivrel {
 FramePtr AllocBgraFrame(int width, int height);
 
 // A scaler from YUV420P at the source size to BGRA at the target size: a
-// pixel-format conversion only when both are the same, else an area filter.
+// pixel-format conversion only when both are the same, else an area filter
+// (bilinear when it enlarges).
 ScalerPtr CreateBgraScaler(int width, int height, int targetWidth, int targetHeight);
 
 // Converts source, taken as YUV420P, into target with a scaler made for their

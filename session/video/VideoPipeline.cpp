@@ -227,7 +227,7 @@ void VideoPipeline::RenderLoop()
 
 bool VideoPipeline::PrepareTarget(PictureSize source)
 {
-    const PictureSize target = FitPictureSize(source, DisplayArea.load());
+    const PictureSize target = FitPicture(source, DisplayArea.load()).Size();
     if (scale_ctx && source == scaler_source && target == scaler_target && frame_rgba &&
         frame_rgba->width == target.Width && frame_rgba->height == target.Height)
         return true;

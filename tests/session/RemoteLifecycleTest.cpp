@@ -40,8 +40,8 @@ TEST(RemoteLifecycle, MirrorsUntilTheStreamEnds)
     EXPECT_EQ(h.connectedIp, "192.168.1.23");
     ASSERT_TRUE(h.WaitPainted(100, 200));
     EXPECT_TRUE(h.remote.UIAvaliable());
-    // 100 pixels wide: each converted row is padded, yet every painted row is straight.
-    EXPECT_EQ(WrongPixels(h.panel->Canvas()->Bitmap()), 0);
+    // A frame 100 pixels wide, enlarged to 350: each converted row is padded, yet every painted row is straight.
+    EXPECT_EQ(WrongPixels(h.panel->Canvas()->Bitmap(), QSize(100, 200)), 0);
 
     // The launch words over the reverse tunnel; the tunnel is removed once
     // both connections stand and again in the teardown.

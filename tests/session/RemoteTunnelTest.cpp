@@ -151,7 +151,7 @@ TEST(RemoteTunnel, MirrorsOverTheForwardTunnel)
     ASSERT_TRUE(h.WaitConnected());
     ASSERT_TRUE(h.WaitPainted(100, 200));
     EXPECT_EQ(h.connectedName, "Pivrel Simulated Phone");
-    EXPECT_EQ(WrongPixels(h.panel->Canvas()->Bitmap()), 0);
+    EXPECT_EQ(WrongPixels(h.panel->Canvas()->Bitmap(), QSize(100, 200)), 0);
     h.remote.RotateScreen();
     EXPECT_TRUE(HasMessage(h, "0a"));
     // The forward rule goes once both connections stand, and again in the teardown.

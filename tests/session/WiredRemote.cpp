@@ -50,7 +50,7 @@ bool WiredRemote::WaitPainted(int width, int height)
     return WaitUntil([&] {
         const QImage &bitmap = panel->Canvas()->Bitmap();
         const QSize area = panel->Canvas()->AreaPixels();
-        const PictureSize shown = FitPictureSize({width, height}, {area.width(), area.height()});
+        const PictureSize shown = FitPicture({width, height}, {area.width(), area.height()}).Size();
         if (remote.DeviceWidth() != width || remote.DeviceHeight() != height || bitmap.width() != shown.Width ||
             bitmap.height() != shown.Height)
             return false;

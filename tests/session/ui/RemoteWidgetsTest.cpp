@@ -87,10 +87,12 @@ TEST(RemoteCanvas, NeverSizesItsBitmapBeyondAPhonesScreen)
     RemoteCanvasWidget canvas;
     canvas.resize(400, 700);
     canvas.SetBitmapSize(100, 200);
+    // Black at the size it is shown at.
+    ASSERT_EQ(canvas.Bitmap().size(), QSize(350, 700));
     // 65535 x 65535 would be a 17 GB picture.
     for (const QSize size : {QSize(65535, 65535), QSize(kMaxFrameSide + 1, 10), QSize(0, 10)}) {
         canvas.SetBitmapSize(size.width(), size.height());
-        EXPECT_EQ(canvas.Bitmap().size(), QSize(100, 200));
+        EXPECT_EQ(canvas.Bitmap().size(), QSize(350, 700));
     }
 }
 

@@ -3,16 +3,21 @@
 #include "session/video/VideoPipeline.h"
 #include "platform/ui/UiThread.h"
 #include "session/ui/RemoteCanvasWidget.h"
+#include "session/ui/RemotePanelWidget.h"
 #include "tests/session/SessionTestSupport.h"
 #include "tools/simphone/H264Encoder.h"
 #include "tools/simphone/SyntheticScreen.h"
+
+#include <QPaintEvent>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -26,17 +31,33 @@ constexpr int kStreamHeight = 160;
 // Grey level of frame i: tells the painted frames apart.
 int LevelOf(int i) { return 20 + (i * 37) % 200; }
 
-// A stream of frames of one flat grey each: configuration packet, then one packet a frame.
+// A stream of frames: configuration packet, then one packet a frame.
 struct Stream {
     std::vector<std::uint8_t> configuration;
     std::vector<std::vector<std::uint8_t>> frames;
 };
 
-Stream Encode(int count)
+// Draws frame i of a stream into the encoder's picture.
+using DrawFrame = std::function<void(const simphone::YuvPicture &picture, int i)>;
+
+// Frame i is one flat grey, LevelOf(i).
+void DrawFlat(const simphone::YuvPicture &picture, int i)
+{
+    const auto level = static_cast<std::uint8_t>(LevelOf(i));
+    const simphone::Yuv c = simphone::ToYuv({level, level, level});
+    for (int y = 0; y < picture.size.height; ++y)
+        std::fill_n(picture.planes[0] + y * picture.strides[0], picture.size.width, c.y);
+    for (int y = 0; y < picture.size.height / 2; ++y) {
+        std::fill_n(picture.planes[1] + y * picture.strides[1], picture.size.width / 2, c.u);
+        std::fill_n(picture.planes[2] + y * picture.strides[2], picture.size.width / 2, c.v);
+    }
+}
+
+Stream Encode(int count, simphone::FrameSize size = {kStreamWidth, kStreamHeight}, const DrawFrame &draw = DrawFlat)
 {
     simphone::H264Encoder encoder;
     std::string error;
-    EXPECT_TRUE(encoder.Open({kStreamWidth, kStreamHeight}, 2'000'000, 60, error)) << error;
+    EXPECT_TRUE(encoder.Open(size, 2'000'000, 60, error)) << error;
     Stream stream;
     stream.configuration = encoder.Configuration();
     for (int i = 0; i < count; ++i) {
@@ -45,15 +66,7 @@ Stream Encode(int count)
             ADD_FAILURE() << "no picture to draw into";
             return stream;
         }
-        const simphone::Yuv c =
-            simphone::ToYuv({static_cast<std::uint8_t>(LevelOf(i)), static_cast<std::uint8_t>(LevelOf(i)),
-                             static_cast<std::uint8_t>(LevelOf(i))});
-        for (int y = 0; y < kStreamHeight; ++y)
-            std::fill_n(picture->planes[0] + y * picture->strides[0], kStreamWidth, c.y);
-        for (int y = 0; y < kStreamHeight / 2; ++y) {
-            std::fill_n(picture->planes[1] + y * picture->strides[1], kStreamWidth / 2, c.u);
-            std::fill_n(picture->planes[2] + y * picture->strides[2], kStreamWidth / 2, c.v);
-        }
+        draw(*picture, i);
         std::vector<simphone::EncodedPacket> packets;
         EXPECT_TRUE(encoder.Encode(i * 16'667, packets));
         EXPECT_EQ(packets.size(), 1u);
@@ -63,9 +76,9 @@ Stream Encode(int count)
     return stream;
 }
 
-class VideoPipelineTest : public ::testing::Test {
-protected:
-    VideoPipelineTest()
+// The pipeline and its render task painting on a canvas, as a session runs them.
+struct PipelineRun {
+    explicit PipelineRun(RemoteCanvasWidget &canvas)
         : pipeline(running, VideoPipelineHost{
                                 .Accepting = [this] { return accepting.load(); },
                                 .ConversionFailed = [this] { running.store(false); },
@@ -73,15 +86,13 @@ protected:
                                 .PostToUi = [](std::function<void()> body) { QueueToUi(std::move(body)); },
                             })
     {
-        canvas.resize(kStreamWidth, kStreamHeight);
-        canvas.show();
         pipeline.SetCanvas(&canvas);
         pipeline.InitSession();
         running.store(true);
         renderer = std::thread([this] { pipeline.RenderLoop(); });
     }
 
-    ~VideoPipelineTest() override
+    ~PipelineRun()
     {
         EndSession();
         pipeline.ReleaseDecoder();
@@ -113,6 +124,21 @@ protected:
         return ok;
     }
 
+    std::atomic<bool> running{false};
+    std::atomic<bool> accepting{true};
+    std::vector<std::pair<int, int>> sizes;
+    VideoPipeline pipeline;
+    std::thread renderer;
+};
+
+class VideoPipelineTest : public ::testing::Test {
+protected:
+    VideoPipelineTest()
+    {
+        canvas.resize(kStreamWidth, kStreamHeight);
+        canvas.show();
+    }
+
     // Grey level of the canvas's picture, or -1 when it shows none of the stream's frames.
     int ShownLevel() const
     {
@@ -124,12 +150,13 @@ protected:
 
     static bool Near(int level, int want) { return level >= 0 && std::abs(level - want) <= 6; }
 
-    std::atomic<bool> running{false};
-    std::atomic<bool> accepting{true};
-    std::vector<std::pair<int, int>> sizes;
+    bool Push(const std::vector<std::uint8_t> &bytes, bool configuration) { return run.Push(bytes, configuration); }
+
     RemoteCanvasWidget canvas;
-    VideoPipeline pipeline;
-    std::thread renderer;
+    PipelineRun run{canvas};
+    VideoPipeline &pipeline = run.pipeline;
+    std::atomic<bool> &accepting = run.accepting;
+    std::vector<std::pair<int, int>> &sizes = run.sizes;
 };
 
 TEST_F(VideoPipelineTest, EveryFrameFedAtItsOwnPaceIsPaintedAndTheSizeChangesOnce)
@@ -197,7 +224,7 @@ TEST_F(VideoPipelineTest, APaintingStepLeftQueuedByAnEndedSessionChangesNothing)
     while (pipeline.Counts().Converted == 0 && std::chrono::steady_clock::now() < bound)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ASSERT_EQ(pipeline.Counts().Converted, 1u);
-    EndSession();
+    run.EndSession();
     test::WaitUntil([] { return false; }, std::chrono::milliseconds(100));
     EXPECT_EQ(pipeline.Counts().Painted, 0u);
     EXPECT_EQ(ShownLevel(), -1);
@@ -230,6 +257,152 @@ TEST_F(VideoPipelineTest, FramesAreConvertedToTheShownSizeAndAResizeConvertsTheL
 }
 
 TEST_F(VideoPipelineTest, NoScreenshotBeforeTheFirstFrame) { EXPECT_TRUE(pipeline.FullSizePicture().isNull()); }
+
+// Grain no scaling leaves as it is: neighbouring pixels differ, and so do frames.
+void DrawGrain(const simphone::YuvPicture &picture, int i)
+{
+    for (int y = 0; y < picture.size.height; ++y)
+        for (int x = 0; x < picture.size.width; ++x)
+            picture.planes[0][y * picture.strides[0] + x] =
+                static_cast<std::uint8_t>(((x * 7919 + y * 104'729 + i * 31) * 2'654'435'761u) >> 24);
+    for (int y = 0; y < picture.size.height / 2; ++y) {
+        for (int x = 0; x < picture.size.width / 2; ++x) {
+            picture.planes[1][y * picture.strides[1] + x] = static_cast<std::uint8_t>(x * 3 + i);
+            picture.planes[2][y * picture.strides[2] + x] = static_cast<std::uint8_t>(y * 5);
+        }
+    }
+}
+
+struct PlaceCase {
+    const char *name;
+    simphone::FrameSize frame;
+    QSize panel; // the page the session's panel fills
+    int foot;    // the navigation bar's filler below the picture, 0 without it
+    int arm;     // the same at the right
+};
+
+void PrintTo(const PlaceCase &c, std::ostream *os) { *os << c.name; }
+
+// The session's panel in a window, off the window's corner so that at a
+// device-pixel ratio of 1.5 it starts between device pixels.
+class PictureDrawnOneToOneTest : public ::testing::TestWithParam<PlaceCase> {
+protected:
+    PictureDrawnOneToOneTest()
+    {
+        // Whatever the window shows through a seam is told apart from the margins.
+        QPalette window = host.palette();
+        window.setColor(QPalette::Window, kWindowColor);
+        host.setPalette(window);
+        QPalette margins = canvas.palette();
+        margins.setColor(QPalette::Window, kMarginColor);
+        canvas.setPalette(margins);
+        canvas.installEventFilter(&paints);
+        host.resize(1400, 1000);
+        panel.setGeometry(7, 5, 440, 960);
+        host.show();
+    }
+
+    // Every painted region of the canvas, in its local coordinates.
+    struct PaintRegions : QObject {
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::Paint)
+                regions.push_back(static_cast<QPaintEvent *>(event)->region());
+            return false;
+        }
+        std::vector<QRegion> regions;
+    };
+
+    static constexpr QRgb kWindowColor = qRgb(255, 0, 255);
+    static constexpr QRgb kMarginColor = qRgb(32, 32, 32);
+
+    QWidget host;
+    RemotePanelWidget panel{&host};
+    RemoteCanvasWidget &canvas = *panel.Canvas();
+    PaintRegions paints;
+    PipelineRun run{canvas};
+};
+
+TEST_P(PictureDrawnOneToOneTest, AtAWindowSizeThatDoesNotDivideEvenly)
+{
+    const PlaceCase &c = GetParam();
+    const Stream stream = Encode(2, c.frame, DrawGrain);
+    ASSERT_TRUE(run.Push(stream.configuration, true));
+    ASSERT_TRUE(run.Push(stream.frames[0], false));
+    ASSERT_TRUE(test::WaitUntil([&] { return run.pipeline.Counts().Painted == 1; }));
+
+    // The window takes the case's size while frame 0 is shown: it is converted again.
+    panel.resize(c.panel);
+    panel.FootPanel()->setFixedHeight(c.foot);
+    panel.FootPanel()->setVisible(c.foot > 0);
+    panel.ArmPanel()->setFixedWidth(c.arm);
+    panel.ArmPanel()->setVisible(c.arm > 0);
+    const QSize canvasSize = c.panel - QSize(c.arm, c.foot);
+    ASSERT_TRUE(test::WaitUntil([&] {
+        return canvas.size() == canvasSize && canvas.Bitmap().size() == canvas.PictureDeviceRect().size();
+    })) << canvas.Bitmap().width()
+        << "x" << canvas.Bitmap().height();
+
+    // The next frame is converted to the size it is shown at and repaints only its place.
+    const std::uint64_t painted = run.pipeline.Counts().Painted;
+    paints.regions.clear();
+    ASSERT_TRUE(run.Push(stream.frames[1], false));
+    ASSERT_TRUE(test::WaitUntil([&] { return run.pipeline.Counts().Painted > painted && !paints.regions.empty(); }));
+    const QRect place = canvas.PictureDeviceRect();
+    ASSERT_EQ(canvas.Bitmap().size(), place.size());
+    EXPECT_FALSE(canvas.DrawnScaled());
+    EXPECT_EQ(paints.regions.back(), QRegion(canvas.PictureRect().toAlignedRect()));
+
+    // On screen, the bitmap's pixels one for one at the place, edged by the margins' colour.
+    const double ratio = canvas.devicePixelRatioF();
+    const QImage shot = host.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage &bitmap = canvas.Bitmap();
+    const QPointF origin = QPointF(canvas.mapTo(&host, QPoint())) * ratio + place.topLeft();
+    const auto matches = [&](QPoint at) {
+        for (int y = 0; y < bitmap.height(); ++y)
+            for (int x = 0; x < bitmap.width(); ++x)
+                if (shot.pixel(at.x() + x, at.y() + y) != bitmap.pixel(x, y))
+                    return false;
+        return true;
+    };
+    // Between device pixels, the painter puts the picture on either neighbour.
+    QPoint at;
+    bool found = false;
+    for (const int x : {static_cast<int>(std::floor(origin.x())), static_cast<int>(std::ceil(origin.x()))})
+        for (const int y : {static_cast<int>(std::floor(origin.y())), static_cast<int>(std::ceil(origin.y()))})
+            if (!found && matches(QPoint(x, y))) {
+                at = QPoint(x, y);
+                found = true;
+            }
+    ASSERT_TRUE(found) << "the bitmap is not on screen pixel for pixel near " << origin.x() << "," << origin.y();
+    // No seam: the pixels around the picture, where the canvas has them, are margins.
+    const QRect canvasOnShot = QRectF(QPointF(canvas.mapTo(&host, QPoint())) * ratio, QSizeF(canvas.size()) * ratio)
+                                   .toAlignedRect()
+                                   .adjusted(1, 1, -1, -1);
+    int seams = 0;
+    const QRect ring = QRect(at, bitmap.size()).adjusted(-1, -1, 1, 1);
+    for (int x = ring.left(); x <= ring.right(); ++x)
+        for (const int y : {ring.top(), ring.bottom()})
+            seams += canvasOnShot.contains(x, y) && shot.pixel(x, y) != kMarginColor;
+    for (int y = ring.top(); y <= ring.bottom(); ++y)
+        for (const int x : {ring.left(), ring.right()})
+            seams += canvasOnShot.contains(x, y) && shot.pixel(x, y) != kMarginColor;
+    EXPECT_EQ(seams, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PictureDrawnOneToOneTest,
+    ::testing::Values(
+        // The client's default window (1036 x 716 less the side pane) with the navigation bar below: 317.5 wide.
+        PlaceCase{"DefaultWindowBarBelow", {1080, 2340}, {996, 716}, 28, 0},
+        PlaceCase{"DefaultWindowNoBar", {1080, 2340}, {996, 716}, 0, 0},
+        PlaceCase{"Window1280x800BarBeside", {1080, 2340}, {1240, 800}, 0, 28},
+        // A landscape window, and the phone turned.
+        PlaceCase{"Landscape900x700", {1080, 2340}, {860, 700}, 28, 0},
+        PlaceCase{"PhoneTurned", {2340, 1080}, {861, 701}, 28, 0},
+        // Room for more than the frame: enlarged.
+        PlaceCase{"Enlarged", {216, 468}, {333, 701}, 0, 0}),
+    [](const auto &p) { return std::string(p.param.name); });
 
 } // namespace
 } // namespace pivrel
