@@ -1,6 +1,7 @@
 // One running client per user: the check, the message a later client sends,
 // and what a stale socket or a strange peer does.
 #include "platform/instance/InstanceGuard.h"
+#include "tests/platform/ScopedEnv.h"
 #include "tests/platform/TempConfigHome.h"
 #include "tests/platform/instance/TempRuntimeDir.h"
 
@@ -186,17 +187,47 @@ TEST_F(InstanceGuardTest, AGuardReleasesItsSocketWhenItEnds)
     EXPECT_FALSE(first.Exists("Pivrel"));
 }
 
-TEST(InstanceGuard, ARuntimeFolderTooDeepForASocketAddressIsAStartError)
+// A folder path deeper than a socket address holds (107 bytes): a long
+// $XDG_RUNTIME_DIR, or a long home with no runtime folder at all.
+TEST(InstanceGuard, AFolderTooDeepForASocketAddressStillHoldsTheOwnerOnlySocket)
 {
-    test::TempRuntimeDir runtime;
-    std::string deep = runtime.Folder();
-    while (deep.size() < 120)
-        deep += "deeper/";
-    std::filesystem::create_directories(deep);
-    ASSERT_EQ(::chmod(deep.c_str(), 0700), 0);
-    ::setenv("XDG_RUNTIME_DIR", deep.c_str(), 1);
-    InstanceGuard guard;
-    EXPECT_THROW(guard.Exists("Pivrel"), std::system_error);
+    for (const bool runtimeSet : {true, false}) {
+        SCOPED_TRACE(runtimeSet ? "deep runtime folder" : "deep configuration folder");
+        test::TempConfigHome home;
+        test::TempRuntimeDir runtime;
+        std::string deep = (runtimeSet ? runtime.Folder() : home.Root() + "/") + "a-rather-long-user-name/";
+        while (deep.size() < 200)
+            deep += "deeper/";
+        std::filesystem::create_directories(deep);
+        ASSERT_EQ(::chmod(deep.c_str(), 0700), 0);
+        test::ScopedEnv env;
+        if (runtimeSet) {
+            env.Set("XDG_RUNTIME_DIR", deep);
+        } else {
+            env.Set("XDG_CONFIG_HOME", deep);
+            ::unsetenv("XDG_RUNTIME_DIR");
+        }
+
+        InstanceGuard first;
+        ASSERT_FALSE(first.Exists("Pivrel"));
+        EXPECT_EQ(first.Path().rfind(deep, 0), 0u) << first.Path();
+        struct stat st {};
+        ASSERT_EQ(::lstat(first.Path().c_str(), &st), 0);
+        EXPECT_TRUE(S_ISSOCK(st.st_mode));
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+        std::vector<std::uint32_t> received;
+        first.Answer([&received](std::uint32_t msg) -> std::intptr_t {
+            received.push_back(msg);
+            return 1;
+        });
+        InstanceGuard second;
+        EXPECT_TRUE(second.Exists("Pivrel"));
+        bool delivered = false;
+        ASSERT_TRUE(RunServing([&] { delivered = second.Notify(0x404, 5s); }));
+        EXPECT_TRUE(delivered);
+        EXPECT_EQ(received, std::vector<std::uint32_t>{0x404});
+    }
 }
 
 TEST_F(InstanceGuardTest, AtTheDescriptorLimitTheListenerRestsAndAnswersOnceDescriptorsFree)
