@@ -20,6 +20,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <system_error>
 #include <thread>
 #include <unistd.h>
@@ -45,10 +46,10 @@ private:
 [[maybe_unused]] testing::Environment *const environment =
     testing::AddGlobalTestEnvironment(new CoreApplicationEnvironment);
 
-// Serves this thread's events until `done` holds or 10 s have passed.
-template <typename Done> bool ServeUntil(Done done)
+// Serves this thread's events until `done` holds or the bound has passed.
+template <typename Done> bool ServeUntil(Done done, int boundMs = 10000)
 {
-    QDeadlineTimer deadline(10000);
+    QDeadlineTimer deadline(boundMs);
     while (!done() && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     return done();
@@ -274,6 +275,50 @@ TEST_F(InstanceGuardTest, AtTheDescriptorLimitTheListenerRestsAndAnswersOnceDesc
     EXPECT_EQ(::recv(peer, &answer, sizeof(answer), MSG_WAITALL), static_cast<ssize_t>(sizeof(answer)));
     EXPECT_EQ(answer, 1u);
     ::close(peer);
+}
+
+// Later clients start while the running one is out of descriptors and wait
+// for their answer (at most 5 s each): they are answered as soon as
+// descriptors come free.
+TEST_F(InstanceGuardTest, SecondStartsWaitingAtTheDescriptorLimitAreAnsweredOnceDescriptorsFree)
+{
+    ASSERT_FALSE(first.Exists("Pivrel"));
+    AnswerRecording();
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    rlimit lowered = saved;
+    lowered.rlim_cur = std::min<rlim_t>(saved.rlim_cur, 1024);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+    std::vector<int> fillers;
+    for (int fd; (fd = ::dup(STDERR_FILENO)) >= 0;)
+        fillers.push_back(fd);
+    ASSERT_EQ(errno, EMFILE);
+
+    std::vector<pid_t> starts;
+    for (std::uint32_t msg = 0x501; msg <= 0x503; ++msg) {
+        const pid_t start = ::fork();
+        if (start == 0) {
+            for (const int fd : fillers)
+                ::close(fd);
+            ::_exit(NotifyRunningInstance("Pivrel", msg, 5s) ? 0 : 1);
+        }
+        starts.push_back(start);
+    }
+    // The later clients connect and wait while the listener rests.
+    ServeUntil([] { return false; }, 1000);
+    EXPECT_TRUE(received.empty());
+
+    for (const int fd : fillers)
+        ::close(fd);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+    const auto freed = std::chrono::steady_clock::now();
+    EXPECT_TRUE(ServeUntil([this] { return received.size() == 3; }));
+    EXPECT_LT(std::chrono::steady_clock::now() - freed, 2s);
+    for (const pid_t start : starts) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(start, &status, 0), start);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a later client got no answer";
+    }
 }
 
 TEST(RuntimeFolder, FallsBackToAPrivateFolderInTheUsersHomeUnlessTheRuntimeFolderIsPrivate)
