@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <random>
+#include <sstream>
 
 extern char **environ;
 
@@ -48,7 +48,10 @@ std::vector<std::string> MarkedEnvironment()
 bool CarriesStartMark(pid_t pid)
 {
     std::ifstream file("/proc/" + std::to_string(pid) + "/environ", std::ios::binary);
-    const std::string environment((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    // Streamed, not iterated: a process that ends mid-read fails the read instead of throwing.
+    std::ostringstream contents;
+    contents << file.rdbuf();
+    const std::string environment = contents.str();
     const std::string &mark = StartMarkEntry();
     for (std::size_t start = 0; start < environment.size();) {
         std::size_t end = environment.find('\0', start);

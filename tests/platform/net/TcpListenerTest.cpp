@@ -330,6 +330,12 @@ TEST_P(ClosedStranger, IsTurnedAwayAndTheClientsOwnPeerStillAccepted)
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root to act as two other users";
     const ClosedStrangerCase c = GetParam();
+    if (c.ipv6) {
+        const int six = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (six < 0)
+            GTEST_SKIP() << "no IPv6 sockets here";
+        ::close(six);
+    }
     const pid_t client = ::fork();
     ASSERT_GE(client, 0);
     if (client == 0) {
