@@ -73,6 +73,22 @@ std::string_view ModelOf(std::string_view line)
     return line.substr(model + kModel.size(), device - model - kModel.size());
 }
 
+// adb's own words for a device's state; a line whose second field is none of
+// them is adb talking about itself (a log line, a server failure), not a device.
+constexpr std::string_view kStateWords[] = {
+    "device",     "unauthorized", "offline",     "recovery",   "rescue",  "sideload",
+    "bootloader", "host",         "authorizing", "connecting", "unknown", "detached",
+};
+
+bool IsDeviceRow(const std::vector<std::string_view> &fields)
+{
+    for (const std::string_view word : kStateWords)
+        if (fields[1] == word)
+            return true;
+    // A phone adb may not open: "SERIAL no permissions (...); see [...]".
+    return fields[1] == "no" && fields[2] == "permissions";
+}
+
 // A serial goes onto later command lines; one that reads as an option or
 // carries a quote is refused here, once.
 bool IsUsableSerial(std::string_view serial)
@@ -89,7 +105,7 @@ PhoneList ParseDeviceList(const std::string &output)
         if (IsSkipped(line))
             continue;
         const std::vector<std::string_view> fields = SplitFields(line);
-        if (fields.size() < 3 || !IsUsableSerial(fields[0]))
+        if (fields.size() < 3 || !IsDeviceRow(fields) || !IsUsableSerial(fields[0]))
             continue;
         TPhone phone{{}, std::string(fields[0]), std::string(fields[1])};
         if (phone.Status == "offline")

@@ -20,8 +20,9 @@ inline constexpr char kUnauthorized[] = "unauthorized";
 
 // Parses the output of "adb devices -l". Lines may end in "\r\n" or "\n" and
 // serials may be padded with spaces or followed by a tab. Headings, server
-// start-up lines, blank lines, lines of fewer than three fields, "offline"
-// entries and serials that could pass for an option or break a command line
+// start-up lines, blank lines, lines of fewer than three fields, lines whose
+// second field is not one of adb's state words (its own log and error lines),
+// "offline" entries and serials that could pass for an option or break a command line
 // (a leading "-", a double quote) are left out.
 PhoneList ParseDeviceList(const std::string &output);
 

@@ -129,4 +129,6 @@ void KillProcessByPath(const std::string &FullPath) { KillProcessesByProgramPath
 
 void KillProcessByName(const std::string &ExeName) { KillProcessesByProgramName(ExeName); }
 
+void KillStartedProcessesByPath(const std::string &FullPath) { KillStartedProcessesByProgramPath(FullPath); }
+
 } // namespace pivrel

@@ -88,6 +88,10 @@ std::uint32_t StartArguments(std::vector<std::string> argv, ProcessHandle &Proce
 // is named exactly ExeName.
 void KillProcessByPath(const std::string &FullPath);
 void KillProcessByName(const std::string &ExeName);
+// The processes started from FullPath that this client started, directly or
+// through what it started (an adb command's server); the user's other ones
+// of that program keep running.
+void KillStartedProcessesByPath(const std::string &FullPath);
 
 // True when the whole of S is four groups of 1-3 ASCII digits separated by
 // dots, a colon and 2-5 digits; the numbers are not range-checked.

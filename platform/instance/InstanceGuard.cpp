@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -40,17 +41,42 @@ bool IsPrivateFolder(const std::string &path)
     return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() && (st.st_mode & 077) == 0;
 }
 
-bool FillAddress(const std::string &path, sockaddr_un &address)
-{
-    address = {};
-    address.sun_family = AF_UNIX;
-    if (path.size() >= sizeof(address.sun_path)) {
-        errno = ENAMETOOLONG;
-        return false;
+// The address of the socket file at `path`. A socket address holds at most
+// 107 bytes of path; a longer one (a deep home folder) is reached through a
+// descriptor of its folder as /proc/self/fd/N/<name>, which the kernel
+// resolves to the same file in the same private folder.
+class SocketAddress {
+public:
+    explicit SocketAddress(const std::string &path)
+    {
+        address_.sun_family = AF_UNIX;
+        std::string reachable = path;
+        if (path.size() >= sizeof(address_.sun_path)) {
+            const std::size_t slash = path.rfind('/');
+            if (slash == std::string::npos)
+                return;
+            folder_ = UniqueFd(::open(path.substr(0, slash + 1).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+            if (folder_.Get() < 0)
+                return;
+            reachable = "/proc/self/fd/" + std::to_string(folder_.Get()) + path.substr(slash);
+        }
+        if (reachable.size() >= sizeof(address_.sun_path)) {
+            errno = ENAMETOOLONG;
+            return;
+        }
+        std::memcpy(address_.sun_path, reachable.c_str(), reachable.size() + 1);
+        valid_ = true;
     }
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    return true;
-}
+    // False, with errno set, when the path cannot be reached at all.
+    bool Valid() const { return valid_; }
+    const sockaddr *Get() const { return reinterpret_cast<const sockaddr *>(&address_); }
+    socklen_t Size() const { return sizeof(address_); }
+
+private:
+    sockaddr_un address_{};
+    UniqueFd folder_; // open while the address is used
+    bool valid_ = false;
+};
 
 bool PeerIsThisUser(int fd)
 {
@@ -64,13 +90,13 @@ enum class ConnectOutcome { Connected, Busy, Nobody, Failed };
 
 ConnectOutcome ConnectTo(const std::string &path, UniqueFd &fd)
 {
-    sockaddr_un address{};
-    if (!FillAddress(path, address))
+    const SocketAddress address(path);
+    if (!address.Valid())
         return ConnectOutcome::Failed;
     fd = UniqueFd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     if (fd.Get() < 0)
         return ConnectOutcome::Failed;
-    if (::connect(fd.Get(), reinterpret_cast<const sockaddr *>(&address), sizeof(address)) == 0)
+    if (::connect(fd.Get(), address.Get(), address.Size()) == 0)
         return ConnectOutcome::Connected;
     switch (errno) {
     case EAGAIN:
@@ -265,10 +291,9 @@ bool InstanceGuard::Exists(const std::string &name)
             throw SystemError(EEXIST, "instance path is not a socket");
         ::unlink(path_.c_str());
     }
-    sockaddr_un address{};
-    FillAddress(path_, address);
+    const SocketAddress address(path_);
     UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-    if (fd.Get() < 0 || ::bind(fd.Get(), reinterpret_cast<const sockaddr *>(&address), sizeof(address)) != 0)
+    if (!address.Valid() || fd.Get() < 0 || ::bind(fd.Get(), address.Get(), address.Size()) != 0)
         throw SystemError(errno, "cannot create the instance socket");
     // The folder already keeps others out; the socket says so itself as well.
     if (::chmod(path_.c_str(), 0600) != 0 || ::listen(fd.Get(), 8) != 0) {

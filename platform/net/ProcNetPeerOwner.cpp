@@ -24,7 +24,12 @@ std::string TableAddress(const sockaddr_in &address)
     return text;
 }
 
-// Scans one table for the socket at local -> remote; uid is its ninth column.
+constexpr char kEstablished[] = "01";
+
+// Scans one table for the live socket at local -> remote: uid is its eighth
+// column, the inode its tenth. A socket its owner has closed lingers in the
+// table (FIN_WAIT2, say) with inode 0 and uid 0, whoever owned it: only an
+// established connection that a process still holds tells its owner.
 std::optional<uid_t> FindOwner(const char *table, const std::string &local, const std::string &remote)
 {
     std::ifstream in(table);
@@ -32,11 +37,13 @@ std::optional<uid_t> FindOwner(const char *table, const std::string &local, cons
     std::getline(in, line); // the column titles
     while (std::getline(in, line)) {
         std::istringstream fields(line);
-        std::string slot, localField, remoteField, state, queues, timer, retransmits;
+        std::string slot, localField, remoteField, state, queues, timer, retransmits, timeout;
         long long uid = -1;
-        if (!(fields >> slot >> localField >> remoteField >> state >> queues >> timer >> retransmits >> uid))
+        unsigned long long inode = 0;
+        if (!(fields >> slot >> localField >> remoteField >> state >> queues >> timer >> retransmits >> uid >>
+              timeout >> inode))
             continue;
-        if (localField == local && remoteField == remote && uid >= 0)
+        if (localField == local && remoteField == remote && state == kEstablished && inode != 0 && uid >= 0)
             return static_cast<uid_t>(uid);
     }
     return std::nullopt;

@@ -1,5 +1,7 @@
 #include "ChildProcess.h"
 
+#include "StartMark.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -15,8 +17,6 @@ extern "C" {
 #include <chrono>
 #include <mutex>
 #include <thread>
-
-extern char **environ;
 
 namespace pivrel {
 
@@ -267,12 +267,19 @@ ProcessHandle SpawnProcess(const SpawnRequest &request)
     for (const std::string &arg : request.argv)
         argv.push_back(const_cast<char *>(arg.c_str()));
     argv.push_back(nullptr);
+    const std::vector<std::string> environment = MarkedEnvironment();
+    std::vector<char *> envp;
+    envp.reserve(environment.size() + 1);
+    for (const std::string &entry : environment)
+        envp.push_back(const_cast<char *>(entry.c_str()));
+    envp.push_back(nullptr);
 
     const char *program = request.argv.front().c_str();
     const bool searchPath = request.argv.front().find('/') == std::string::npos;
     pid_t pid = 0;
-    const int failed = searchPath ? posix_spawnp(&pid, program, &setup.actions, &setup.attributes, argv.data(), environ)
-                                  : posix_spawn(&pid, program, &setup.actions, &setup.attributes, argv.data(), environ);
+    const int failed = searchPath
+                           ? posix_spawnp(&pid, program, &setup.actions, &setup.attributes, argv.data(), envp.data())
+                           : posix_spawn(&pid, program, &setup.actions, &setup.attributes, argv.data(), envp.data());
     if (failed != 0)
         return {};
     return ProcessHandle(std::make_unique<ProcessHandle::State>(pid, pidfd_open(pid, 0)));

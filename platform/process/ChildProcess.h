@@ -71,7 +71,8 @@ private:
 };
 
 // Starts a child that holds exactly descriptors 0, 1 and 2, with default
-// signal handling and an empty signal mask. An empty handle when the program
+// signal handling and an empty signal mask, and our environment with this
+// process's start mark (StartMark.h). An empty handle when the program
 // cannot be started (missing, not executable, bad folder).
 ProcessHandle SpawnProcess(const SpawnRequest &request);
 

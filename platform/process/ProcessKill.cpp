@@ -1,5 +1,7 @@
 #include "ProcessKill.h"
 
+#include "StartMark.h"
+
 #include <dirent.h>
 #include <signal.h>
 // Debian 12's glibc header lacks C linkage for C++.
@@ -57,7 +59,7 @@ std::string ProgramPathOf(pid_t pid)
 
 // The process is pinned by a pidfd before its program file is read, so a pid
 // reused in between gets the signal refused (the pidfd names the old process).
-void KillMatching(const std::function<bool(const std::string &programPath)> &matches)
+void KillMatching(const std::function<bool(pid_t pid, const std::string &programPath)> &matches)
 {
     const std::unique_ptr<DIR, DirCloser> proc(opendir("/proc"));
     if (!proc)
@@ -75,7 +77,7 @@ void KillMatching(const std::function<bool(const std::string &programPath)> &mat
         if (pinned.fd < 0 && !pinned.unsupported)
             continue; // gone already
         const std::string path = ProgramPathOf(pid);
-        if (path.empty() || !matches(path))
+        if (path.empty() || !matches(pid, path))
             continue;
         if (pinned.fd >= 0)
             pidfd_send_signal(pinned.fd, SIGKILL, nullptr, 0);
@@ -84,22 +86,36 @@ void KillMatching(const std::function<bool(const std::string &programPath)> &mat
     }
 }
 
+std::string CanonicalPath(const std::string &path)
+{
+    std::unique_ptr<char, decltype(&std::free)> resolved(realpath(path.c_str(), nullptr), &std::free);
+    return resolved ? std::string(resolved.get()) : path;
+}
+
 } // namespace
 
 void KillProcessesByProgramPath(const std::string &fullPath)
 {
     if (fullPath.empty())
         return;
-    std::unique_ptr<char, decltype(&std::free)> resolved(realpath(fullPath.c_str(), nullptr), &std::free);
-    const std::string canonical = resolved ? std::string(resolved.get()) : fullPath;
-    KillMatching([&](const std::string &programPath) { return programPath == canonical; });
+    const std::string canonical = CanonicalPath(fullPath);
+    KillMatching([&](pid_t, const std::string &programPath) { return programPath == canonical; });
+}
+
+void KillStartedProcessesByProgramPath(const std::string &fullPath)
+{
+    if (fullPath.empty())
+        return;
+    const std::string canonical = CanonicalPath(fullPath);
+    KillMatching(
+        [&](pid_t pid, const std::string &programPath) { return programPath == canonical && CarriesStartMark(pid); });
 }
 
 void KillProcessesByProgramName(const std::string &programName)
 {
     if (programName.empty() || programName.find('/') != std::string::npos)
         return;
-    KillMatching([&](const std::string &programPath) {
+    KillMatching([&](pid_t, const std::string &programPath) {
         const std::string::size_type slash = programPath.rfind('/');
         return programPath.compare(slash + 1, std::string::npos, programName) == 0;
     });

@@ -12,6 +12,10 @@ namespace pivrel {
 // canonical form (symbolic links resolved), as the kernel records it.
 void KillProcessesByProgramPath(const std::string &fullPath);
 
+// The same, limited to the processes this process started, directly or
+// through what it started: those carrying its start mark (StartMark.h).
+void KillStartedProcessesByProgramPath(const std::string &fullPath);
+
 // Every process whose program file has exactly this name (case-sensitive),
 // wherever the file lies.
 void KillProcessesByProgramName(const std::string &programName);

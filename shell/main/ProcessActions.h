@@ -12,6 +12,7 @@ public:
     virtual ~ProcessActions() = default;
     virtual void KillProcessByPath(const std::string &FullPath) = 0;
     virtual void KillProcessByName(const std::string &ExeName) = 0;
+    virtual void KillStartedProcessesByPath(const std::string &FullPath) = 0;
     // Ends the process with exit code 0 at once: no destructors, no waits for
     // running jobs. Only a test stand-in returns.
     virtual void ExitProcess() = 0;

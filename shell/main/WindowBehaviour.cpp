@@ -148,7 +148,13 @@ void MainWindow::ForceClose()
     if (OnWriteConfig)
         OnWriteConfig();
     FTrayIcon->Remove();
-    Actions->KillProcessByPath(ProgramPath("adb"));
+    // The program folder's adb is the client's own. One found elsewhere (the
+    // system's) may serve the user's other work: only what the client started ends.
+    const std::string adb = ProgramPath("adb");
+    if (!adb.empty() && adb == AppPath() + "adb")
+        Actions->KillProcessByPath(adb);
+    else
+        Actions->KillStartedProcessesByPath(adb);
     Actions->ExitProcess();
 }
 

@@ -114,8 +114,13 @@ HttpReply HttpRequests::Transfer(const HttpRequest &request, const HttpBodySink 
     curl_easy_setopt(e, CURLOPT_USERAGENT, UserAgent());
     curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers.get());
     curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT, limit);
-    // A service that drips its reply never stalls, so the whole request has the limit as well.
-    curl_easy_setopt(e, CURLOPT_TIMEOUT, limit);
+    if (request.Floor) {
+        curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, static_cast<long>(request.Floor->BytesPerSecond));
+        curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, static_cast<long>(request.Floor->Window.count()));
+    } else {
+        // A service that drips its reply never stalls, so the whole request has the limit as well.
+        curl_easy_setopt(e, CURLOPT_TIMEOUT, limit);
+    }
     curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &HttpRequests::OnProgress);
     curl_easy_setopt(e, CURLOPT_XFERINFODATA, this);

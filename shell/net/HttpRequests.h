@@ -6,17 +6,28 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace pivrel {
 
+// The slowest a long transfer may go: it fails once fewer than BytesPerSecond
+// arrive on average over Window.
+struct SpeedFloor {
+    std::uint32_t BytesPerSecond = 0;
+    std::chrono::seconds Window{0};
+};
+
 struct HttpRequest {
     std::string Method = "GET"; // "GET" or "POST"
     std::string Url;
     std::vector<std::string> Headers; // "Name: value"
     std::string Body;                 // sent with POST
+    // Set for a download of a size no fixed time fits (its sink caps the size):
+    // the pool's limit then bounds connecting only, and the floor the rest.
+    std::optional<SpeedFloor> Floor;
 };
 
 struct HttpReply {
@@ -34,7 +45,7 @@ using HttpBodySink = std::function<bool(std::string_view)>;
 // network at once, the others wait until one of them ends. Compressed
 // replies are decoded, TLS peers are verified, redirects are followed to
 // https only. A request ends as failed when it lasts longer than replyLimit
-// in all, connecting and the reply included.
+// in all, connecting and the reply included, unless it has a speed floor.
 class HttpRequests {
 public:
     HttpRequests(unsigned maxRunning, std::chrono::seconds replyLimit);

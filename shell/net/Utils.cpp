@@ -13,6 +13,10 @@ using namespace std::chrono_literals;
 // Far above any reply of the service; a larger one is not held in memory.
 constexpr std::size_t kMaxJsonReplyBytes = 16 << 20;
 
+// An installer takes minutes on a slow link; only a download that all but
+// stops is given up (its size is capped by the caller).
+constexpr SpeedFloor kDownloadFloor{4096, 60s};
+
 // Workers are destroyed first, while the request pool they may be using still
 // exists; the requests are aborted before that so those jobs end promptly.
 struct UtilsUnit {
@@ -58,12 +62,13 @@ DownloadResult DownloadToFile(const std::string &url, const std::string &fileNam
     if (!file.Create(fileName))
         return {false, 0};
     std::uint64_t left = maxBytes;
-    const HttpReply reply = NetRequests().Perform(HttpRequest{"GET", url, {}, {}}, [&](std::string_view piece) {
-        if (piece.size() > left)
-            return false;
-        left -= piece.size();
-        return file.Write(piece);
-    });
+    const HttpReply reply =
+        NetRequests().Perform(HttpRequest{"GET", url, {}, {}, kDownloadFloor}, [&](std::string_view piece) {
+            if (piece.size() > left)
+                return false;
+            left -= piece.size();
+            return file.Write(piece);
+        });
     const bool closed = file.Close();
     return {true, reply.Completed && closed ? reply.Status : 0};
 }

@@ -15,7 +15,7 @@ namespace pivrel {
 WorkerPool &NetWorkers();
 
 // The pool every web request goes through: at most 4 at once, 60 seconds
-// limit for the reply.
+// limit for the reply (a download's instead ends when it all but stops).
 HttpRequests &NetRequests();
 
 // POSTs source, compact UTF-8 JSON, to url and waits for the reply. Returns
@@ -35,6 +35,8 @@ struct DownloadResult {
 // GETs url into fileName, which is created or emptied first; the body is
 // written whatever the status, and the file keeps whatever arrived. A body
 // longer than maxBytes ends the request as failed once that much is written.
+// It may take as long as it needs while more than 4 KB a second arrive on
+// average over each minute.
 // Any thread; never throws.
 [[nodiscard]] DownloadResult DownloadToFile(const std::string &url, const std::string &fileName,
                                             std::uint64_t maxBytes);

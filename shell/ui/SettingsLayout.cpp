@@ -132,6 +132,7 @@ void BuildSettingsPanel(QWidget *mainPanel, MainFormControls &c)
     c.KillAdbBtn = s.AddButton("KillAdbBtn", "KillAdbTitleLabel", QStringLiteral("Stop adb"),
                                QStringLiteral("Ends every running adb program when a phone is stuck."),
                                QStringLiteral("Stop adb"), "warning");
+    c.KillAdbBtn->setToolTip(QStringLiteral("Ends every adb program you run, also those other tools use."));
 
     s.Heading("AboutHeadingLabel", QStringLiteral("About"));
     c.AboutSettingsInfoLabel = MakeLabel(list, "AboutSettingsInfoLabel", QStringLiteral("Pivrel"), "settings1");

@@ -52,6 +52,18 @@ INSTANTIATE_TEST_SUITE_P(
         ListCase{"other state words count as usable",
                  "SER3 recovery usb:1-3 product:p model:Rec device:d transport_id:6\nSER4 sideload x\n",
                  {{"Rec", "SER3", "recovery"}, {"SER4", "SER4", "sideload"}}},
+        ListCase{"adb's log and error lines when it cannot reach its server are not phones",
+                 "adb W 12-14 11:50:21  9180  9180 network.cpp:150] failed to connect to '127.0.0.1:5037': "
+                 "Connection refused\n"
+                 "* cannot start server on remote host\n"
+                 "adb: failed to check server version: cannot connect to daemon at tcp:127.0.0.1:5037\n"
+                 "adb E 12-14 11:50:22  9181  9181 adb.cpp:120] error: could not install *smartsocket* listener\n"
+                 "SER11 device product:p model:Real device:d transport_id:11\n",
+                 {{"Real", "SER11", "device"}}},
+        ListCase{"a phone adb has no permission to open is still a row",
+                 "SER12 no permissions (user in plugdev group; are your udev rules wrong?); see [http://x] "
+                 "usb:1-4 transport_id:12\n",
+                 {{"SER12", "SER12", "no"}}},
         ListCase{"missing markers give the serial",
                  "SER5 device product:p transport_id:7\nSER6 device model:OnlyModel transport_id:8\n",
                  {{"SER5", "SER5", "device"}, {"SER6", "SER6", "device"}}},

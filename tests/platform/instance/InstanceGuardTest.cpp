@@ -1,6 +1,7 @@
 // One running client per user: the check, the message a later client sends,
 // and what a stale socket or a strange peer does.
 #include "platform/instance/InstanceGuard.h"
+#include "tests/platform/ScopedEnv.h"
 #include "tests/platform/TempConfigHome.h"
 #include "tests/platform/instance/TempRuntimeDir.h"
 
@@ -19,6 +20,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <system_error>
 #include <thread>
 #include <unistd.h>
@@ -44,10 +46,10 @@ private:
 [[maybe_unused]] testing::Environment *const environment =
     testing::AddGlobalTestEnvironment(new CoreApplicationEnvironment);
 
-// Serves this thread's events until `done` holds or 10 s have passed.
-template <typename Done> bool ServeUntil(Done done)
+// Serves this thread's events until `done` holds or the bound has passed.
+template <typename Done> bool ServeUntil(Done done, int boundMs = 10000)
 {
-    QDeadlineTimer deadline(10000);
+    QDeadlineTimer deadline(boundMs);
     while (!done() && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     return done();
@@ -186,17 +188,47 @@ TEST_F(InstanceGuardTest, AGuardReleasesItsSocketWhenItEnds)
     EXPECT_FALSE(first.Exists("Pivrel"));
 }
 
-TEST(InstanceGuard, ARuntimeFolderTooDeepForASocketAddressIsAStartError)
+// A folder path deeper than a socket address holds (107 bytes): a long
+// $XDG_RUNTIME_DIR, or a long home with no runtime folder at all.
+TEST(InstanceGuard, AFolderTooDeepForASocketAddressStillHoldsTheOwnerOnlySocket)
 {
-    test::TempRuntimeDir runtime;
-    std::string deep = runtime.Folder();
-    while (deep.size() < 120)
-        deep += "deeper/";
-    std::filesystem::create_directories(deep);
-    ASSERT_EQ(::chmod(deep.c_str(), 0700), 0);
-    ::setenv("XDG_RUNTIME_DIR", deep.c_str(), 1);
-    InstanceGuard guard;
-    EXPECT_THROW(guard.Exists("Pivrel"), std::system_error);
+    for (const bool runtimeSet : {true, false}) {
+        SCOPED_TRACE(runtimeSet ? "deep runtime folder" : "deep configuration folder");
+        test::TempConfigHome home;
+        test::TempRuntimeDir runtime;
+        std::string deep = (runtimeSet ? runtime.Folder() : home.Root() + "/") + "a-rather-long-user-name/";
+        while (deep.size() < 200)
+            deep += "deeper/";
+        std::filesystem::create_directories(deep);
+        ASSERT_EQ(::chmod(deep.c_str(), 0700), 0);
+        test::ScopedEnv env;
+        if (runtimeSet) {
+            env.Set("XDG_RUNTIME_DIR", deep);
+        } else {
+            env.Set("XDG_CONFIG_HOME", deep);
+            ::unsetenv("XDG_RUNTIME_DIR");
+        }
+
+        InstanceGuard first;
+        ASSERT_FALSE(first.Exists("Pivrel"));
+        EXPECT_EQ(first.Path().rfind(deep, 0), 0u) << first.Path();
+        struct stat st {};
+        ASSERT_EQ(::lstat(first.Path().c_str(), &st), 0);
+        EXPECT_TRUE(S_ISSOCK(st.st_mode));
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+        std::vector<std::uint32_t> received;
+        first.Answer([&received](std::uint32_t msg) -> std::intptr_t {
+            received.push_back(msg);
+            return 1;
+        });
+        InstanceGuard second;
+        EXPECT_TRUE(second.Exists("Pivrel"));
+        bool delivered = false;
+        ASSERT_TRUE(RunServing([&] { delivered = second.Notify(0x404, 5s); }));
+        EXPECT_TRUE(delivered);
+        EXPECT_EQ(received, std::vector<std::uint32_t>{0x404});
+    }
 }
 
 TEST_F(InstanceGuardTest, AtTheDescriptorLimitTheListenerRestsAndAnswersOnceDescriptorsFree)
@@ -243,6 +275,50 @@ TEST_F(InstanceGuardTest, AtTheDescriptorLimitTheListenerRestsAndAnswersOnceDesc
     EXPECT_EQ(::recv(peer, &answer, sizeof(answer), MSG_WAITALL), static_cast<ssize_t>(sizeof(answer)));
     EXPECT_EQ(answer, 1u);
     ::close(peer);
+}
+
+// Later clients start while the running one is out of descriptors and wait
+// for their answer (at most 5 s each): they are answered as soon as
+// descriptors come free.
+TEST_F(InstanceGuardTest, SecondStartsWaitingAtTheDescriptorLimitAreAnsweredOnceDescriptorsFree)
+{
+    ASSERT_FALSE(first.Exists("Pivrel"));
+    AnswerRecording();
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    rlimit lowered = saved;
+    lowered.rlim_cur = std::min<rlim_t>(saved.rlim_cur, 1024);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+    std::vector<int> fillers;
+    for (int fd; (fd = ::dup(STDERR_FILENO)) >= 0;)
+        fillers.push_back(fd);
+    ASSERT_EQ(errno, EMFILE);
+
+    std::vector<pid_t> starts;
+    for (std::uint32_t msg = 0x501; msg <= 0x503; ++msg) {
+        const pid_t start = ::fork();
+        if (start == 0) {
+            for (const int fd : fillers)
+                ::close(fd);
+            ::_exit(NotifyRunningInstance("Pivrel", msg, 5s) ? 0 : 1);
+        }
+        starts.push_back(start);
+    }
+    // The later clients connect and wait while the listener rests.
+    ServeUntil([] { return false; }, 1000);
+    EXPECT_TRUE(received.empty());
+
+    for (const int fd : fillers)
+        ::close(fd);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+    const auto freed = std::chrono::steady_clock::now();
+    EXPECT_TRUE(ServeUntil([this] { return received.size() == 3; }));
+    EXPECT_LT(std::chrono::steady_clock::now() - freed, 2s);
+    for (const pid_t start : starts) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(start, &status, 0), start);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a later client got no answer";
+    }
 }
 
 TEST(RuntimeFolder, FallsBackToAPrivateFolderInTheUsersHomeUnlessTheRuntimeFolderIsPrivate)

@@ -7,7 +7,10 @@
 
 #include <arpa/inet.h>
 #include <chrono>
+#include <cstdio>
+#include <fstream>
 #include <set>
+#include <sstream>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
@@ -260,5 +263,127 @@ TEST(PeerOwner, AConnectionOfARealSecondUserIsTurnedAway)
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
+
+} // namespace
+
+namespace {
+
+// A raw client socket connected to the port on 127.0.0.1, or on ::ffff:127.0.0.1 from an IPv6 socket.
+int ConnectRawFrom(bool ipv6, std::uint16_t port)
+{
+    if (!ipv6)
+        return ConnectRaw(port);
+    const int fd = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in6 mapped{};
+    mapped.sin6_family = AF_INET6;
+    mapped.sin6_port = htons(port);
+    ::inet_pton(AF_INET6, "::ffff:127.0.0.1", &mapped.sin6_addr);
+    if (fd >= 0 && ::connect(fd, reinterpret_cast<const sockaddr *>(&mapped), sizeof mapped) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Waits until a closed socket connected to the port lingers in the kernel's
+// table in FIN_WAIT2 (it reaches that once its FIN is acknowledged).
+bool ClosedPeerLingers(bool ipv6, std::uint16_t port)
+{
+    char remotePort[8];
+    std::snprintf(remotePort, sizeof remotePort, ":%04X", port);
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::ifstream table(ipv6 ? "/proc/net/tcp6" : "/proc/net/tcp");
+        std::string line;
+        while (std::getline(table, line)) {
+            std::istringstream fields(line);
+            std::string slot, local, remote, state;
+            if (fields >> slot >> local >> remote >> state && remote.ends_with(remotePort) && state == "05")
+                return true;
+        }
+        std::this_thread::sleep_for(20ms);
+    }
+    return false;
+}
+
+bool ActAs(uid_t uid) { return ::setresgid(uid, uid, uid) == 0 && ::setresuid(uid, uid, uid) == 0; }
+
+constexpr uid_t kStranger = 65534;
+constexpr uid_t kNormalClient = 65533;
+
+// What the client process saw, as its exit code.
+enum ClientVerdict { kRefusedTheStrangerAcceptedItsOwn, kNoListener, kStrangerAccepted, kOwnRefused, kNoStranger };
+
+struct ClosedStrangerCase {
+    const char *name;
+    bool clientIsRoot;
+    bool ipv6;
+};
+
+class ClosedStranger : public testing::TestWithParam<ClosedStrangerCase> {};
+
+// Another user connects, writes a device information and closes before the
+// client accepts. Its closed socket lingers in the kernel's table with uid 0
+// and no inode, which must not pass for the client's own, root or not.
+TEST_P(ClosedStranger, IsTurnedAwayAndTheClientsOwnPeerStillAccepted)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as two other users";
+    const ClosedStrangerCase c = GetParam();
+    if (c.ipv6) {
+        const int six = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (six < 0)
+            GTEST_SKIP() << "no IPv6 sockets here";
+        ::close(six);
+    }
+    const pid_t client = ::fork();
+    ASSERT_GE(client, 0);
+    if (client == 0) {
+        // The stranger is started while we may still change users; it waits for the port.
+        int portPipe[2];
+        if (::pipe(portPipe) != 0)
+            ::_exit(kNoStranger);
+        const pid_t stranger = ::fork();
+        if (stranger == 0) {
+            std::uint16_t port = 0;
+            if (::read(portPipe[0], &port, sizeof port) != sizeof port || !ActAs(kStranger))
+                ::_exit(1);
+            const int fd = ConnectRawFrom(c.ipv6, port);
+            if (fd < 0)
+                ::_exit(1);
+            static_cast<void>(::send(fd, "EVIL PHONE INFO", 15, MSG_NOSIGNAL));
+            ::close(fd);
+            ::_exit(0);
+        }
+        if (!c.clientIsRoot && !ActAs(kNormalClient))
+            ::_exit(kNoListener);
+        TcpListener listener;
+        if (!listener.Listen(0))
+            ::_exit(kNoListener);
+        const std::uint16_t port = listener.LocalPort();
+        int status = 0;
+        if (stranger < 0 || ::write(portPipe[1], &port, sizeof port) != sizeof port ||
+            ::waitpid(stranger, &status, 0) != stranger || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            ::_exit(kNoStranger);
+        if (!ClosedPeerLingers(c.ipv6, port))
+            ::_exit(kNoStranger);
+        if (listener.Accept(500))
+            ::_exit(kStrangerAccepted);
+        const int own = ConnectRawFrom(c.ipv6, port);
+        const bool accepted = own >= 0 && listener.Accept(5000) != nullptr;
+        ::_exit(accepted ? kRefusedTheStrangerAcceptedItsOwn : kOwnRefused);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(client, &status, 0), client);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), kRefusedTheStrangerAcceptedItsOwn);
+}
+
+INSTANTIATE_TEST_SUITE_P(RootOrNot, ClosedStranger,
+                         testing::Values(ClosedStrangerCase{"RootClientIPv4", true, false},
+                                         ClosedStrangerCase{"RootClientMappedIPv6", true, true},
+                                         ClosedStrangerCase{"UserClientIPv4", false, false},
+                                         ClosedStrangerCase{"UserClientMappedIPv6", false, true}),
+                         [](const auto &p) { return std::string(p.param.name); });
 
 } // namespace

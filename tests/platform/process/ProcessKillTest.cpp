@@ -1,6 +1,8 @@
 #include "platform/process/ProcessKill.h"
 #include "platform/process/ChildProcess.h"
 #include "platform/process/OutputPipe.h"
+#include "platform/process/StartMark.h"
+#include "tests/platform/ProcessCommandLines.h"
 #include "tests/platform/process/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -8,10 +10,14 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
+#include <functional>
+#include <thread>
 
 using namespace pivrel;
 using pivrel::test::TempFolder;
@@ -45,9 +51,10 @@ protected:
             process.Wait();
         }
     }
-    ProcessHandle &Start(const std::string &program)
+    ProcessHandle &Start(const std::string &program) { return Start(std::vector<std::string>{program, "30"}); }
+    ProcessHandle &Start(std::vector<std::string> argv)
     {
-        started_.push_back(SpawnProcess({{program, "30"}}));
+        started_.push_back(SpawnProcess({std::move(argv)}));
         EXPECT_TRUE(started_.back().Valid());
         return started_.back();
     }
@@ -71,6 +78,45 @@ TEST_F(ProcessKill, ByPathEndsOnlyProcessesOfThatFile)
     EXPECT_TRUE(Killed(target));
     EXPECT_TRUE(Running(sameName));
     EXPECT_TRUE(Running(longerName));
+}
+
+// How many processes run with exactly this command line.
+long RunsOf(const std::vector<std::string> &argv)
+{
+    std::string line;
+    for (const std::string &word : argv)
+        line += word + '\0';
+    return std::ranges::count(test::ProcessCommandLines(), line);
+}
+
+bool WaitUntil(const std::function<bool()> &done)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return done();
+}
+
+TEST_F(ProcessKill, StartedByPathEndsWhatWeStartedAndLeavesTheUsersOtherRuns)
+{
+    const std::string program = first_ / name_;
+    const std::string markName = StartMarkEntry().substr(0, StartMarkEntry().find('=') + 1);
+    ProcessHandle &ours = Start(program);
+    // Started by a child of ours that has ended, as an adb command leaves its server.
+    const std::vector<std::string> orphan{program, "31"};
+    ProcessHandle &parent = Start({"/bin/sh", "-c", "\"$0\" 31 </dev/null >/dev/null 2>&1 &", program});
+    ASSERT_TRUE(parent.WaitFor(10000));
+    ASSERT_TRUE(WaitUntil([&] { return RunsOf(orphan) == 1; }));
+    // Runs of the same file that the user (no mark) or another client (its own mark) started.
+    ProcessHandle &users = Start({"/usr/bin/env", "-u", markName.substr(0, markName.size() - 1), program, "30"});
+    ProcessHandle &otherClients = Start({"/usr/bin/env", markName + "another-client", program, "30"});
+    ASSERT_TRUE(WaitUntil([&] { return RunsOf({program, "30"}) == 3; })); // env has run the program
+
+    KillStartedProcessesByProgramPath(program);
+    EXPECT_TRUE(Killed(ours));
+    EXPECT_TRUE(WaitUntil([&] { return RunsOf(orphan) == 0; }));
+    EXPECT_TRUE(Running(users));
+    EXPECT_TRUE(Running(otherClients));
 }
 
 TEST_F(ProcessKill, ByPathComparesCanonicalPaths)

@@ -2,6 +2,8 @@
 // a logout (SIGTERM), Ctrl+C (SIGINT) or a closed terminal (SIGHUP) ends it
 // by its own exit path. The session is stopped, the tunnel removed, the
 // device-side launch ended and the settings saved, and the exit code is 0.
+// Its exit ends the adb it started, and the user's own adb work only when the
+// adb is the program folder's.
 #include "platform/net/TcpConnection.h"
 #include "tests/fakes/FakeAdb.h"
 #include "tests/platform/ProcessCommandLines.h"
@@ -156,6 +158,99 @@ TEST_P(ExitSignals, EndTheClientByItsOwnExitPathLeavingNothingBehind)
 INSTANTIATE_TEST_SUITE_P(Logout, ExitSignals,
                          testing::Values(SignalCase{"Terminate", SIGTERM}, SignalCase{"Interrupt", SIGINT},
                                          SignalCase{"HangUp", SIGHUP}),
+                         [](const auto &p) { return std::string(p.param.name); });
+
+struct AdbPlaceCase {
+    const char *name;
+    bool inProgramFolder; // else found on PATH, as Debian's /usr/bin/adb is
+};
+
+// The user runs adb work of their own (a logcat in a terminal) from the same
+// adb file the client uses. The client's exit ends the adb server its own
+// command started; the user's logcat ends only when the adb is the program
+// folder's, which is the client's own.
+class ExitAdb : public testing::TestWithParam<AdbPlaceCase> {
+protected:
+    ExitAdb()
+    {
+        folder_ = home_.Root() + "/program/";
+        const std::string adbFolder = GetParam().inProgramFolder ? folder_ : home_.Root() + "/system-bin/";
+        std::filesystem::create_directories(folder_);
+        std::filesystem::create_directories(adbFolder);
+        std::filesystem::copy_file(PIVREL_CLIENT, folder_ + "Pivrel");
+        // A copy, not a link: an exit that ends the file's every process must not reach other tests' stand-ins.
+        adbPath_ = adbFolder + "adb";
+        std::filesystem::copy_file(FakeAdb::Program(), adbPath_);
+        json startsServer = FakeAdb::Reply("List of devices attached\n");
+        startsServer["exec"] = {"/bin/sh", "-c", "\"$0\" fork-server server </dev/null >/dev/null 2>&1 &", adbPath_};
+        json serves = FakeAdb::Reply("");
+        serves["sleep"] = 300;
+        adb_.SetScenario({{"rules", json::array({
+                                        FakeAdb::Rule({"devices", "-l"},
+                                                      {startsServer, FakeAdb::Reply("List of devices attached\n")}),
+                                        FakeAdb::Rule({"fork-server", "..."}, serves),
+                                        FakeAdb::Rule({"logcat"}, serves),
+                                    })}});
+    }
+    ~ExitAdb() override
+    {
+        for (QProcess *process : {&client_, &logcat_})
+            if (process->state() != QProcess::NotRunning) {
+                process->kill();
+                process->waitForFinished(10000);
+            }
+    }
+
+    QProcessEnvironment Environment() const
+    {
+        QProcessEnvironment env;
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("HOME"), QString::fromStdString(home_.Root() + "/home"));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString(home_.ConfigHome()));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString(runtime_.Folder()));
+        env.insert(QStringLiteral("PATH"), QString::fromStdString(std::filesystem::path(adbPath_).parent_path()));
+        env.insert(QStringLiteral("PIVREL_SERVICE_URL"), QStringLiteral("http://127.0.0.1:9"));
+        for (const char *name :
+             {"FAKE_ADB_SCENARIO", "FAKE_ADB_LOG", "ASAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS", "LSAN_OPTIONS"})
+            if (const char *value = std::getenv(name))
+                env.insert(QString::fromUtf8(name), QString::fromUtf8(value));
+        return env;
+    }
+
+    bool ServerRuns() const { return ProcessWithArgument(adbPath_ + '\0' + "fork-server"); }
+
+    test::TempConfigHome home_;
+    test::TempRuntimeDir runtime_;
+    FakeAdb adb_;
+    std::string folder_;
+    std::string adbPath_;
+    QProcess client_;
+    QProcess logcat_;
+};
+
+TEST_P(ExitAdb, EndsTheServerTheClientStartedAndTheUsersAdbOnlyInTheProgramFolder)
+{
+    logcat_.setProcessEnvironment(Environment());
+    logcat_.start(QString::fromStdString(adbPath_), {QStringLiteral("logcat")});
+    ASSERT_TRUE(logcat_.waitForStarted(10000));
+    client_.setProcessEnvironment(Environment());
+    client_.setProcessChannelMode(QProcess::ForwardedChannels);
+    client_.start(QString::fromStdString(folder_ + "Pivrel"), {});
+    ASSERT_TRUE(client_.waitForStarted(10000));
+    ASSERT_TRUE(WaitUntil([&] { return ServerRuns(); }, 60s)) << "the client's adb started no server";
+
+    ASSERT_EQ(kill(static_cast<pid_t>(client_.processId()), SIGTERM), 0);
+    ASSERT_TRUE(client_.waitForFinished(30000));
+    EXPECT_EQ(client_.exitCode(), 0);
+    EXPECT_TRUE(WaitUntil([&] { return !ServerRuns(); }, 30s)) << "the client's adb server still runs";
+    if (GetParam().inProgramFolder)
+        EXPECT_TRUE(logcat_.waitForFinished(30000)) << "the program folder's adb is the client's own";
+    else
+        EXPECT_FALSE(logcat_.waitForFinished(1000)) << "the user's own adb work was ended";
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, ExitAdb,
+                         testing::Values(AdbPlaceCase{"ProgramFolder", true}, AdbPlaceCase{"OnThePath", false}),
                          [](const auto &p) { return std::string(p.param.name); });
 
 } // namespace

@@ -17,6 +17,7 @@ public:
 
     void KillProcessByPath(const std::string &FullPath) override { Record("kill path " + FullPath); }
     void KillProcessByName(const std::string &ExeName) override { Record("kill name " + ExeName); }
+    void KillStartedProcessesByPath(const std::string &FullPath) override { Record("kill started " + FullPath); }
     void ExitProcess() override { Record("exit"); }
     void Record(const std::string &entry) { log.push_back(State ? entry + State() : entry); }
 };

@@ -2,6 +2,8 @@
 // the settings panel and its switches, and the exits.
 #include "shell/hook/WinMessage.h"
 #include "shell/main/TrayIcon.h"
+#include "tests/platform/ScopedEnv.h"
+#include "tests/platform/process/TempFolder.h"
 #include "tests/session/support/RemoteTestAccess.h"
 #include "tests/shell/main/MainWindowFixture.h"
 #include "tests/shell/main/RecordingProcessActions.h"
@@ -137,6 +139,21 @@ TEST_F(WindowBehaviourTest, ExitEntrySavesRemovesTheIconEndsTheFoldersAdbThenThe
     EXPECT_EQ(actions.log, (std::vector<std::string>{"config menu closed tray",
                                                      "kill path " + adb.Folder() + "adb menu closed no tray",
                                                      "exit menu closed no tray"}));
+}
+
+TEST_F(WindowBehaviourTest, AnAdbOutsideTheProgramFolderEndsOnlyWhatTheClientStarted)
+{
+    // The system's adb, found on PATH: the program folder holds none.
+    test::TempFolder programFolder;
+    SetAppPath(programFolder.Path() + "/");
+    test::ScopedEnv env;
+    env.Set("PATH", adb.Folder());
+    form.Controls().RightMenuPopup->Open();
+    form.Controls().ExitMenuBtn->click();
+    EXPECT_EQ(actions.log, (std::vector<std::string>{"config menu closed tray",
+                                                     "kill started " + adb.Folder() + "adb menu closed no tray",
+                                                     "exit menu closed no tray"}));
+    SetAppPath(adb.Folder());
 }
 
 TEST_F(WindowBehaviourTest, ClosingTheFloatingIconTakesTheExitPathWhateverElseIsShown)

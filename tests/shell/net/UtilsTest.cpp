@@ -219,6 +219,48 @@ TEST(HttpRequests, AReplyDrippingSlowerThanTheLimitEndsAtTheLimit)
     EXPECT_LT(std::chrono::steady_clock::now() - started, 20s);
 }
 
+struct FloorCase {
+    const char *what;
+    std::size_t bytes;
+    std::chrono::milliseconds drip;
+    bool completes;
+};
+
+// A download has a speed floor in place of the pool's whole-request limit:
+// a slow link that keeps going gets the whole file, one that all but stops ends.
+TEST(HttpRequests, ADownloadWithASpeedFloorRunsPastTheWholeLimitWhileItKeepsGoing)
+{
+    const FloorCase cases[] = {
+        {"about 30 bytes a second for 3 s", 100, 30ms, true},
+        {"a byte a second", 20, 1000ms, false},
+    };
+    for (const FloorCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        LocalHttpServer server([&c](const TestRequest &) {
+            TestResponse response{200, std::string(c.bytes, 'x')};
+            response.drip = c.drip;
+            return response;
+        });
+        HttpRequests requests(4, 1s);
+        HttpRequest download{"GET", server.Url("/NewSetup"), {}, {}, SpeedFloor{2, 3s}};
+        std::size_t received = 0;
+        const auto started = std::chrono::steady_clock::now();
+        const HttpReply reply = requests.Perform(download, [&received](std::string_view piece) {
+            received += piece.size();
+            return true;
+        });
+        EXPECT_EQ(reply.Completed, c.completes) << reply.Error;
+        if (c.completes) {
+            EXPECT_EQ(reply.Status, 200);
+            EXPECT_EQ(received, c.bytes);
+            EXPECT_GT(std::chrono::steady_clock::now() - started, 1s);
+        } else {
+            EXPECT_LT(received, c.bytes);
+            EXPECT_LT(std::chrono::steady_clock::now() - started, 15s);
+        }
+    }
+}
+
 class DownloadToFileTest : public testing::Test {
 protected:
     static constexpr std::uint64_t kAnySize = std::uint64_t{1} << 30;
