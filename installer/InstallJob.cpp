@@ -54,10 +54,10 @@ void PrepareInstall(SetupTexts &texts)
     PostStatistics("/stat/updateinstall/", texts);
 }
 
-std::string PerformInstall(const SetupTexts &texts, const SetupProgram &program)
+JobFailure PerformInstall(const SetupTexts &texts, const SetupProgram &program)
 {
     const std::string &folder = texts.InstallDir;
-    if (std::string failure = ExtractPackage(program, folder); !failure.empty())
+    if (JobFailure failure = ExtractPackage(program, folder); failure.Failed())
         return failure;
     const std::string client = folder + "Pivrel";
     if (::access(client.c_str(), X_OK) != 0)

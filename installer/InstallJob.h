@@ -1,5 +1,6 @@
 #pragma once
 
+#include "installer/JobFailure.h"
 #include "installer/SetupProgram.h"
 #include "installer/SetupTexts.h"
 
@@ -15,8 +16,8 @@ void PrepareInstall(SetupTexts &texts);
 // The installation into texts.InstallDir: extraction, the check that the
 // client's libraries resolve, "Uninstall", the shortcuts, the uninstall entry
 // and the client's start. Nothing is recorded and nothing started unless the
-// extraction and the check succeed. Empty on success (the client has been
-// started), otherwise the line the card shows. Pool thread.
-std::string PerformInstall(const SetupTexts &texts, const SetupProgram &program);
+// extraction and the check succeed. No failure on success (the client has
+// been started). Pool thread.
+JobFailure PerformInstall(const SetupTexts &texts, const SetupProgram &program);
 
 } // namespace pivrel

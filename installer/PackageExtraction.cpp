@@ -1,10 +1,12 @@
 #include "PackageExtraction.h"
 
+#include "installer/ExtractionFailure.h"
 #include "installer/SetupSettings.h"
 #include "platform/files/FileIo.h"
 #include "platform/files/PrivateTempFolder.h"
 #include "platform/files/UniqueFd.h"
 #include "platform/process/ChildProcess.h"
+#include "platform/process/OutputPipe.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,6 +15,9 @@
 namespace pivrel {
 
 namespace {
+
+// 7-Zip names what went wrong at the end of what it writes.
+constexpr std::size_t kOutputTailBytes = 64 << 10;
 
 bool WriteFile(const std::string &path, std::string_view bytes, mode_t mode)
 {
@@ -34,7 +39,7 @@ bool PasswordPipe(UniqueFd &readEnd)
 
 } // namespace
 
-std::string ExtractPackage(const SetupProgram &program, const std::string &folder)
+JobFailure ExtractPackage(const SetupProgram &program, const std::string &folder)
 {
     const std::string_view sevenZip = program.Resource("7za");
     const std::string_view package = program.Resource("pak");
@@ -51,18 +56,28 @@ std::string ExtractPackage(const SetupProgram &program, const std::string &folde
         return "Cannot create the folder " + folder;
 
     UniqueFd password(-1);
-    if (!PasswordPipe(password))
+    OutputPipe output;
+    if (!PasswordPipe(password) || !output.Valid())
         return "Cannot start 7-Zip.";
     // Run inside the install folder, so no folder name reaches 7-Zip's own parsing.
-    SpawnRequest request{{sevenZipPath, "x", "-aoa", "-bd", packagePath}, folder};
+    SpawnRequest request{{sevenZipPath, "x", "-aoa", "-bd", packagePath}, folder, output.WriteFd()};
     request.inputFd = password.Get();
     ProcessHandle extraction = SpawnProcess(request);
     password = UniqueFd(-1);
+    output.CloseWriteEnd();
     if (!extraction.Valid())
         return "Cannot start 7-Zip.";
-    const std::uint32_t code = extraction.Wait();
+    // Read while it runs, so it never waits on a full pipe; only the tail is kept.
+    std::string messages;
+    for (bool ended = false; !ended;) {
+        ended = extraction.WaitFor(100);
+        output.ReadAvailable(messages, 1 << 16);
+        if (messages.size() > kOutputTailBytes)
+            messages.erase(0, messages.size() - kOutputTailBytes);
+    }
+    const std::uint32_t code = extraction.ExitCode();
     if (code != 0)
-        return "The package could not be extracted into " + folder + " (7-Zip exit code " + std::to_string(code) + ").";
+        return {ExtractionFailureText(messages, folder), "7-Zip exit code " + std::to_string(code)};
     return {};
 }
 

@@ -196,13 +196,13 @@ void SetupWindow::InstallButtonClick()
         // No folder: only the request was sent; the window keeps its disabled button.
         if (texts.InstallDir.empty())
             return;
-        const std::string failure = PerformInstall(texts, program);
-        if (failure.empty())
+        const JobFailure failure = PerformInstall(texts, program);
+        if (!failure.Failed())
             std::_Exit(0);
-        std::fprintf(stderr, "PivrelSetup: %s\n", failure.c_str());
-        QueueToUi([self, failure] {
+        std::fprintf(stderr, "PivrelSetup: %s\n", failure.Line().c_str());
+        QueueToUi([self, text = failure.Text] {
             if (self)
-                self->StatusLabel->setText(QString::fromStdString(failure));
+                self->StatusLabel->setText(QString::fromStdString(text));
         });
     }).detach();
 }

@@ -7,11 +7,13 @@
 #include "platform/registry/RegistryKey.h"
 
 #include <csignal>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 namespace pivrel::test {
 namespace {
@@ -176,10 +178,34 @@ TEST_F(SetupRoad, AnUninstallerCopiedIntoAnUnrelatedFolderChangesNothing)
     EXPECT_TRUE(Hits().empty());
 }
 
+// A tmpfs mounted over a folder for the test's life; the test's own mount namespace keeps it from the system.
+class SmallFileSystem {
+public:
+    SmallFileSystem(const std::string &folder, const char *size) : folder_(folder)
+    {
+        fs::create_directories(folder);
+        mounted_ = ::mount("tmpfs", folder.c_str(), "tmpfs", 0, (std::string("size=") + size).c_str()) == 0;
+    }
+    SmallFileSystem(const SmallFileSystem &) = delete;
+    SmallFileSystem &operator=(const SmallFileSystem &) = delete;
+    ~SmallFileSystem()
+    {
+        if (mounted_)
+            ::umount2(folder_.c_str(), MNT_DETACH);
+    }
+    bool Mounted() const { return mounted_; }
+
+private:
+    std::string folder_;
+    bool mounted_ = false;
+};
+
 struct BrokenCase {
     const char *name;
-    enum { WrongPassword, DamagedPackage, UnwritableFolder } broken;
-    const char *line; // what the job says
+    enum { WrongPassword, DamagedPackage, UnwritableFolder, FullDisk } broken;
+    const char *line;      // what the job says
+    bool namesFolder;      // followed by the install folder
+    bool sevenZipExitCode; // the line on stderr keeps 7-Zip's exit code
 };
 void PrintTo(const BrokenCase &c, std::ostream *out) { *out << c.name; }
 
@@ -209,11 +235,21 @@ TEST_P(BrokenInstall, EndsWithALineOnTheCardAndLeavesNothing)
             fs::permissions(InstallFolder(), fs::perms::owner_read | fs::perms::owner_exec);
         }
         break;
+    case BrokenCase::FullDisk:
+        break;
     }
+    // Far too small for the client.
+    const std::optional<SmallFileSystem> small = GetParam().broken == BrokenCase::FullDisk
+                                                     ? std::make_optional<SmallFileSystem>(InstallFolder(), "1m")
+                                                     : std::nullopt;
+    if (small && !small->Mounted())
+        GTEST_SKIP() << "cannot mount a small file system here (needs root in the test's mount namespace)";
 
     const Run run = InstallByClick(setup);
     EXPECT_FALSE(run.Ended);
-    EXPECT_NE(run.Errors.find(GetParam().line), std::string::npos) << run.Errors;
+    const std::string line = GetParam().line + (GetParam().namesFolder ? InstallFolder() : std::string()) +
+                             (GetParam().sevenZipExitCode ? " (7-Zip exit code 2)" : "");
+    EXPECT_NE(run.Errors.find(line), std::string::npos) << run.Errors;
     EXPECT_FALSE(fs::exists(InstallFolder() + "Uninstall"));
     EXPECT_FALSE(fs::exists(DesktopShortcut()));
     EXPECT_FALSE(fs::exists(MenuShortcut()));
@@ -226,9 +262,10 @@ TEST_P(BrokenInstall, EndsWithALineOnTheCardAndLeavesNothing)
 
 INSTANTIATE_TEST_SUITE_P(
     Jobs, BrokenInstall,
-    testing::Values(BrokenCase{"WrongPassword", BrokenCase::WrongPassword, "could not be extracted"},
-                    BrokenCase{"DamagedPackage", BrokenCase::DamagedPackage, "could not be extracted"},
-                    BrokenCase{"UnwritableFolder", BrokenCase::UnwritableFolder, "Pivrel/"}),
+    testing::Values(BrokenCase{"WrongPassword", BrokenCase::WrongPassword, "Wrong package password", false, true},
+                    BrokenCase{"DamagedPackage", BrokenCase::DamagedPackage, "The package is damaged", false, true},
+                    BrokenCase{"UnwritableFolder", BrokenCase::UnwritableFolder, "", true, false},
+                    BrokenCase{"FullDisk", BrokenCase::FullDisk, "Not enough space in ", true, true}),
     [](const testing::TestParamInfo<BrokenCase> &param) { return std::string(param.param.name); });
 
 TEST_F(SetupRoad, AFolderWithBlanksQuotesDollarsAndPercentsWorksAndItsShortcutLaunches)

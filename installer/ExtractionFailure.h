@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace pivrel {
+
+// The words for an extraction into folder that 7-Zip ended with an error,
+// read from what 7-Zip wrote: a full file system, a package whose encrypted
+// headers the password does not open, or one whose data or structure is
+// broken; any other failure names the folder only.
+std::string ExtractionFailureText(std::string_view sevenZipOutput, const std::string &folder);
+
+} // namespace pivrel
