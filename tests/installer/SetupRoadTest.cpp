@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -292,6 +293,31 @@ TEST_F(SetupRoad, AnExistingShortcutIsLeftAsItWas)
     ASSERT_TRUE(InstallByClick(Download("PivrelSetup")).Ended);
     EXPECT_EQ(ReadFile(DesktopShortcut()), "[Desktop Entry]\nName=Mine\n");
     EXPECT_NE(ReadFile(MenuShortcut()).find("Exec=" + InstallFolder() + "Pivrel"), std::string::npos);
+}
+
+TEST_F(SetupRoad, AStatisticsServiceThatNeverAnswersHoldsNoRoleForLong)
+{
+    REQUIRE_OWN_PID_NAMESPACE();
+    HoldStatistics();
+    const Run install = InstallByClick(Download("PivrelSetup"));
+    ASSERT_TRUE(install.Ended) << install.Errors;
+    EXPECT_EQ(install.ExitCode, 0u);
+    ASSERT_TRUE(AwaitProcess(InstallFolder() + "Pivrel", true, 20s));
+    const Run uninstall = RunToEnd(InstallFolder() + "Uninstall");
+    ASSERT_TRUE(uninstall.Ended);
+    EXPECT_EQ(uninstall.ExitCode, 0u) << uninstall.Errors;
+
+    // Each request was given up after a few seconds, far below the client's one-minute limit.
+    ASSERT_TRUE(AwaitCondition(
+        [&] {
+            const std::vector<StatHit> hits = Hits();
+            return std::all_of(hits.begin(), hits.end(), [](const StatHit &hit) { return hit.HeldFor.has_value(); });
+        },
+        30s));
+    const std::vector<StatHit> hits = Hits();
+    ASSERT_EQ(Paths(hits), (std::vector<std::string>{"/stat/install/", "/stat/uninstall/"}));
+    for (const StatHit &hit : hits)
+        EXPECT_LT(*hit.HeldFor, 30s) << hit.Path;
 }
 
 } // namespace
