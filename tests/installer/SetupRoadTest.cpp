@@ -148,11 +148,12 @@ TEST_F(SetupRoad, UninstallRemovesWhatItInstalledAndOnlyThat)
     EXPECT_EQ(hits[1].Uuid, uuid);
     EXPECT_EQ(hits[1].Fl, "abc");
 
-    // A second run there finds no installation any more and changes nothing.
+    // A second run there finds no installation any more, changes nothing and says so.
     WriteUninstaller(folder + "Uninstall");
-    const Run again = RunToEnd(folder + "Uninstall");
+    const Run again = RunAnswering(folder + "Uninstall");
     ASSERT_TRUE(again.Ended);
     EXPECT_EQ(again.ExitCode, 1u);
+    EXPECT_TRUE(again.MessageShown);
     EXPECT_NE(again.Errors.find("is not a Pivrel installation; nothing was removed"), std::string::npos)
         << again.Errors;
     EXPECT_TRUE(fs::exists(folder + "notes.txt"));
@@ -169,15 +170,51 @@ TEST_F(SetupRoad, AnUninstallerCopiedIntoAnUnrelatedFolderChangesNothing)
     std::ofstream(other + "wizard/brand.cfg") << "{}";
     WriteUninstaller(other + "Uninstall");
 
-    const Run run = RunToEnd(other + "Uninstall");
+    const Run run = RunAnswering(other + "Uninstall");
     ASSERT_TRUE(run.Ended);
     EXPECT_EQ(run.ExitCode, 1u);
+    EXPECT_TRUE(run.MessageShown);
     EXPECT_NE(run.Errors.find("nothing was removed"), std::string::npos) << run.Errors;
     for (const char *name : {"adb", "wizard/brand.cfg", "Uninstall"})
         EXPECT_TRUE(fs::exists(other + name)) << name;
     EXPECT_EQ(EntryValue(kUninstallKey, "UninstallString"), InstallFolder() + "Uninstall");
     EXPECT_TRUE(Hits().empty());
 }
+
+// A bad download: the installer cannot read its own resources, so it takes the uninstall role.
+struct DamagedCase {
+    const char *name;
+    enum { Truncated, TrailerOverwritten } damage;
+};
+void PrintTo(const DamagedCase &c, std::ostream *out) { *out << c.name; }
+
+class DamagedSetup : public SetupRoad, public testing::WithParamInterface<DamagedCase> {};
+
+TEST_P(DamagedSetup, SaysSoInAWindowAndChangesNothing)
+{
+    std::string bytes = ReadFile(PIVREL_SETUP);
+    if (GetParam().damage == DamagedCase::Truncated)
+        bytes.resize(bytes.size() * 2 / 3);
+    else
+        std::fill(bytes.end() - 64, bytes.end(), '\0');
+    const std::string setup = Download("PivrelSetup", &bytes);
+
+    const Run run = RunAnswering(setup);
+    ASSERT_TRUE(run.Ended);
+    EXPECT_EQ(run.ExitCode, 1u);
+    EXPECT_TRUE(run.MessageShown);
+    EXPECT_NE(run.Errors.find(setup + " is damaged"), std::string::npos) << run.Errors;
+    EXPECT_TRUE(fs::exists(setup));
+    EXPECT_FALSE(fs::exists(InstallFolder()));
+    EXPECT_TRUE(Hits().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Downloads, DamagedSetup,
+                         testing::Values(DamagedCase{"Truncated", DamagedCase::Truncated},
+                                         DamagedCase{"TrailerOverwritten", DamagedCase::TrailerOverwritten}),
+                         [](const testing::TestParamInfo<DamagedCase> &param) {
+                             return std::string(param.param.name);
+                         });
 
 // A tmpfs mounted over a folder for the test's life; the test's own mount namespace keeps it from the system.
 class SmallFileSystem {
