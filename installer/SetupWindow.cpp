@@ -2,16 +2,20 @@
 
 #include "installer/InstallJob.h"
 #include "platform/ui/UiThread.h"
+#include "platform/window/Compositing.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCursor>
 #include <QFrame>
 #include <QGraphicsDropShadowEffect>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <QWindow>
 
@@ -135,12 +139,29 @@ SetupWindow::SetupWindow(const SetupProgram &program, SetupTexts texts, const st
         if (DriveComboBox->count() > 0)
             DriveComboBox->setCurrentIndex(0);
     }
+
+    // Placed before it is first shown: the window manager keeps a place the program asked for.
+    const QScreen *screen = QGuiApplication::screenAt(QCursor::pos());
+    if (screen == nullptr)
+        screen = QGuiApplication::primaryScreen();
+    if (screen != nullptr)
+        move(screen->availableGeometry().center() - rect().center());
+    composited_ = CompositingManagerRuns(*this);
+    ShapeToCard();
 }
 
 void SetupWindow::CheckBoxChange()
 {
     MainPanel->resize(MainPanel->width(), CheckBox->isChecked() ? PanelTag + 56 : PanelTag);
     MainPanel->update();
+    ShapeToCard();
+}
+
+void SetupWindow::ShapeToCard()
+{
+    // Uncomposited, the transparent area would show black; the card's glow goes with it.
+    if (!composited_)
+        setMask(QRegion(MainPanel->geometry()));
 }
 
 void SetupWindow::TimerTimer()

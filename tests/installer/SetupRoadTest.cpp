@@ -357,5 +357,53 @@ TEST_F(SetupRoad, AStatisticsServiceThatNeverAnswersHoldsNoRoleForLong)
         EXPECT_LT(*hit.HeldFor, 30s) << hit.Path;
 }
 
+// The installer's window in its install look, as it first shows over a large window that
+// was open before (as the client's is when it offers an update); both end with the test.
+class InstallWindow : public SetupRoad {
+protected:
+    void SetUp() override
+    {
+        other_ = SpawnProcess({{"xlogo", "-geometry", "1280x400+0+0"}});
+        ASSERT_TRUE(AwaitCondition(
+            [] {
+                return !Capture({"xdotool", "search", "--onlyvisible", "--classname", "xlogo"}).empty();
+            },
+            90s));
+        installer_ = SpawnProcess({{Download("PivrelSetup")}});
+        window_ = AwaitWindow(installer_, "Install Pivrel");
+    }
+    void TearDown() override
+    {
+        installer_.Terminate();
+        other_.Terminate();
+    }
+
+    static void PointerTo(int x, int y)
+    {
+        Capture({"xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y)});
+    }
+
+    ProcessHandle other_;
+    ProcessHandle installer_;
+    std::string window_;
+};
+
+TEST_F(InstallWindow, IsCentredOnTheScreenAndWithoutACompositorShapedToTheCard)
+{
+    ASSERT_FALSE(window_.empty());
+    // 640 x 360 in the middle of the 1280 x 800 screen, not in the free area the window manager would choose.
+    EXPECT_EQ(GeometryOf(window_), (WindowGeometry{320, 220, 640, 360}));
+    // No compositing manager runs here: the window is the card alone, and grows with it.
+    EXPECT_EQ(ShapeOf(window_), (WindowGeometry{16, 16, 609, 273}));
+    PointerTo(320 + 16 + 40 + 10, 220 + 16 + 224 + 9);
+    Capture({"xdotool", "click", "1"});
+    EXPECT_TRUE(AwaitCondition(
+        [&] {
+            return ShapeOf(window_) == WindowGeometry{16, 16, 609, 329};
+        },
+        30s))
+        << "shape " << ShapeOf(window_).Height;
+}
+
 } // namespace
 } // namespace pivrel::test
