@@ -185,18 +185,23 @@ bool SetupWindow::eventFilter(QObject *watched, QEvent *event)
         // A press a control passed on (another button than it takes) stays with it.
         if (MainPanel->childAt(mouseEvent->position().toPoint()) != nullptr)
             return false;
-        // The window manager moves the window; without one the card follows the mouse.
-        if (windowHandle() && windowHandle()->startSystemMove())
+        // The window manager moves the window, but the move it is asked for ends only when the
+        // left button is released; for other buttons, and without one, the card follows the mouse.
+        if (mouseEvent->button() == Qt::LeftButton && windowHandle() && windowHandle()->startSystemMove())
             return true;
-        dragging_ = true;
-        dragOffset_ = mouseEvent->globalPosition().toPoint() - pos();
+        if (dragButton_ == Qt::NoButton) {
+            dragButton_ = mouseEvent->button();
+            dragOffset_ = mouseEvent->globalPosition().toPoint() - pos();
+        }
         return true;
     case QEvent::MouseMove:
-        if (dragging_)
+        if (dragButton_ != Qt::NoButton)
             move(mouseEvent->globalPosition().toPoint() - dragOffset_);
-        return dragging_;
+        return dragButton_ != Qt::NoButton;
     default:
-        dragging_ = false;
+        // The drag ends with the release of the button that started it.
+        if (mouseEvent->button() == dragButton_)
+            dragButton_ = Qt::NoButton;
         return true;
     }
 }

@@ -59,7 +59,7 @@ private:
     SetupTexts texts_;
     bool composited_ = true;
     QPoint dragOffset_;
-    bool dragging_ = false;
+    Qt::MouseButton dragButton_ = Qt::NoButton; // the button of the card's own drag; none while none runs
 };
 
 } // namespace pivrel

@@ -405,5 +405,58 @@ TEST_F(InstallWindow, IsCentredOnTheScreenAndWithoutACompositorShapedToTheCard)
         << "shape " << ShapeOf(window_).Height;
 }
 
+struct DragButton {
+    const char *name;
+    int number; // as xdotool names it
+};
+void PrintTo(const DragButton &b, std::ostream *out) { *out << b.name; }
+
+class CardDrag : public InstallWindow, public testing::WithParamInterface<DragButton> {};
+
+// With any button the card drags the window, and the drag ends when that button is released.
+TEST_P(CardDrag, TheWindowFollowsThePointerOnlyWhileTheButtonIsHeld)
+{
+    ASSERT_FALSE(window_.empty());
+    const WindowGeometry start = GeometryOf(window_);
+    // A free part of the card, below "Advanced Settings".
+    const int x = start.X + 30, y = start.Y + 268;
+    const std::string button = std::to_string(GetParam().number);
+    PointerTo(x, y);
+    Capture({"xdotool", "mousedown", button});
+    // The window manager or the card takes over the pointer once the press has reached it:
+    // the pointer moves on in small steps until the window moves with it.
+    int step = 0;
+    EXPECT_TRUE(AwaitCondition(
+        [&] {
+            ++step;
+            PointerTo(x + step, y + step);
+            return GeometryOf(window_) != start;
+        },
+        30s));
+    Capture({"xdotool", "mouseup", button});
+    // Where the drag left it, once the last motion has been taken: the same place twice in a row.
+    WindowGeometry released = GeometryOf(window_);
+    AwaitCondition(
+        [&] {
+            const WindowGeometry now = GeometryOf(window_);
+            const bool settled = now == released;
+            released = now;
+            return settled;
+        },
+        10s);
+    EXPECT_FALSE(AwaitCondition(
+        [&] {
+            PointerTo(x + 200, y + 150);
+            PointerTo(x + 199, y + 149);
+            return GeometryOf(window_) != released;
+        },
+        3s))
+        << "the window still follows the pointer, now at " << GeometryOf(window_).X << "," << GeometryOf(window_).Y;
+}
+
+INSTANTIATE_TEST_SUITE_P(Buttons, CardDrag,
+                         testing::Values(DragButton{"Left", 1}, DragButton{"Middle", 2}, DragButton{"Right", 3}),
+                         [](const testing::TestParamInfo<DragButton> &param) { return std::string(param.param.name); });
+
 } // namespace
 } // namespace pivrel::test
