@@ -2,6 +2,7 @@
 // updates it in place; its copy "Uninstall" (the same program without the
 // package) removes it again.
 #include "installer/DriveChoices.h"
+#include "installer/SetupMessage.h"
 #include "installer/SetupProgram.h"
 #include "installer/SetupStart.h"
 #include "installer/SetupWindow.h"
@@ -10,14 +11,20 @@
 #include <QApplication>
 
 #include <cstdlib>
+#include <string>
 
 int main(int argc, char **argv)
 {
     const pivrel::SetupProgram program = pivrel::LoadSetupProgram();
     const pivrel::SetupStart start = pivrel::StartSetup(program);
-    // Without the package this is the uninstaller; it never shows a window.
-    if (!start.HasPackage)
-        std::_Exit(pivrel::RunUninstall(program, start.Texts));
+    // Without the package this is the uninstaller; its only window says why it did nothing.
+    if (!start.HasPackage) {
+        std::string refusal;
+        const int exitCode = pivrel::RunUninstall(program, start.Texts, refusal);
+        if (!refusal.empty())
+            pivrel::ShowSetupMessage(argc, argv, refusal);
+        std::_Exit(exitCode);
+    }
 
     QApplication app(argc, argv);
     Q_INIT_RESOURCE(setup);

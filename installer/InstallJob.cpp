@@ -42,7 +42,7 @@ bool WriteUninstallEntry(const SetupTexts &texts)
 
 } // namespace
 
-std::string PrepareInstall(SetupTexts &texts, const SetupProgram &program)
+JobFailure PrepareInstall(SetupTexts &texts, const SetupProgram &program)
 {
     if (texts.InstallDir.empty()) {
         PostStatistics("/stat/install/", texts);
@@ -51,7 +51,7 @@ std::string PrepareInstall(SetupTexts &texts, const SetupProgram &program)
     const std::string folder = FolderOf(texts.InstallDir);
     // The old uninstaller takes the record, the shortcuts and itself: once it has
     // run, a package that does not fit would leave no way to uninstall.
-    if (std::string failure = CheckRoomForPackage(program, folder); !failure.empty())
+    if (JobFailure failure = CheckRoomForPackage(program, folder); failure.Failed())
         return failure;
     std::uint32_t exitCode = 0;
     static_cast<void>(RunCommand(QuoteCommandArgument(texts.InstallDir), exitCode, folder));
@@ -60,10 +60,10 @@ std::string PrepareInstall(SetupTexts &texts, const SetupProgram &program)
     return {};
 }
 
-std::string PerformInstall(const SetupTexts &texts, const SetupProgram &program)
+JobFailure PerformInstall(const SetupTexts &texts, const SetupProgram &program)
 {
     const std::string &folder = texts.InstallDir;
-    if (std::string failure = ExtractPackage(program, folder); !failure.empty())
+    if (JobFailure failure = ExtractPackage(program, folder); failure.Failed())
         return failure;
     const std::string client = folder + "Pivrel";
     if (::access(client.c_str(), X_OK) != 0)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "installer/JobFailure.h"
 #include "installer/SetupProgram.h"
 
 #include <string>
@@ -11,7 +12,7 @@ namespace pivrel {
 // folder, from which the entries then move into place without following any
 // link; nothing outside folder is written. The tools' temporary folder and the
 // private folder are removed on every path; the password reaches 7-Zip on its
-// standard input. Empty on success, otherwise the line the card shows.
-std::string ExtractPackage(const SetupProgram &program, const std::string &folder);
+// standard input. No failure on success.
+JobFailure ExtractPackage(const SetupProgram &program, const std::string &folder);
 
 } // namespace pivrel

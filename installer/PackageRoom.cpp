@@ -1,5 +1,6 @@
 #include "PackageRoom.h"
 
+#include "installer/ExtractionFailure.h"
 #include "installer/PackageListing.h"
 #include "installer/PackageTools.h"
 #include "platform/process/OutputPipe.h"
@@ -16,8 +17,8 @@ namespace {
 // Far above the listing of any package of ours.
 constexpr std::size_t kListingCap = 1u << 20;
 
-// 7-Zip's technical listing of the package, or the line the card shows.
-std::optional<std::vector<PackageEntry>> ListPackage(const PackageTools &tools, std::string &failure)
+// 7-Zip's technical listing of the package, or why there is none.
+std::optional<std::vector<PackageEntry>> ListPackage(const PackageTools &tools, JobFailure &failure)
 {
     OutputPipe output;
     ProcessHandle listing = output.Valid() ? tools.Run({"l", "-slt"}, "/", output.WriteFd()) : ProcessHandle();
@@ -35,7 +36,9 @@ std::optional<std::vector<PackageEntry>> ListPackage(const PackageTools &tools, 
     output.ReadAvailable(text, 1 << 16, kListingCap);
     std::optional<std::vector<PackageEntry>> entries = ParsePackageListing(text);
     if (listing.ExitCode() != 0 || !entries) {
-        failure = "The package could not be read (7-Zip exit code " + std::to_string(listing.ExitCode()) + ").";
+        std::string words = PackageFailureText(text);
+        failure = {words.empty() ? "The package could not be read" : std::move(words),
+                   "7-Zip exit code " + std::to_string(listing.ExitCode())};
         return std::nullopt;
     }
     return entries;
@@ -59,14 +62,14 @@ constexpr std::uint64_t kMegabyte = 1u << 20;
 
 } // namespace
 
-std::string CheckRoomForPackage(const SetupProgram &program, const std::string &folder)
+JobFailure CheckRoomForPackage(const SetupProgram &program, const std::string &folder)
 {
     // Measured while 7-Zip and the package lie in the temporary folder, as they
     // will during the extraction: on a shared file system they take room too.
     const PackageTools tools(program);
     if (!tools.Failure().empty())
         return tools.Failure();
-    std::string failure;
+    JobFailure failure;
     const std::optional<std::vector<PackageEntry>> entries = ListPackage(tools, failure);
     if (!entries)
         return failure;

@@ -2,16 +2,20 @@
 
 #include "installer/InstallJob.h"
 #include "platform/ui/UiThread.h"
+#include "platform/window/Compositing.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCursor>
 #include <QFrame>
 #include <QGraphicsDropShadowEffect>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <QWindow>
 
@@ -135,12 +139,29 @@ SetupWindow::SetupWindow(const SetupProgram &program, SetupTexts texts, const st
         if (DriveComboBox->count() > 0)
             DriveComboBox->setCurrentIndex(0);
     }
+
+    // Placed before it is first shown: the window manager keeps a place the program asked for.
+    const QScreen *screen = QGuiApplication::screenAt(QCursor::pos());
+    if (screen == nullptr)
+        screen = QGuiApplication::primaryScreen();
+    if (screen != nullptr)
+        move(screen->availableGeometry().center() - rect().center());
+    composited_ = CompositingManagerRuns(*this);
+    ShapeToCard();
 }
 
 void SetupWindow::CheckBoxChange()
 {
     MainPanel->resize(MainPanel->width(), CheckBox->isChecked() ? PanelTag + 56 : PanelTag);
     MainPanel->update();
+    ShapeToCard();
+}
+
+void SetupWindow::ShapeToCard()
+{
+    // Uncomposited, the transparent area would show black; the card's glow goes with it.
+    if (!composited_)
+        setMask(QRegion(MainPanel->geometry()));
 }
 
 void SetupWindow::TimerTimer()
@@ -164,18 +185,23 @@ bool SetupWindow::eventFilter(QObject *watched, QEvent *event)
         // A press a control passed on (another button than it takes) stays with it.
         if (MainPanel->childAt(mouseEvent->position().toPoint()) != nullptr)
             return false;
-        // The window manager moves the window; without one the card follows the mouse.
-        if (windowHandle() && windowHandle()->startSystemMove())
+        // The window manager moves the window, but the move it is asked for ends only when the
+        // left button is released; for other buttons, and without one, the card follows the mouse.
+        if (mouseEvent->button() == Qt::LeftButton && windowHandle() && windowHandle()->startSystemMove())
             return true;
-        dragging_ = true;
-        dragOffset_ = mouseEvent->globalPosition().toPoint() - pos();
+        if (dragButton_ == Qt::NoButton) {
+            dragButton_ = mouseEvent->button();
+            dragOffset_ = mouseEvent->globalPosition().toPoint() - pos();
+        }
         return true;
     case QEvent::MouseMove:
-        if (dragging_)
+        if (dragButton_ != Qt::NoButton)
             move(mouseEvent->globalPosition().toPoint() - dragOffset_);
-        return dragging_;
+        return dragButton_ != Qt::NoButton;
     default:
-        dragging_ = false;
+        // The drag ends with the release of the button that started it.
+        if (mouseEvent->button() == dragButton_)
+            dragButton_ = Qt::NoButton;
         return true;
     }
 }
@@ -188,8 +214,8 @@ void SetupWindow::InstallButtonClick()
     Timer->start();
     QPointer<SetupWindow> self(this);
     std::thread([self, texts = texts_, &program = program_]() mutable {
-        std::string failure = PrepareInstall(texts, program);
-        if (failure.empty()) {
+        JobFailure failure = PrepareInstall(texts, program);
+        if (!failure.Failed()) {
             SynchronizeWithUi([&] {
                 if (self)
                     self->StartInstall(texts);
@@ -199,12 +225,12 @@ void SetupWindow::InstallButtonClick()
                 return;
             failure = PerformInstall(texts, program);
         }
-        if (failure.empty())
+        if (!failure.Failed())
             std::_Exit(0);
-        std::fprintf(stderr, "PivrelSetup: %s\n", failure.c_str());
-        QueueToUi([self, failure] {
+        std::fprintf(stderr, "PivrelSetup: %s\n", failure.Line().c_str());
+        QueueToUi([self, text = failure.Text] {
             if (self)
-                self->StatusLabel->setText(QString::fromStdString(failure));
+                self->StatusLabel->setText(QString::fromStdString(text));
         });
     }).detach();
 }

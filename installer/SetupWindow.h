@@ -20,7 +20,9 @@ namespace pivrel {
 
 // The installer's only window: a frameless, always-on-top card dragged by
 // itself, in its install look (folder choice behind "Advanced Settings") or
-// its update look. User-interface thread.
+// its update look, centred on the screen that holds the pointer. Where no
+// compositing manager draws the transparent area around the card, the window
+// is shaped to the card. User-interface thread.
 class SetupWindow : public QWidget {
 public:
     // driveList: the install folder choices (install look only).
@@ -47,6 +49,7 @@ protected:
 
 private:
     void CheckBoxChange();
+    void ShapeToCard();
     void TimerTimer();
     void InstallButtonClick();
     // Runs on the job's thread while it waits.
@@ -54,8 +57,9 @@ private:
 
     const SetupProgram &program_;
     SetupTexts texts_;
+    bool composited_ = true;
     QPoint dragOffset_;
-    bool dragging_ = false;
+    Qt::MouseButton dragButton_ = Qt::NoButton; // the button of the card's own drag; none while none runs
 };
 
 } // namespace pivrel

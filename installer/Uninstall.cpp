@@ -71,12 +71,19 @@ void RemoveFolder(const std::string &path)
 
 } // namespace
 
-int RunUninstall(const SetupProgram &program, SetupTexts texts)
+int RunUninstall(const SetupProgram &program, SetupTexts texts, std::string &refusal)
 {
     const std::string folder = FolderOf(program.Path);
     if (folder.empty() ||
         !IsInstallation(folder, RegistryText(kUninstallKey, "UninstallString"), IsRegularFile(folder + "Pivrel"))) {
-        std::fprintf(stderr, "Uninstall: %s is not a Pivrel installation; nothing was removed.\n", folder.c_str());
+        // Without its resources this may be a damaged installer rather than an uninstaller.
+        if (program.Table) {
+            refusal = folder + " is not a Pivrel installation; nothing was removed.";
+            std::fprintf(stderr, "Uninstall: %s\n", refusal.c_str());
+        } else {
+            refusal = program.Path + " is damaged; nothing was installed or removed. Download PivrelSetup again.";
+            std::fprintf(stderr, "PivrelSetup: %s\n", refusal.c_str());
+        }
         return 1;
     }
 

@@ -1,15 +1,13 @@
 #include "platform/window/X11WindowLayer.h"
 
+#include "platform/window/X11Connection.h"
+
 #include <QEvent>
-#include <QGuiApplication>
 #include <QVariant>
 #include <QWidget>
 #include <QWindow>
 
-#include <xcb/xcb.h>
-
 #include <cstdlib>
-#include <cstring>
 #include <vector>
 
 namespace pivrel {
@@ -24,28 +22,12 @@ constexpr std::uint32_t kStateAdd = 1;
 // The request comes from a normal application.
 constexpr std::uint32_t kSourceApplication = 1;
 
-xcb_atom_t Atom(xcb_connection_t *connection, const char *name)
-{
-    const xcb_intern_atom_cookie_t cookie =
-        xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name);
-    xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(connection, cookie, nullptr);
-    const xcb_atom_t atom = reply != nullptr ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
-    std::free(reply);
-    return atom;
-}
-
-xcb_connection_t *Connection()
-{
-    auto *x11 = qGuiApp != nullptr ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 != nullptr ? x11->connection() : nullptr;
-}
-
 // The state list of a window that is not mapped, with ABOVE added or removed
 // and every other state kept.
 void WriteStateProperty(xcb_connection_t *connection, xcb_window_t window, bool above)
 {
-    const xcb_atom_t state = Atom(connection, "_NET_WM_STATE");
-    const xcb_atom_t aboveAtom = Atom(connection, "_NET_WM_STATE_ABOVE");
+    const xcb_atom_t state = X11Atom(connection, "_NET_WM_STATE");
+    const xcb_atom_t aboveAtom = X11Atom(connection, "_NET_WM_STATE_ABOVE");
     if (state == XCB_ATOM_NONE || aboveAtom == XCB_ATOM_NONE)
         return;
     std::vector<xcb_atom_t> atoms;
@@ -67,8 +49,8 @@ void WriteStateProperty(xcb_connection_t *connection, xcb_window_t window, bool 
 // Asks the window manager to change the state of a mapped window.
 void SendStateMessage(xcb_connection_t *connection, xcb_window_t window, bool above)
 {
-    const xcb_atom_t state = Atom(connection, "_NET_WM_STATE");
-    const xcb_atom_t aboveAtom = Atom(connection, "_NET_WM_STATE_ABOVE");
+    const xcb_atom_t state = X11Atom(connection, "_NET_WM_STATE");
+    const xcb_atom_t aboveAtom = X11Atom(connection, "_NET_WM_STATE_ABOVE");
     if (state == XCB_ATOM_NONE || aboveAtom == XCB_ATOM_NONE)
         return;
     xcb_client_message_event_t message{};
@@ -88,7 +70,7 @@ void SendStateMessage(xcb_connection_t *connection, xcb_window_t window, bool ab
 
 void X11WindowLayer::SetAbove(QWidget &window, bool above)
 {
-    xcb_connection_t *connection = Connection();
+    xcb_connection_t *connection = X11Connection();
     if (connection == nullptr || !window.isWindow())
         return;
     const auto id = static_cast<xcb_window_t>(window.winId());
@@ -108,7 +90,7 @@ bool X11WindowLayer::eventFilter(QObject *watched, QEvent *event)
     // A window's show event comes before its native window is mapped.
     if (event->type() == QEvent::Show) {
         auto *window = qobject_cast<QWindow *>(watched);
-        xcb_connection_t *connection = Connection();
+        xcb_connection_t *connection = X11Connection();
         if (window != nullptr && connection != nullptr && window->handle() != nullptr) {
             WriteStateProperty(connection, static_cast<xcb_window_t>(window->winId()),
                                window->property(kAboveProperty).toBool());

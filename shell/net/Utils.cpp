@@ -38,9 +38,14 @@ HttpRequests &NetRequests() { return Unit().requests; }
 
 int RestJson(const std::string &url, const Json &source, Json &result)
 {
+    return RestJson(NetRequests(), url, source, result);
+}
+
+int RestJson(HttpRequests &requests, const std::string &url, const Json &source, Json &result)
+{
     const HttpRequest request{"POST", url, {"Content-Type: application/json;charset=UTF-8"}, CompactJson(source)};
     std::string body;
-    const HttpReply reply = NetRequests().Perform(request, [&body](std::string_view piece) {
+    const HttpReply reply = requests.Perform(request, [&body](std::string_view piece) {
         if (body.size() + piece.size() > kMaxJsonReplyBytes)
             return false;
         body.append(piece);

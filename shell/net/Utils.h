@@ -24,6 +24,9 @@ HttpRequests &NetRequests();
 // what was read before the error. Any other status leaves result untouched.
 // Any thread; never throws.
 int RestJson(const std::string &url, const nlohmann::ordered_json &source, nlohmann::ordered_json &result);
+// The same through another pool of requests (one with a shorter limit, say).
+int RestJson(HttpRequests &requests, const std::string &url, const nlohmann::ordered_json &source,
+             nlohmann::ordered_json &result);
 
 struct DownloadResult {
     // False: fileName could not be created (its folder missing, say) and no

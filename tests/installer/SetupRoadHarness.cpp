@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -49,11 +50,21 @@ SetupRoad::SetupRoad()
               hit.Uuid = body.value("uuid", "");
               hit.Version = body.value("version", "");
           }
+          std::size_t index = 0;
           {
               const std::lock_guard<std::mutex> lock(mutex_);
+              index = hits_.size();
               hits_.push_back(hit);
           }
-          return {200, "{}", {{"Content-Type", "application/json"}}};
+          if (!holding_)
+              return {200, "{}", {{"Content-Type", "application/json"}}};
+          TestResponse held;
+          held.silent = true;
+          held.ended = [this, index, start = std::chrono::steady_clock::now()] {
+              const std::lock_guard<std::mutex> lock(mutex_);
+              hits_[index].HeldFor = std::chrono::steady_clock::now() - start;
+          };
+          return held;
       })
 {
     for (const char *folder : {"home/Desktop", "config", "data", "runtime", "tmp", "downloads"})
@@ -83,9 +94,18 @@ SetupRoad::SetupRoad()
                 number = line;
         std::this_thread::sleep_for(20ms);
     }
-    if (number.empty())
+    if (number.empty()) {
         ADD_FAILURE() << "Xvfb did not start: " << output;
+        return;
+    }
     env_.Set("DISPLAY", ":" + number);
+
+    // Ready once it has set up its desktop: it announces itself earlier, when a window
+    // mapped may still go unmanaged.
+    openbox_ = SpawnProcess({{"openbox", "--sm-disable"}});
+    const auto ready = [] { return Capture({"xprop", "-root", "_NET_WORKAREA"}).find(" = ") != std::string::npos; };
+    if (!AwaitCondition([&] { return ready() || !openbox_.Valid() || openbox_.WaitFor(0); }, kWindowBound) || !ready())
+        ADD_FAILURE() << "openbox did not start";
 }
 
 SetupRoad::~SetupRoad()
@@ -94,6 +114,7 @@ SetupRoad::~SetupRoad()
     for (const char *name : {"Pivrel"})
         if (const pid_t pid = ProcessOf(InstallFolder() + name))
             ::kill(pid, SIGKILL);
+    openbox_.Terminate();
     xvfb_.Terminate();
 }
 
@@ -148,6 +169,54 @@ std::string SetupRoad::Capture(std::vector<std::string> argv)
     return text;
 }
 
+std::string SetupRoad::AwaitWindow(ProcessHandle &installer, const std::string &title)
+{
+    // On a busy machine the installer took over 30 s to show its window.
+    std::string window;
+    const auto deadline = std::chrono::steady_clock::now() + kWindowBound;
+    while (window.empty() && std::chrono::steady_clock::now() < deadline && !installer.WaitFor(50)) {
+        window = Capture({"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"});
+        window = window.substr(0, window.find('\n'));
+    }
+    if (window.empty())
+        ADD_FAILURE() << "no window \"" << title << "\"";
+    return window;
+}
+
+WindowGeometry SetupRoad::GeometryOf(const std::string &window)
+{
+    WindowGeometry geometry;
+    std::istringstream shell(Capture({"xdotool", "getwindowgeometry", "--shell", window}));
+    for (std::string line; std::getline(shell, line);) {
+        const std::size_t equals = line.find('=');
+        if (equals == std::string::npos)
+            continue;
+        const std::string key = line.substr(0, equals);
+        const int value = std::atoi(line.c_str() + equals + 1);
+        if (key == "X")
+            geometry.X = value;
+        else if (key == "Y")
+            geometry.Y = value;
+        else if (key == "WIDTH")
+            geometry.Width = value;
+        else if (key == "HEIGHT")
+            geometry.Height = value;
+    }
+    return geometry;
+}
+
+WindowGeometry SetupRoad::ShapeOf(const std::string &window)
+{
+    // "Window shape extents:  609x273+16+16", as xwininfo writes it; nothing for an unshaped window.
+    WindowGeometry extents;
+    const std::string info = Capture({"xwininfo", "-shape", "-id", window});
+    const std::string label = "Window shape extents:";
+    if (const std::size_t at = info.find(label); at != std::string::npos)
+        std::sscanf(info.c_str() + at + label.size(), " %dx%d+%d+%d", &extents.Width, &extents.Height, &extents.X,
+                    &extents.Y);
+    return extents;
+}
+
 SetupRoad::Run SetupRoad::InstallByClick(const std::string &setup, const char *buttonTitle)
 {
     Run run;
@@ -158,26 +227,13 @@ SetupRoad::Run SetupRoad::InstallByClick(const std::string &setup, const char *b
         ADD_FAILURE() << "cannot start " << setup;
         return run;
     }
-    // The window, once it is mapped: on a busy machine the installer took over 30 s to show it.
-    std::string window;
-    const auto deadline = std::chrono::steady_clock::now() + kWindowBound;
-    while (window.empty() && std::chrono::steady_clock::now() < deadline && !installer.WaitFor(50)) {
-        window = Capture({"xdotool", "search", "--onlyvisible", "--name", std::string("^") + buttonTitle + "$"});
-        window = window.substr(0, window.find('\n'));
-    }
+    const std::string window = AwaitWindow(installer, buttonTitle);
     if (window.empty()) {
-        ADD_FAILURE() << "no window \"" << buttonTitle << "\"";
         installer.Terminate();
         return run;
     }
-    std::istringstream shell(Capture({"xdotool", "getwindowgeometry", "--shell", window}));
-    int x = 0, y = 0;
-    for (std::string line; std::getline(shell, line);) {
-        if (line.rfind("X=", 0) == 0)
-            x = std::stoi(line.substr(2));
-        if (line.rfind("Y=", 0) == 0)
-            y = std::stoi(line.substr(2));
-    }
+    const WindowGeometry geometry = GeometryOf(window);
+    const int x = geometry.X, y = geometry.Y;
     // The install button's middle: card at 16,16, button at 336,176, 160 x 50.
     const int buttonX = x + 16 + 336 + 80, buttonY = y + 16 + 176 + 25;
     const auto click = [&] {
@@ -225,6 +281,34 @@ SetupRoad::Run SetupRoad::RunToEnd(const std::string &program)
     return run;
 }
 
+SetupRoad::Run SetupRoad::RunAnswering(const std::string &program)
+{
+    Run run;
+    OutputPipe errors;
+    ProcessHandle child = SpawnProcess({{program}, {}, errors.WriteFd()});
+    errors.CloseWriteEnd();
+    if (!child.Valid())
+        return run;
+    const auto deadline = std::chrono::steady_clock::now() + kWindowBound;
+    auto nextAnswer = std::chrono::steady_clock::now();
+    while (!(run.Ended = child.WaitFor(50)) && std::chrono::steady_clock::now() < deadline) {
+        errors.ReadAvailable(run.Errors, 4096);
+        std::string window = Capture({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(child.Pid())});
+        window = window.substr(0, window.find('\n'));
+        if (window.empty() || std::chrono::steady_clock::now() < nextAnswer)
+            continue;
+        // Return takes the window's only button; on a busy machine a key may be lost, so it is pressed again.
+        run.MessageShown = true;
+        Capture({"xdotool", "windowactivate", "--sync", window, "key", "--clearmodifiers", "Return"});
+        nextAnswer = std::chrono::steady_clock::now() + 3s;
+    }
+    if (!run.Ended)
+        child.Terminate();
+    run.ExitCode = child.ExitCode();
+    errors.ReadAvailable(run.Errors, 4096);
+    return run;
+}
+
 std::vector<StatHit> SetupRoad::Hits()
 {
     const std::lock_guard<std::mutex> lock(mutex_);
@@ -248,9 +332,14 @@ pid_t SetupRoad::ProcessOf(const std::string &program)
 
 bool SetupRoad::AwaitProcess(const std::string &program, bool running, std::chrono::seconds bound)
 {
+    return AwaitCondition([&] { return (ProcessOf(program) != 0) == running; }, bound);
+}
+
+bool SetupRoad::AwaitCondition(const std::function<bool()> &condition, std::chrono::seconds bound)
+{
     const auto deadline = std::chrono::steady_clock::now() + bound;
     while (std::chrono::steady_clock::now() < deadline) {
-        if ((ProcessOf(program) != 0) == running)
+        if (condition())
             return true;
         std::this_thread::sleep_for(50ms);
     }

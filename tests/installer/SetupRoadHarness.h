@@ -1,9 +1,10 @@
 #pragma once
 
 // The real PivrelSetup driven as a user would: a private home with its XDG
-// folders and temporary folder, an X server (Xvfb) whose window is clicked
-// with xdotool, and a local stand-in for the statistics service that records
-// the path and values of each installer request.
+// folders and temporary folder, an X server (Xvfb) with the openbox window
+// manager and no compositing manager, whose windows are clicked with xdotool,
+// and a local stand-in for the statistics service that records the path and
+// values of each installer request.
 
 #include "platform/process/ChildProcess.h"
 #include "tests/platform/ScopedEnv.h"
@@ -12,8 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +28,13 @@ struct StatHit {
     std::string Fl;
     std::string Uuid;
     std::string Version;
+    // For a held request: how long the installer kept it open before it gave up.
+    std::optional<std::chrono::steady_clock::duration> HeldFor;
+};
+
+struct WindowGeometry {
+    int X = 0, Y = 0, Width = 0, Height = 0;
+    bool operator==(const WindowGeometry &) const = default;
 };
 
 class SetupRoad : public testing::Test {
@@ -50,22 +61,38 @@ protected:
     // the given bytes, in the downloads folder.
     std::string Download(const std::string &name, const std::string *bytes = nullptr);
 
+    // From now on the stand-in takes the installer's requests and never answers them,
+    // as a service that hangs; each hit records how long it was held.
+    void HoldStatistics() { holding_ = true; }
+
     // Starts the installer, clicks its button in the X server and waits for
     // the installer to end (true) or for the job's failure line on stderr.
     struct Run {
         bool Ended = false;
         std::uint32_t ExitCode = 0;
         std::string Errors;
+        bool MessageShown = false; // RunAnswering: a message window showed and was closed
     };
     Run InstallByClick(const std::string &setup, const char *buttonTitle = "Install Pivrel");
     // Runs a program (the uninstaller) to its end within a minute.
     Run RunToEnd(const std::string &program);
+    // The same, closing with its OK button the message window the program shows, if any.
+    Run RunAnswering(const std::string &program);
+
+    // The installer's window named title, once it shows; empty when it did not
+    // (the test has failed then) or the installer ended first.
+    std::string AwaitWindow(ProcessHandle &installer, const std::string &title);
+    // Where the window lies on the screen, and its shape's extents within it (all 0: not shaped).
+    static WindowGeometry GeometryOf(const std::string &window);
+    static WindowGeometry ShapeOf(const std::string &window);
 
     std::vector<StatHit> Hits();
     // The pid of a running process started from this program file, or 0.
     static pid_t ProcessOf(const std::string &program);
     // Waits until such a process runs (running) or none does; false when the bound passed first.
     static bool AwaitProcess(const std::string &program, bool running, std::chrono::seconds bound);
+    // Asks until the condition holds; false when the bound passed first.
+    static bool AwaitCondition(const std::function<bool()> &condition, std::chrono::seconds bound);
     static std::string Capture(std::vector<std::string> argv);
 
     std::optional<std::string> EntryValue(const char *key, const char *name) const;
@@ -91,8 +118,10 @@ private:
     std::string dataHome_;
     std::mutex mutex_;
     std::vector<StatHit> hits_; // guarded by mutex_
+    std::atomic<bool> holding_{false};
     LocalHttpServer server_;
     ProcessHandle xvfb_;
+    ProcessHandle openbox_;
 };
 
 } // namespace pivrel::test

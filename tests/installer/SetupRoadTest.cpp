@@ -13,10 +13,12 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 namespace pivrel::test {
 namespace {
@@ -175,11 +177,12 @@ TEST_F(SetupRoad, UninstallRemovesWhatItInstalledAndEndsOnlyItsOwnPrograms)
     EXPECT_EQ(hits[1].Uuid, uuid);
     EXPECT_EQ(hits[1].Fl, "abc");
 
-    // A second run there finds no installation any more and changes nothing.
+    // A second run there finds no installation any more, changes nothing and says so.
     WriteUninstaller(folder + "Uninstall");
-    const Run again = RunToEnd(folder + "Uninstall");
+    const Run again = RunAnswering(folder + "Uninstall");
     ASSERT_TRUE(again.Ended);
     EXPECT_EQ(again.ExitCode, 1u);
+    EXPECT_TRUE(again.MessageShown);
     EXPECT_NE(again.Errors.find("is not a Pivrel installation; nothing was removed"), std::string::npos)
         << again.Errors;
     EXPECT_TRUE(fs::exists(folder + "notes.txt"));
@@ -196,9 +199,10 @@ TEST_F(SetupRoad, AnUninstallerCopiedIntoAnUnrelatedFolderChangesNothing)
     std::ofstream(other + "wizard/brand.cfg") << "{}";
     WriteUninstaller(other + "Uninstall");
 
-    const Run run = RunToEnd(other + "Uninstall");
+    const Run run = RunAnswering(other + "Uninstall");
     ASSERT_TRUE(run.Ended);
     EXPECT_EQ(run.ExitCode, 1u);
+    EXPECT_TRUE(run.MessageShown);
     EXPECT_NE(run.Errors.find("nothing was removed"), std::string::npos) << run.Errors;
     for (const char *name : {"adb", "wizard/brand.cfg", "Uninstall"})
         EXPECT_TRUE(fs::exists(other + name)) << name;
@@ -206,10 +210,69 @@ TEST_F(SetupRoad, AnUninstallerCopiedIntoAnUnrelatedFolderChangesNothing)
     EXPECT_TRUE(Hits().empty());
 }
 
+// A bad download: the installer cannot read its own resources, so it takes the uninstall role.
+struct DamagedCase {
+    const char *name;
+    enum { Truncated, TrailerOverwritten } damage;
+};
+void PrintTo(const DamagedCase &c, std::ostream *out) { *out << c.name; }
+
+class DamagedSetup : public SetupRoad, public testing::WithParamInterface<DamagedCase> {};
+
+TEST_P(DamagedSetup, SaysSoInAWindowAndChangesNothing)
+{
+    std::string bytes = ReadFile(PIVREL_SETUP);
+    if (GetParam().damage == DamagedCase::Truncated)
+        bytes.resize(bytes.size() * 2 / 3);
+    else
+        std::fill(bytes.end() - 64, bytes.end(), '\0');
+    const std::string setup = Download("PivrelSetup", &bytes);
+
+    const Run run = RunAnswering(setup);
+    ASSERT_TRUE(run.Ended);
+    EXPECT_EQ(run.ExitCode, 1u);
+    EXPECT_TRUE(run.MessageShown);
+    EXPECT_NE(run.Errors.find(setup + " is damaged"), std::string::npos) << run.Errors;
+    EXPECT_TRUE(fs::exists(setup));
+    EXPECT_FALSE(fs::exists(InstallFolder()));
+    EXPECT_TRUE(Hits().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Downloads, DamagedSetup,
+                         testing::Values(DamagedCase{"Truncated", DamagedCase::Truncated},
+                                         DamagedCase{"TrailerOverwritten", DamagedCase::TrailerOverwritten}),
+                         [](const testing::TestParamInfo<DamagedCase> &param) {
+                             return std::string(param.param.name);
+                         });
+
+// A tmpfs mounted over a folder for the test's life; the test's own mount namespace keeps it from the system.
+class SmallFileSystem {
+public:
+    SmallFileSystem(const std::string &folder, const std::string &size) : folder_(folder)
+    {
+        fs::create_directories(folder);
+        mounted_ = ::mount("tmpfs", folder.c_str(), "tmpfs", 0, ("size=" + size).c_str()) == 0;
+    }
+    SmallFileSystem(const SmallFileSystem &) = delete;
+    SmallFileSystem &operator=(const SmallFileSystem &) = delete;
+    ~SmallFileSystem()
+    {
+        if (mounted_)
+            ::umount2(folder_.c_str(), MNT_DETACH);
+    }
+    bool Mounted() const { return mounted_; }
+
+private:
+    std::string folder_;
+    bool mounted_ = false;
+};
+
 struct BrokenCase {
     const char *name;
-    enum { WrongPassword, DamagedPackage, UnwritableFolder } broken;
-    const char *line; // what the job says
+    enum { WrongPassword, DamagedPackage, UnwritableFolder, FullDisk } broken;
+    const char *line;      // what the job says
+    bool namesFolder;      // followed by the install folder
+    bool sevenZipExitCode; // the line on stderr keeps 7-Zip's exit code
 };
 void PrintTo(const BrokenCase &c, std::ostream *out) { *out << c.name; }
 
@@ -239,11 +302,21 @@ TEST_P(BrokenInstall, EndsWithALineOnTheCardAndLeavesNothing)
             fs::permissions(InstallFolder(), fs::perms::owner_read | fs::perms::owner_exec);
         }
         break;
+    case BrokenCase::FullDisk:
+        break;
     }
+    // Far too small for the client, even stripped (near 1 MB).
+    const std::optional<SmallFileSystem> small = GetParam().broken == BrokenCase::FullDisk
+                                                     ? std::make_optional<SmallFileSystem>(InstallFolder(), "256k")
+                                                     : std::nullopt;
+    if (small && !small->Mounted())
+        GTEST_SKIP() << "cannot mount a small file system here (needs root in the test's mount namespace)";
 
     const Run run = InstallByClick(setup);
     EXPECT_FALSE(run.Ended);
-    EXPECT_NE(run.Errors.find(GetParam().line), std::string::npos) << run.Errors;
+    const std::string line = GetParam().line + (GetParam().namesFolder ? InstallFolder() : std::string()) +
+                             (GetParam().sevenZipExitCode ? " (7-Zip exit code 2)" : "");
+    EXPECT_NE(run.Errors.find(line), std::string::npos) << run.Errors;
     EXPECT_FALSE(fs::exists(InstallFolder() + "Uninstall"));
     EXPECT_FALSE(fs::exists(DesktopShortcut()));
     EXPECT_FALSE(fs::exists(MenuShortcut()));
@@ -256,9 +329,10 @@ TEST_P(BrokenInstall, EndsWithALineOnTheCardAndLeavesNothing)
 
 INSTANTIATE_TEST_SUITE_P(
     Jobs, BrokenInstall,
-    testing::Values(BrokenCase{"WrongPassword", BrokenCase::WrongPassword, "could not be extracted"},
-                    BrokenCase{"DamagedPackage", BrokenCase::DamagedPackage, "could not be extracted"},
-                    BrokenCase{"UnwritableFolder", BrokenCase::UnwritableFolder, "Pivrel/"}),
+    testing::Values(BrokenCase{"WrongPassword", BrokenCase::WrongPassword, "Wrong package password", false, true},
+                    BrokenCase{"DamagedPackage", BrokenCase::DamagedPackage, "The package is damaged", false, true},
+                    BrokenCase{"UnwritableFolder", BrokenCase::UnwritableFolder, "", true, false},
+                    BrokenCase{"FullDisk", BrokenCase::FullDisk, "Not enough space in ", true, true}),
     [](const testing::TestParamInfo<BrokenCase> &param) { return std::string(param.param.name); });
 
 TEST_F(SetupRoad, AFolderWithBlanksQuotesDollarsAndPercentsWorksAndItsShortcutLaunches)
@@ -313,35 +387,12 @@ TEST_F(SetupRoad, LinksInTheFolderAreReplacedAndWhatTheyPointToIsNeverWritten)
         EXPECT_NE(entry.path().filename().string().front(), '.') << entry.path();
 }
 
-// A file system of a given size at a folder, in the test's own mount namespace; gone with the object.
-class ScopedTmpfs {
-public:
-    ScopedTmpfs(const std::string &folder, std::uintmax_t bytes) : folder_(folder)
-    {
-        fs::create_directories(folder);
-        const std::string options = "size=" + std::to_string(bytes) + ",mode=0755";
-        mounted_ = ::mount("tmpfs", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) == 0;
-    }
-    ~ScopedTmpfs()
-    {
-        if (mounted_)
-            ::umount2(folder_.c_str(), MNT_DETACH);
-    }
-    ScopedTmpfs(const ScopedTmpfs &) = delete;
-    ScopedTmpfs &operator=(const ScopedTmpfs &) = delete;
-    bool Mounted() const { return mounted_; }
-
-private:
-    std::string folder_;
-    bool mounted_ = false;
-};
-
 TEST_F(SetupRoad, AnUpdateThatDoesNotFitSaysSoAndChangesNothing)
 {
     REQUIRE_OWN_PID_NAMESPACE();
     const std::string folder = InstallFolder();
     // Room for the installer's uninstaller and a small client, not for the real one.
-    const ScopedTmpfs disk(folder, fs::file_size(PIVREL_SETUP) + (1u << 20));
+    const SmallFileSystem disk(folder, std::to_string(fs::file_size(PIVREL_SETUP) + (1u << 20)));
     if (!disk.Mounted())
         GTEST_SKIP() << "mounting a file system needs root: " << std::strerror(errno);
     const std::string small = SetupWithPackage(SmallClientPackage());
@@ -370,6 +421,175 @@ TEST_F(SetupRoad, AnUpdateThatDoesNotFitSaysSoAndChangesNothing)
     EXPECT_EQ(Paths(Hits()), std::vector<std::string>{"/stat/install/"});
     EXPECT_EQ(SetupTemporaries(TempDir()), std::vector<std::string>{});
 }
+
+struct UnreadableCase {
+    const char *name;
+    enum { WrongPassword, CutShort } broken;
+    const char *line; // what the job says, with 7-Zip's exit code on stderr
+};
+void PrintTo(const UnreadableCase &c, std::ostream *out) { *out << c.name; }
+
+class UnreadableUpdate : public SetupRoad, public testing::WithParamInterface<UnreadableCase> {};
+
+// The package is read before the old uninstaller runs: one that cannot be read is named in
+// the same words as a failed extraction, and the installation stays as it was.
+TEST_P(UnreadableUpdate, SaysWhyAndChangesNothing)
+{
+    REQUIRE_OWN_PID_NAMESPACE();
+    const std::string folder = InstallFolder();
+    const std::string small = SetupWithPackage(SmallClientPackage());
+    const Run install = InstallByClick(Download("PivrelSetup", &small));
+    ASSERT_TRUE(install.Ended) << install.Errors;
+    const std::string uninstaller = ReadFile(folder + "Uninstall");
+    ASSERT_FALSE(uninstaller.empty());
+    const std::string package = GetParam().broken == UnreadableCase::WrongPassword
+                                    ? PackageWithPassword("not the password")
+                                    : DamagedPackage().substr(0, 4096);
+    const std::string bytes = SetupWithPackage(package);
+
+    const Run update = InstallByClick(Download("PivrelSetup.new", &bytes), "Update Pivrel");
+    EXPECT_FALSE(update.Ended);
+    EXPECT_NE(update.Errors.find(std::string(GetParam().line) + " (7-Zip exit code 2)"), std::string::npos)
+        << update.Errors;
+    EXPECT_TRUE(ReadFile(folder + "Uninstall") == uninstaller) << "the uninstaller is gone or changed";
+    EXPECT_TRUE(fs::is_regular_file(folder + "Pivrel"));
+    EXPECT_TRUE(fs::exists(DesktopShortcut()));
+    EXPECT_EQ(EntryValue(kUninstallKey, "UninstallString"), folder + "Uninstall");
+    EXPECT_EQ(Paths(Hits()), std::vector<std::string>{"/stat/install/"});
+    EXPECT_EQ(SetupTemporaries(TempDir()), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Packages, UnreadableUpdate,
+    testing::Values(UnreadableCase{"WrongPassword", UnreadableCase::WrongPassword, "Wrong package password"},
+                    UnreadableCase{"CutShort", UnreadableCase::CutShort, "The package is damaged"}),
+    [](const testing::TestParamInfo<UnreadableCase> &param) { return std::string(param.param.name); });
+
+TEST_F(SetupRoad, AStatisticsServiceThatNeverAnswersHoldsNoRoleForLong)
+{
+    REQUIRE_OWN_PID_NAMESPACE();
+    HoldStatistics();
+    const Run install = InstallByClick(Download("PivrelSetup"));
+    ASSERT_TRUE(install.Ended) << install.Errors;
+    EXPECT_EQ(install.ExitCode, 0u);
+    ASSERT_TRUE(AwaitProcess(InstallFolder() + "Pivrel", true, 20s));
+    const Run uninstall = RunToEnd(InstallFolder() + "Uninstall");
+    ASSERT_TRUE(uninstall.Ended);
+    EXPECT_EQ(uninstall.ExitCode, 0u) << uninstall.Errors;
+
+    // Each request was given up after a few seconds, far below the client's one-minute limit.
+    ASSERT_TRUE(AwaitCondition(
+        [&] {
+            const std::vector<StatHit> hits = Hits();
+            return std::all_of(hits.begin(), hits.end(), [](const StatHit &hit) { return hit.HeldFor.has_value(); });
+        },
+        30s));
+    const std::vector<StatHit> hits = Hits();
+    ASSERT_EQ(Paths(hits), (std::vector<std::string>{"/stat/install/", "/stat/uninstall/"}));
+    for (const StatHit &hit : hits)
+        EXPECT_LT(*hit.HeldFor, 30s) << hit.Path;
+}
+
+// The installer's window in its install look, as it first shows over a large window that
+// was open before (as the client's is when it offers an update); both end with the test.
+class InstallWindow : public SetupRoad {
+protected:
+    void SetUp() override
+    {
+        other_ = SpawnProcess({{"xlogo", "-geometry", "1280x400+0+0"}});
+        ASSERT_TRUE(AwaitCondition(
+            [] {
+                return !Capture({"xdotool", "search", "--onlyvisible", "--classname", "xlogo"}).empty();
+            },
+            90s));
+        installer_ = SpawnProcess({{Download("PivrelSetup")}});
+        window_ = AwaitWindow(installer_, "Install Pivrel");
+    }
+    void TearDown() override
+    {
+        installer_.Terminate();
+        other_.Terminate();
+    }
+
+    static void PointerTo(int x, int y)
+    {
+        Capture({"xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y)});
+    }
+
+    ProcessHandle other_;
+    ProcessHandle installer_;
+    std::string window_;
+};
+
+TEST_F(InstallWindow, IsCentredOnTheScreenAndWithoutACompositorShapedToTheCard)
+{
+    ASSERT_FALSE(window_.empty());
+    // 640 x 360 in the middle of the 1280 x 800 screen, not in the free area the window manager would choose.
+    EXPECT_EQ(GeometryOf(window_), (WindowGeometry{320, 220, 640, 360}));
+    // No compositing manager runs here: the window is the card alone, and grows with it.
+    EXPECT_EQ(ShapeOf(window_), (WindowGeometry{16, 16, 609, 273}));
+    PointerTo(320 + 16 + 40 + 10, 220 + 16 + 224 + 9);
+    Capture({"xdotool", "click", "1"});
+    EXPECT_TRUE(AwaitCondition(
+        [&] {
+            return ShapeOf(window_) == WindowGeometry{16, 16, 609, 329};
+        },
+        30s))
+        << "shape " << ShapeOf(window_).Height;
+}
+
+struct DragButton {
+    const char *name;
+    int number; // as xdotool names it
+};
+void PrintTo(const DragButton &b, std::ostream *out) { *out << b.name; }
+
+class CardDrag : public InstallWindow, public testing::WithParamInterface<DragButton> {};
+
+// With any button the card drags the window, and the drag ends when that button is released.
+TEST_P(CardDrag, TheWindowFollowsThePointerOnlyWhileTheButtonIsHeld)
+{
+    ASSERT_FALSE(window_.empty());
+    const WindowGeometry start = GeometryOf(window_);
+    // A free part of the card, below "Advanced Settings".
+    const int x = start.X + 30, y = start.Y + 268;
+    const std::string button = std::to_string(GetParam().number);
+    PointerTo(x, y);
+    Capture({"xdotool", "mousedown", button});
+    // The window manager or the card takes over the pointer once the press has reached it:
+    // the pointer moves on in small steps until the window moves with it.
+    int step = 0;
+    EXPECT_TRUE(AwaitCondition(
+        [&] {
+            ++step;
+            PointerTo(x + step, y + step);
+            return GeometryOf(window_) != start;
+        },
+        30s));
+    Capture({"xdotool", "mouseup", button});
+    // Where the drag left it, once the last motion has been taken: the same place twice in a row.
+    WindowGeometry released = GeometryOf(window_);
+    AwaitCondition(
+        [&] {
+            const WindowGeometry now = GeometryOf(window_);
+            const bool settled = now == released;
+            released = now;
+            return settled;
+        },
+        10s);
+    EXPECT_FALSE(AwaitCondition(
+        [&] {
+            PointerTo(x + 200, y + 150);
+            PointerTo(x + 199, y + 149);
+            return GeometryOf(window_) != released;
+        },
+        3s))
+        << "the window still follows the pointer, now at " << GeometryOf(window_).X << "," << GeometryOf(window_).Y;
+}
+
+INSTANTIATE_TEST_SUITE_P(Buttons, CardDrag,
+                         testing::Values(DragButton{"Left", 1}, DragButton{"Middle", 2}, DragButton{"Right", 3}),
+                         [](const testing::TestParamInfo<DragButton> &param) { return std::string(param.param.name); });
 
 } // namespace
 } // namespace pivrel::test

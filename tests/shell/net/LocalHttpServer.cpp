@@ -137,29 +137,53 @@ void LocalHttpServer::AcceptLoop()
     }
 }
 
+void LocalHttpServer::HoldUntilClosed(int fd)
+{
+    char buffer[4096];
+    for (;;) {
+        pollfd fds[2] = {{fd, POLLIN, 0}, {wakePipe_[0], POLLIN, 0}};
+        if (::poll(fds, 2, -1) < 0)
+            continue;
+        if (fds[1].revents || ::recv(fd, buffer, sizeof buffer, 0) <= 0)
+            return;
+    }
+}
+
 void LocalHttpServer::Serve(int fd)
 {
     TestRequest request;
-    if (ReadRequest(fd, request)) {
-        ++requests_;
-        const TestResponse response = handler_(request);
-        std::string head = "HTTP/1.1 " + std::to_string(response.status) +
-                           " Status\r\nContent-Length: " + std::to_string(response.body.size()) +
-                           "\r\nConnection: close\r\n";
-        for (const auto &[name, value] : response.headers)
-            head += name + ": " + value + "\r\n";
-        if (response.drip.count() == 0) {
-            SendAll(fd, head + "\r\n" + response.body);
-        } else {
-            SendAll(fd, head + "\r\n");
-            for (const char byte : response.body) {
-                std::this_thread::sleep_for(response.drip);
-                if (::send(fd, &byte, 1, MSG_NOSIGNAL) != 1)
-                    break; // the client gave up
-            }
-        }
+    if (!ReadRequest(fd, request)) {
+        ::close(fd);
+        return;
     }
+    ++requests_;
+    const TestResponse response = handler_(request);
+    if (response.silent)
+        HoldUntilClosed(fd);
+    else
+        Answer(fd, response);
     ::close(fd);
+    if (response.ended)
+        response.ended();
+}
+
+void LocalHttpServer::Answer(int fd, const TestResponse &response)
+{
+    std::string head = "HTTP/1.1 " + std::to_string(response.status) +
+                       " Status\r\nContent-Length: " + std::to_string(response.body.size()) +
+                       "\r\nConnection: close\r\n";
+    for (const auto &[name, value] : response.headers)
+        head += name + ": " + value + "\r\n";
+    if (response.drip.count() == 0) {
+        SendAll(fd, head + "\r\n" + response.body);
+        return;
+    }
+    SendAll(fd, head + "\r\n");
+    for (const char byte : response.body) {
+        std::this_thread::sleep_for(response.drip);
+        if (::send(fd, &byte, 1, MSG_NOSIGNAL) != 1)
+            return; // the client gave up
+    }
 }
 
 } // namespace pivrel::test

@@ -24,6 +24,11 @@ struct TestResponse {
     std::vector<std::pair<std::string, std::string>> headers;
     // When set, the body goes out one byte at a time this far apart, as a slow service sends it.
     std::chrono::milliseconds drip{0};
+    // When set, nothing is sent: the connection is held, as a service that hangs holds it,
+    // until the client closes it or the server ends.
+    bool silent = false;
+    // When set, called once the connection has ended (a test times how long a client waited).
+    std::function<void()> ended;
 };
 
 // A small HTTP/1.1 server on 127.0.0.1 for tests: one thread per connection,
@@ -48,6 +53,8 @@ public:
 private:
     void AcceptLoop();
     void Serve(int fd);
+    void Answer(int fd, const TestResponse &response);
+    void HoldUntilClosed(int fd);
 
     Handler handler_;
     int listener_ = -1;
