@@ -12,8 +12,9 @@ class TMainForm;
 // Sends every key of the main window to the window's own key hooks while the
 // session takes keys, whichever control has the focus: Tab and Shift+Tab then
 // reach the phone instead of moving the focus, and no control or shortcut of
-// the window acts on them. Text an input method commits goes to onCommittedText.
-// Otherwise keys take their usual way through the window's controls.
+// the window acts on them. Every control then accepts input methods, and text
+// an input method commits (a dead key's composed character) goes to
+// onCommittedText. Otherwise keys take their usual way through the window's controls.
 // Installed on the application; user-interface thread only.
 class WindowKeyRouter : public QObject {
     Q_OBJECT
@@ -27,9 +28,12 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void FollowTakesKeys();
+
     TMainForm &form_;
     TakesKeys takesKeys_;
     CommittedText onCommittedText_;
+    bool tookKeys_ = false; // takesKeys as last seen; checked at every event
 };
 
 } // namespace pivrel

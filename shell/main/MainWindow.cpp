@@ -26,7 +26,7 @@ MainWindow::MainWindow(ZOrder &zorder, ClientConfig &config, TDevices &devices, 
     OnKeyDown = [this](QKeyEvent *event) { FormKey(*event); };
     OnKeyUp = [this](QKeyEvent *event) { FormKey(*event); };
     auto *keys = new WindowKeyRouter(
-        *this, [this] { return Remote.UIAvaliable(); },
+        *this, [&remote = Remote] { return remote.UIAvaliable(); },
         [this](const QString &text, Qt::KeyboardModifiers modifiers) {
             for (const KeyStroke &s : KeyStrokesOfCommittedText(text, modifiers))
                 Remote.KeyAction(s.down, s.key, s.keyChar, s.shift);

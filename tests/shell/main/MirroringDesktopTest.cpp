@@ -1,6 +1,6 @@
 // The real program mirroring a simulated phone on a real X desktop (Xvfb,
-// openbox), driven by xdotool: what the phone receives for a drag that
-// leaves the window.
+// openbox), driven by xdotool: what the phone receives for dead keys of the
+// layout the user types with, and for a drag that leaves the window.
 #include "tests/fakes/FakeAdb.h"
 #include "tests/platform/TempConfigHome.h"
 #include "tests/platform/instance/TempRuntimeDir.h"
@@ -12,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -124,6 +125,84 @@ protected:
     QProcess client_;
     XDesktop::Window main_;
 };
+
+// ---- Dead keys -------------------------------------------------------------
+
+constexpr int kTabKeycode = 61; // the phone's Tab, typed after each case to mark its end
+
+// A key or text message as a short line: "text ê", "key 68 down".
+std::string Summary(const json &message)
+{
+    if (message["msg"] == "inject_text")
+        return "text " + message["text"].get<std::string>();
+    return "key " + std::to_string(message["keycode"].get<int>()) +
+           (message["action"].get<int>() == 0 ? " down" : " up");
+}
+
+struct Typing {
+    const char *keys;                  // xdotool's commands
+    std::vector<std::string> expected; // what the phone receives
+};
+
+struct LayoutCase {
+    const char *name;
+    const char *layout;
+    bool clickPicture; // the picture has the focus, else whatever control the window gave it
+    std::vector<Typing> typing;
+};
+
+class DeadKeysTest : public MirroringDesktopTest, public testing::WithParamInterface<LayoutCase> {};
+
+TEST_P(DeadKeysTest, ThePhoneReceivesTheComposedCharacter)
+{
+    ASSERT_NO_FATAL_FAILURE(StartMirroring(QString::fromUtf8(GetParam().layout)));
+    if (GetParam().clickPicture) {
+        const QPoint centre = main_.geometry.center();
+        ASSERT_TRUE(Xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(centre.x()),
+                             QString::number(centre.y()), QStringLiteral("click"), QStringLiteral("1")}));
+    }
+    const std::vector<std::string> kinds = {"inject_keycode", "inject_text"};
+    for (const Typing &typing : GetParam().typing) {
+        SCOPED_TRACE(typing.keys);
+        const std::size_t before = Received(kinds).size();
+        QStringList arguments = QString::fromUtf8(typing.keys).split(QLatin1Char(' '));
+        arguments += {QStringLiteral("key"), QStringLiteral("Tab")};
+        ASSERT_TRUE(Xdotool(arguments));
+        std::vector<std::string> got;
+        ASSERT_TRUE(Eventually([&] {
+            got.clear();
+            const std::vector<json> all = Received(kinds);
+            for (std::size_t i = before; i < all.size(); ++i)
+                got.push_back(Summary(all[i]));
+            return !got.empty() && got.back() == "key " + std::to_string(kTabKeycode) + " up";
+        })) << "the end mark never arrived";
+        got.resize(got.size() - 2); // Tab down and up
+        EXPECT_THAT(got, testing::ElementsAreArray(typing.expected));
+    }
+}
+
+// Shift is held around the dead key, as a hand types it.
+const std::vector<Typing> kFrench = {
+    {"key dead_circumflex e", {"text ê"}},
+    {"keydown Shift_L key dead_circumflex keyup Shift_L key i", {"text ï"}},
+    // Alone before a space, the dead key gives its accent.
+    {"key dead_circumflex space", {"text ^"}},
+    {"key e", {"key 33 down", "key 33 up"}},
+};
+// Shift with the dead acute key is the dead grave.
+const std::vector<Typing> kGerman = {
+    {"key dead_acute e", {"text é"}},
+    {"keydown Shift_L key dead_acute keyup Shift_L key a", {"text à"}},
+    // The grave accent has a key of the tables.
+    {"keydown Shift_L key dead_acute keyup Shift_L key space", {"key 68 down", "key 68 up"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Layouts, DeadKeysTest,
+                         testing::Values(LayoutCase{"French", "fr", false, kFrench},
+                                         LayoutCase{"FrenchOnThePicture", "fr", true, kFrench},
+                                         LayoutCase{"German", "de", false, kGerman},
+                                         LayoutCase{"GermanOnThePicture", "de", true, kGerman}),
+                         [](const testing::TestParamInfo<LayoutCase> &param) { return std::string(param.param.name); });
 
 // ---- Drags leaving the window ----------------------------------------------
 
