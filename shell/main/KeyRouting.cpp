@@ -11,8 +11,10 @@
 
 namespace pivrel {
 
-WindowKeyRouter::WindowKeyRouter(TMainForm &form, TakesKeys takesKeys, CommittedText onCommittedText)
-    : QObject(&form), form_(form), takesKeys_(std::move(takesKeys)), onCommittedText_(std::move(onCommittedText))
+WindowKeyRouter::WindowKeyRouter(TMainForm &form, TakesKeys takesKeys, CommittedText onCommittedText,
+                                 KeyTaken onKeyTaken)
+    : QObject(&form), form_(form), takesKeys_(std::move(takesKeys)), onCommittedText_(std::move(onCommittedText)),
+      onKeyTaken_(std::move(onKeyTaken)), rawKeys_([this](const RawKeyEvents::Event &e) { presses_.Raw(e); })
 {
 }
 
@@ -24,8 +26,22 @@ bool WindowKeyRouter::eventFilter(QObject *watched, QEvent *event)
         type != QEvent::InputMethod && type != QEvent::InputMethodQuery)
         return QObject::eventFilter(watched, event);
     auto *widget = qobject_cast<QWidget *>(watched);
+    bool taken = false;
+    if (type == QEvent::KeyPress || type == QEvent::KeyRelease) {
+        // A key event reaches the window first, then the focused control: it
+        // is matched at the first, and what it found told at the control.
+        if (event->spontaneous()) {
+            const auto *key = static_cast<const QKeyEvent *>(event);
+            pressTaken_ |= presses_.Delivered(type == QEvent::KeyPress, key->nativeScanCode(),
+                                              static_cast<std::uint32_t>(key->timestamp()));
+        }
+        if (widget != nullptr)
+            taken = std::exchange(pressTaken_, false);
+    }
     if (widget == nullptr || widget->window() != &form_ || !tookKeys_)
         return QObject::eventFilter(watched, event);
+    if (taken && onKeyTaken_)
+        onKeyTaken_();
     switch (type) {
     case QEvent::KeyPress:
         if (form_.OnKeyDown)

@@ -30,7 +30,9 @@ MainWindow::MainWindow(ZOrder &zorder, ClientConfig &config, TDevices &devices, 
         [this](const QString &text, Qt::KeyboardModifiers modifiers) {
             for (const KeyStroke &s : KeyStrokesOfCommittedText(text, modifiers))
                 Remote.KeyAction(s.down, s.key, s.keyChar, s.shift);
-        });
+        },
+        // A key without code or character: it sends nothing, yet is another key.
+        [&remote = Remote] { remote.KeyAction(false, 0, 0, ShiftState()); });
     QCoreApplication::instance()->installEventFilter(keys);
     // Clicking the picture gives it the focus, so an input method has a control to commit its text to.
     RemoteCanvas->setAttribute(Qt::WA_InputMethodEnabled);

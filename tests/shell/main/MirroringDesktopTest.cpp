@@ -181,10 +181,11 @@ TEST_P(DeadKeysTest, ThePhoneReceivesTheComposedCharacter)
     }
 }
 
-// Shift is held around the dead key, as a hand types it.
+// Shift is held around the dead key, as a hand types it, or let go before it, as xdotool does.
 const std::vector<Typing> kFrench = {
     {"key dead_circumflex e", {"text ê"}},
     {"keydown Shift_L key dead_circumflex keyup Shift_L key i", {"text ï"}},
+    {"key dead_diaeresis u", {"text ü"}},
     // Alone before a space, the dead key gives its accent.
     {"key dead_circumflex space", {"text ^"}},
     {"key e", {"key 33 down", "key 33 up"}},
@@ -193,6 +194,7 @@ const std::vector<Typing> kFrench = {
 const std::vector<Typing> kGerman = {
     {"key dead_acute e", {"text é"}},
     {"keydown Shift_L key dead_acute keyup Shift_L key a", {"text à"}},
+    {"key dead_grave o", {"text ò"}},
     // The grave accent has a key of the tables.
     {"keydown Shift_L key dead_acute keyup Shift_L key space", {"key 68 down", "key 68 up"}},
 };
