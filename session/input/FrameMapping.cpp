@@ -15,23 +15,22 @@ bool MapPointToFrame(double controlWidth, double controlHeight, FrameDimensions 
     const double aspect = w / h;
     const double controlAspect = controlWidth / controlHeight;
     frameSize = frame;
-    bool inside = false;
     if (aspect >= controlAspect) {
         // Frame fills the width; bands above and below.
         const double shown = controlWidth / aspect;
         const double band = (controlHeight - shown) / 2;
         point.x = RoundHalfEven(w * px / controlWidth);
         point.y = RoundHalfEven((py - band) * h / shown);
-        inside = point.y >= 0 && point.y <= frame.height;
     } else {
         // Frame fills the height; bands left and right.
         const double shown = aspect * controlHeight;
         const double band = (controlWidth - shown) / 2;
         point.x = RoundHalfEven((px - band) * w / shown);
         point.y = RoundHalfEven(h * py / controlHeight);
-        inside = point.x >= 0 && point.x <= frame.width;
     }
-    return inside;
+    // The frame fills the control along one axis: past the control's edge
+    // there (a drag leaving the window) is off the frame as much as a band.
+    return point.x >= 0 && point.x <= frame.width && point.y >= 0 && point.y <= frame.height;
 }
 
 bool TrimWidth(const TrimInputs &in, float &width)

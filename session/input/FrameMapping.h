@@ -17,8 +17,8 @@ using PhonePoint = MsgPoint;
 
 // Maps a point (px, py) of a control of controlWidth x controlHeight, which
 // shows the frame fitted and centred with its aspect ratio kept, to phone
-// pixels. Only the axis along which bands lie is tested, so a drag past the
-// other edge still maps.
+// pixels. A point past the control's edge, which a drag that leaves the
+// window reaches, is off the frame along either axis.
 // Returns false and writes nothing for a control or frame without area.
 // Otherwise writes frameSize and point (also when the point is off the frame)
 // and returns whether it lies on the frame.

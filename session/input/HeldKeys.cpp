@@ -34,8 +34,10 @@ std::vector<KeyStroke> HeldKeys::StrokesOf(const QKeyEvent &event)
         held_[scanCode] = strokes;
         return strokes;
     }
+    // The press went elsewhere (into an input method's composition, or to
+    // another window): the phone got nothing to release, yet another key came.
     if (held == held_.end())
-        return KeyStrokesOf(event);
+        return {KeyStroke{false, 0, 0, ShiftStateOf(event.modifiers())}};
     std::vector<KeyStroke> releases = std::move(held->second);
     held_.erase(held);
     for (KeyStroke &stroke : releases) {

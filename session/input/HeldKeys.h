@@ -19,8 +19,10 @@ public:
     // The strokes of one key event. A press is remembered, and an auto-repeat
     // sends what the first press sent; a release sends the press's keys and
     // characters with the release's modifiers (no Shift where the press had
-    // none), and forgets them. An event without a scan code (made by a
-    // program) is taken as it is.
+    // none), and forgets them. A release whose press was not seen (an input
+    // method composed with it) sends neither key nor character, but is still
+    // another key between a modifier's press and release. An event without a
+    // scan code (made by a program) is taken as it is.
     std::vector<KeyStroke> StrokesOf(const QKeyEvent &event);
 
     // The releases of every key still held, which are then forgotten; for a

@@ -34,13 +34,16 @@ bool FloatIconMouse::eventFilter(QObject *watched, QEvent *event)
             return false;
         const QPoint point = mouse->globalPosition().toPoint();
         // The move starts only once the mouse has really moved, so a double
-        // click still arrives; the window system moves the window where it
-        // can (it must, under Wayland), else the window follows the mouse.
+        // click still arrives. The window follows the mouse from that first
+        // motion on; only where a program cannot place its windows (Wayland)
+        // does the window system carry the move, which an X window manager
+        // would start from the pointer's present place, a step behind it.
         if (!dragging_) {
             if ((point - pressPoint_).manhattanLength() < QApplication::startDragDistance())
                 return false;
             dragging_ = true;
-            if (window->windowHandle() != nullptr && window->windowHandle()->startSystemMove()) {
+            if (QGuiApplication::platformName().startsWith(QStringLiteral("wayland")) &&
+                window->windowHandle() != nullptr && window->windowHandle()->startSystemMove()) {
                 systemMove_ = true;
                 return false;
             }

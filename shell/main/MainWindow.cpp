@@ -26,11 +26,13 @@ MainWindow::MainWindow(ZOrder &zorder, ClientConfig &config, TDevices &devices, 
     OnKeyDown = [this](QKeyEvent *event) { FormKey(*event); };
     OnKeyUp = [this](QKeyEvent *event) { FormKey(*event); };
     auto *keys = new WindowKeyRouter(
-        *this, [this] { return Remote.UIAvaliable(); },
+        *this, [&remote = Remote] { return remote.UIAvaliable(); },
         [this](const QString &text, Qt::KeyboardModifiers modifiers) {
             for (const KeyStroke &s : KeyStrokesOfCommittedText(text, modifiers))
                 Remote.KeyAction(s.down, s.key, s.keyChar, s.shift);
-        });
+        },
+        // A key without code or character: it sends nothing, yet is another key.
+        [&remote = Remote] { remote.KeyAction(false, 0, 0, ShiftState()); });
     QCoreApplication::instance()->installEventFilter(keys);
     // Clicking the picture gives it the focus, so an input method has a control to commit its text to.
     RemoteCanvas->setAttribute(Qt::WA_InputMethodEnabled);

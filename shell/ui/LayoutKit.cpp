@@ -48,7 +48,12 @@ QFrame *MakePanel(QWidget *parent, const char *name)
 
 QLabel *MakeLabel(QWidget *parent, const char *name, const QString &text, const char *look)
 {
-    auto *label = new QLabel(text, parent);
+    return SetUpLabel(new QLabel(parent), name, text, look);
+}
+
+QLabel *SetUpLabel(QLabel *label, const char *name, const QString &text, const char *look)
+{
+    label->setText(text);
     // Phone names and addresses come from phones and files: never let them render as markup.
     label->setTextFormat(Qt::PlainText);
     label->setObjectName(QString::fromLatin1(name));

@@ -29,6 +29,8 @@ QPixmap ActionBtnPicture(int index);
 
 QFrame *MakePanel(QWidget *parent, const char *name);
 QLabel *MakeLabel(QWidget *parent, const char *name, const QString &text, const char *look);
+// Sets up a label of a class of its own as MakeLabel does.
+QLabel *SetUpLabel(QLabel *label, const char *name, const QString &text, const char *look);
 QPushButton *MakeButton(QWidget *parent, const char *name, const QString &text, const char *look = "button");
 PictureBox *MakePicture(QWidget *parent, const char *name, const char *picture, QSize size);
 // A row or column of cells of one fixed size.

@@ -47,6 +47,7 @@ struct MainFormControls {
     QFrame *WaitPanel = nullptr;
     QFrame *WaitPrimaryPanel = nullptr;
     PictureBox *WaitImage = nullptr;
+    QLabel *WaitTitleLabel = nullptr;
     QPushButton *WaitHelpBtn = nullptr;
     QFrame *WaitBrandPanel = nullptr;
     PictureBox *WaitBrandImage = nullptr;

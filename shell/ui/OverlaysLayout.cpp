@@ -7,18 +7,53 @@
 
 #include <QPlainTextEdit>
 
+#include <algorithm>
+
 namespace pivrel {
 namespace {
 
 constexpr int kDevicesPaneWidth = 300;
+constexpr int kHeadingGap = 12;
 
-// One of the overlay's three views: a 300-wide column on its right edge.
+// The network-device overlay: its views lie on its right edge and end above
+// the waiting page's heading while that page shows, so the user still reads
+// what to do, also where the window is too narrow to show the page beside them.
+class DevicesOverlay : public Clickable<QFrame> {
+public:
+    DevicesOverlay(QWidget *parent, const QWidget *heading) : Clickable<QFrame>(parent), heading_(heading) {}
+
+protected:
+    void showEvent(QShowEvent *event) override
+    {
+        Clickable<QFrame>::showEvent(event);
+        KeepHeadingClear();
+    }
+    void resizeEvent(QResizeEvent *event) override
+    {
+        Clickable<QFrame>::resizeEvent(event);
+        KeepHeadingClear();
+    }
+
+private:
+    void KeepHeadingClear()
+    {
+        int bottom = height();
+        if (heading_->isVisibleTo(parentWidget()))
+            bottom = std::clamp(heading_->mapTo(parentWidget(), QPoint(0, 0)).y() - kHeadingGap, 0, bottom);
+        for (QWidget *view : findChildren<QFrame *>(QString(), Qt::FindDirectChildrenOnly))
+            view->setFixedHeight(bottom);
+    }
+
+    const QWidget *heading_;
+};
+
+// One of the overlay's three views: a 300-wide column on its right edge, from its top.
 QFrame *AddDevicesView(QFrame *overlay, const char *name)
 {
     QFrame *view = MakePanel(overlay, name);
     view->setProperty("look", QStringLiteral("pane"));
     view->setFixedWidth(kDevicesPaneWidth);
-    static_cast<QGridLayout *>(overlay->layout())->addWidget(view, 0, 0, Qt::AlignRight);
+    static_cast<QGridLayout *>(overlay->layout())->addWidget(view, 0, 0, Qt::AlignRight | Qt::AlignTop);
     // A click inside a view is not a click on the darkened layer.
     view->setAttribute(Qt::WA_NoMousePropagation);
     return view;
@@ -168,7 +203,7 @@ void BuildUpdate(QFrame *panel, MainFormControls &c)
 
 void BuildWiFiDevicesPanel(QWidget *rightPanel, QGridLayout *stack, MainFormControls &c)
 {
-    c.WiFiDevicesPanel = new Clickable<QFrame>(rightPanel);
+    c.WiFiDevicesPanel = new DevicesOverlay(rightPanel, c.WaitTitleLabel);
     c.WiFiDevicesPanel->setObjectName(QStringLiteral("WiFiDevicesPanel"));
     c.WiFiDevicesPanel->setAttribute(Qt::WA_StyledBackground);
     Stack(c.WiFiDevicesPanel);

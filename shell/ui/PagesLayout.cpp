@@ -28,10 +28,20 @@ QVBoxLayout *CentredColumn(QWidget *panel)
     return column;
 }
 
-QLabel *Centred(QLabel *label)
+// A page's text: kTextWidth wide and centred where the page has room,
+// wrapping to the page's width where it has not.
+class PageText : public QLabel {
+public:
+    using QLabel::QLabel;
+    QSize sizeHint() const override { return {kTextWidth, heightForWidth(kTextWidth)}; }
+    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+};
+
+QLabel *Centred(QWidget *parent, const char *name, const QString &text, const char *look)
 {
+    QLabel *label = SetUpLabel(new PageText(parent), name, text, look);
     label->setAlignment(Qt::AlignHCenter);
-    label->setFixedWidth(kTextWidth);
+    label->setMaximumWidth(kTextWidth);
     return label;
 }
 
@@ -41,11 +51,11 @@ void BuildWaitPrimary(QFrame *page, MainFormControls &c)
     QVBoxLayout *column = CentredColumn(c.WaitPrimaryPanel);
     c.WaitImage = MakePicture(c.WaitPrimaryPanel, "WaitImage", "wait", QSize(260, 260));
     column->addWidget(c.WaitImage, 0, Qt::AlignHCenter);
-    column->addWidget(Centred(MakeLabel(c.WaitPrimaryPanel, "WaitTitleLabel",
-                                        QStringLiteral("Connect your phone with a USB cable"), "heading1")));
-    column->addWidget(
-        Centred(MakeLabel(c.WaitPrimaryPanel, "WaitHintLabel",
-                          QStringLiteral("Then allow USB debugging on the phone when it asks."), "settings3")));
+    c.WaitTitleLabel = Centred(c.WaitPrimaryPanel, "WaitTitleLabel",
+                               QStringLiteral("Connect your phone with a USB cable"), "heading1");
+    column->addWidget(c.WaitTitleLabel);
+    column->addWidget(Centred(c.WaitPrimaryPanel, "WaitHintLabel",
+                              QStringLiteral("Then allow USB debugging on the phone when it asks."), "settings3"));
     c.WaitHelpBtn =
         MakeButton(c.WaitPrimaryPanel, "WaitHelpBtn", QStringLiteral("How do I turn on USB debugging?"), "link");
     column->addWidget(c.WaitHelpBtn, 0, Qt::AlignHCenter);
@@ -57,8 +67,8 @@ void BuildWaitBrand(QFrame *page, MainFormControls &c)
     QVBoxLayout *column = CentredColumn(c.WaitBrandPanel);
     c.WaitBrandImage = MakePicture(c.WaitBrandPanel, "WaitBrandImage", "brand", QSize(240, 240));
     column->addWidget(c.WaitBrandImage, 0, Qt::AlignHCenter);
-    column->addWidget(Centred(
-        MakeLabel(c.WaitBrandPanel, "WaitBrandTitleLabel", QStringLiteral("Which brand is your phone?"), "heading1")));
+    column->addWidget(
+        Centred(c.WaitBrandPanel, "WaitBrandTitleLabel", QStringLiteral("Which brand is your phone?"), "heading1"));
     c.WaitBrandComboBox = MakeComboBox(c.WaitBrandPanel, "WaitBrandComboBox");
     column->addWidget(c.WaitBrandComboBox, 0, Qt::AlignHCenter);
     c.WaitNextBtn = MakeButton(c.WaitBrandPanel, "WaitNextBtn", QStringLiteral("Next"));
@@ -130,10 +140,10 @@ void BuildAuth(QFrame *page, MainFormControls &c)
     QVBoxLayout *column = CentredColumn(content);
     c.AuthImage = MakePicture(content, "AuthImage", "alwaysallow", QSize(300, 240));
     column->addWidget(c.AuthImage, 0, Qt::AlignHCenter);
-    c.AuthLabel = Centred(MakeLabel(content, "AuthLabel",
-                                    QStringLiteral("On your phone, tick \"Always allow from this computer\" and "
-                                                   "tap Allow."),
-                                    "heading2"));
+    c.AuthLabel = Centred(content, "AuthLabel",
+                          QStringLiteral("On your phone, tick \"Always allow from this computer\" and "
+                                         "tap Allow."),
+                          "heading2");
     column->addWidget(c.AuthLabel, 0, Qt::AlignHCenter);
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(10);
@@ -152,7 +162,7 @@ void BuildConnect(QFrame *page, MainFormControls &c)
     QVBoxLayout *column = CentredColumn(page);
     c.ConnectImage = MakePicture(page, "ConnectImage", "connect", QSize(300, 240));
     column->addWidget(c.ConnectImage, 0, Qt::AlignHCenter);
-    c.ConnectLabel = Centred(MakeLabel(page, "ConnectLabel", QStringLiteral("Connecting"), "heading2"));
+    c.ConnectLabel = Centred(page, "ConnectLabel", QStringLiteral("Connecting"), "heading2");
     column->addWidget(c.ConnectLabel, 0, Qt::AlignHCenter);
     c.ConnectAni = new BusyIndicator(page);
     c.ConnectAni->setObjectName(QStringLiteral("ConnectAni"));
@@ -164,9 +174,8 @@ void BuildSelect(QFrame *page, MainFormControls &c)
     QVBoxLayout *column = CentredColumn(page);
     c.SelectImage = MakePicture(page, "SelectImage", "select", QSize(300, 240));
     column->addWidget(c.SelectImage, 0, Qt::AlignHCenter);
-    column->addWidget(
-        Centred(MakeLabel(page, "SelectTitleLabel", QStringLiteral("Choose the phone to connect"), "heading1")), 0,
-        Qt::AlignHCenter);
+    column->addWidget(Centred(page, "SelectTitleLabel", QStringLiteral("Choose the phone to connect"), "heading1"), 0,
+                      Qt::AlignHCenter);
     c.SelectComboBox = MakeComboBox(page, "SelectComboBox");
     column->addWidget(c.SelectComboBox, 0, Qt::AlignHCenter);
     c.SelectBtn = MakeButton(page, "SelectBtn", QStringLiteral("Connect"));

@@ -21,7 +21,7 @@ void PrintTo(const MapCase &c, std::ostream *os) { *os << c.name; }
 
 class MapPointToFrameTest : public ::testing::TestWithParam<MapCase> {};
 
-TEST_P(MapPointToFrameTest, MapsAndTestsOnlyTheBandedAxis)
+TEST_P(MapPointToFrameTest, MapsAndTestsBothAxes)
 {
     const MapCase &c = GetParam();
     PhonePoint point{-7, -7};
@@ -38,13 +38,15 @@ const MapCase kMapCases[] = {
     {"BandsLeftRightTopLeftCorner", 540, 585, {1080, 2340}, 135, 0, true, {0, 0}},
     {"BandsLeftRightBottomRightCorner", 540, 585, {1080, 2340}, 405, 585, true, {1080, 2340}},
     {"BandsLeftRightPointOnBandIsOff", 540, 585, {1080, 2340}, 100, 300, false, {-140, 1200}},
-    {"BandsLeftRightYBeyondBottomStillOn", 540, 585, {1080, 2340}, 270, 700, true, {540, 2800}},
+    {"BandsLeftRightYBeyondBottomIsOff", 540, 585, {1080, 2340}, 270, 700, false, {540, 2800}},
+    {"BandsLeftRightYAboveTopIsOff", 540, 585, {1080, 2340}, 270, -0.6, false, {540, -2}},
     {"BandsLeftRightJustPastRightEdgeIsOff", 540, 585, {1080, 2340}, 405.3, 10, false, {1081, 40}},
     // Landscape frame in a tall control: shown height 270, bands of 135 above and below.
     {"BandsAboveBelowTopEdge", 585, 540, {2340, 1080}, 0, 135, true, {0, 0}},
     {"BandsAboveBelowBottomEdge", 585, 540, {2340, 1080}, 585, 405, true, {2340, 1080}},
     {"BandsAboveBelowPointOnBandIsOff", 585, 540, {2340, 1080}, 300, 100, false, {1200, -140}},
-    {"BandsAboveBelowXBeyondLeftStillOn", 585, 540, {2340, 1080}, -10, 270, true, {-40, 540}},
+    {"BandsAboveBelowXBeyondLeftIsOff", 585, 540, {2340, 1080}, -10, 270, false, {-40, 540}},
+    {"BandsAboveBelowXBeyondRightIsOff", 585, 540, {2340, 1080}, 586, 270, false, {2344, 540}},
     // Same aspect: the width-filling case, no bands.
     {"EqualAspectFillsControl", 100, 200, {540, 1080}, 50, 100, true, {270, 540}},
     // Ties go to the even neighbour: X = px / 2.

@@ -44,6 +44,14 @@ protected:
         RemoteTestAccess::Connect(remote, kFrameW, kFrameH);
     }
 
+    // The test toolkit keeps the buttons a test pressed for the next test of
+    // the process: each test starts with none held.
+    void TearDown() override
+    {
+        for (const Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton})
+            QTest::mouseRelease(panel->Canvas(), button, Qt::NoModifier, QPoint(0, 0));
+    }
+
     std::vector<std::string> Sent() { return RemoteTestAccess::TakeMessages(remote); }
 
     // What the platform delivers for a double click on the image control:

@@ -9,6 +9,7 @@
 #include "tests/platform/ProcessCommandLines.h"
 #include "tests/platform/TempConfigHome.h"
 #include "tests/platform/instance/TempRuntimeDir.h"
+#include "tests/shell/main/ForwardedPhone.h"
 
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -27,7 +28,6 @@ namespace pivrel {
 namespace {
 
 using namespace std::chrono_literals;
-using nlohmann::json;
 using test::FakeAdb;
 
 constexpr std::uint16_t kTunnelPort = 27183;
@@ -73,25 +73,7 @@ protected:
         // not reach the stand-ins that other tests run at the same time.
         std::filesystem::copy_file(FakeAdb::Program(), folder_ + "adb");
         serverLog_ = adb_.Folder() + "server.jsonl";
-        const json standIn = {PIVREL_SIMSERVER, "--forward-stand-in", "--", "{args}"};
-        const json server = {PIVREL_SIMSERVER, "--port",   "{port}", "--via-forward-stand-in",
-                             "--size",         "100x200",  "--fps",  "15",
-                             "--log",          serverLog_, "--",     "{args}"};
-        json forward = FakeAdb::Reply("");
-        forward["exec"] = standIn;
-        json launch = FakeAdb::Reply("");
-        launch["exec"] = server;
-        adb_.SetScenario(
-            {{"rules", json::array({
-                           FakeAdb::Rule({"devices", "-l"},
-                                         FakeAdb::Reply("List of devices attached\nSIM123         device usb:1-1 "
-                                                        "product:sim model:Sim_Phone device:sim transport_id:1\n")),
-                           FakeAdb::Rule({"-s", "*", "push", "..."}, FakeAdb::Reply("")),
-                           FakeAdb::Rule({"-s", "*", "reverse", "..."}, FakeAdb::Reply("", 1)),
-                           FakeAdb::Rule({"-s", "*", "forward", "..."}, forward),
-                           FakeAdb::Rule({"-s", "*", "shell", "ip", "route"}, FakeAdb::Reply("")),
-                           FakeAdb::Rule({"-s", "*", "shell", "CLASSPATH=*", "..."}, launch),
-                       })}});
+        adb_.SetScenario(test::ForwardedPhoneScenario(serverLog_));
     }
     ~ExitSignals() override
     {

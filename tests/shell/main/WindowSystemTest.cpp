@@ -1,6 +1,6 @@
 // The real program on a real X desktop with a window manager: the stay-on-top
-// layer over maximise and restore, the floating icon's menu, closing the
-// floating icon, and the autostart argument.
+// layer over maximise and restore, the floating icon's menu, dragging and
+// closing the floating icon, and the autostart argument.
 #include "tests/platform/TempConfigHome.h"
 #include "tests/platform/instance/TempRuntimeDir.h"
 #include "tests/shell/main/XDesktop.h"
@@ -223,6 +223,32 @@ TEST_P(FloatingIconCloseTest, ClosingTheFloatingIconSavesTheSettingsAndEndsWithC
 
 INSTANTIATE_TEST_SUITE_P(MainWindow, FloatingIconCloseTest, testing::Bool(),
                          [](const testing::TestParamInfo<bool> &param) { return param.param ? "Shown" : "Hidden"; });
+
+TEST_F(WindowSystemTest, TheFloatingIconFollowsTheDragFromItsFirstMotion)
+{
+    Start(R"({"firstrun":false})");
+    XDesktop::Window main, icon;
+    ASSERT_NO_FATAL_FAILURE(WaitForBothWindows(main, icon));
+    const QPoint grab = icon.geometry.center();
+    ASSERT_TRUE(Xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(grab.x()),
+                         QString::number(grab.y()), QStringLiteral("mousedown"), QStringLiteral("1")}));
+    // The first motion goes well past the drag distance at once, as a quick hand does;
+    // away from the corner of the screen where the icon starts.
+    QPoint moved;
+    for (const QPoint step : {QPoint(-31, -16), QPoint(-40, -25), QPoint(12, -30)}) {
+        moved += step;
+        const QPoint at = grab + moved;
+        ASSERT_TRUE(Xdotool(
+            {QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(at.x()), QString::number(at.y())}));
+        EXPECT_TRUE(Eventually([&] {
+            const auto now = GeometryOf(icon.id);
+            return now && now->topLeft() == icon.geometry.topLeft() + moved;
+        })) << "the icon is not under the pointer after moving by "
+            << moved.x() << "," << moved.y() << ": at " << GeometryOf(icon.id).value_or(QRect()).x() << ","
+            << GeometryOf(icon.id).value_or(QRect()).y() << " from " << icon.geometry.x() << "," << icon.geometry.y();
+    }
+    ASSERT_TRUE(Xdotool({QStringLiteral("mouseup"), QStringLiteral("1")}));
+}
 
 struct BootCase {
     const char *name;

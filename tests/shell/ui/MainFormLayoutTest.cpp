@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -17,6 +18,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QSlider>
+#include <QTest>
 #include <QTimer>
 
 #include <functional>
@@ -61,6 +63,7 @@ const ControlCase kControls[] = {
     CONTROL(WaitPanel, false),
     CONTROL(WaitPrimaryPanel, true),
     CONTROL(WaitImage, true),
+    CONTROL(WaitTitleLabel, true),
     CONTROL(WaitHelpBtn, true),
     CONTROL(WaitBrandPanel, false),
     CONTROL(WaitBrandImage, true),
@@ -256,6 +259,55 @@ TEST(MainFormLayoutTest, SizesAndPlaces)
     EXPECT_EQ(form.Controls().MultiView->height(), 900);
     EXPECT_EQ(form.Controls().WaitPanel->geometry().top(), (900 - 544) / 2);
 }
+
+struct WindowSizeCase {
+    const char *name;
+    QSize size;
+};
+
+class NetworkDevicePanelOverWaitingPageTest : public testing::TestWithParam<WindowSizeCase> {};
+
+// Where a control lies within the page area.
+QRect InPageArea(const MainFormControls &c, const QWidget *w)
+{
+    return {w->mapTo(c.RightPanel, QPoint(0, 0)), w->size()};
+}
+
+TEST_P(NetworkDevicePanelOverWaitingPageTest, KeepsTheHeadingReadable)
+{
+    NoZOrder zorder;
+    TMainForm form(zorder);
+    const MainFormControls &c = form.Controls();
+    c.WaitPanel->show();
+    form.resize(GetParam().size);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    ASSERT_EQ(form.size(), GetParam().size);
+    c.WiFiDevicesPanel->show();
+    for (QFrame *view : {c.WiFiDevicesSubPanel, c.WiFiDevicesWaitPanel, c.WiFiDevicesErrorPanel}) {
+        SCOPED_TRACE(view->objectName().toStdString());
+        for (QFrame *other : {c.WiFiDevicesSubPanel, c.WiFiDevicesWaitPanel, c.WiFiDevicesErrorPanel})
+            other->setVisible(other == view);
+        QApplication::processEvents();
+        const QRect heading = InPageArea(c, c.WaitTitleLabel);
+        const QRect pane = InPageArea(c, view);
+        EXPECT_FALSE(heading.intersects(pane)) << "heading " << heading.top() << ".." << heading.bottom() << ", pane "
+                                               << pane.top() << ".." << pane.bottom();
+        // The whole text shows: within the page area, with the height its wrapped lines need.
+        EXPECT_TRUE(c.RightPanel->rect().contains(heading));
+        EXPECT_GE(c.WaitTitleLabel->height(), c.WaitTitleLabel->heightForWidth(c.WaitTitleLabel->width()));
+        EXPECT_LE(c.WaitTitleLabel->fontMetrics().boundingRect(c.WaitTitleLabel->text()).height(), heading.height());
+        // The pane still has the room its content needs.
+        EXPECT_GE(view->height(), view->minimumSizeHint().height());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowSizes, NetworkDevicePanelOverWaitingPageTest,
+                         testing::Values(WindowSizeCase{"Default", QSize(1036, 716)},
+                                         WindowSizeCase{"Minimum", QSize(360, 600)}),
+                         [](const testing::TestParamInfo<WindowSizeCase> &param) {
+                             return std::string(param.param.name);
+                         });
 
 TEST(MainFormLayoutTest, OverlaysLieAbovePagesAndTheSidePaneAboveAll)
 {
