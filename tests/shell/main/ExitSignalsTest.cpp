@@ -11,6 +11,8 @@
 #include "tests/platform/instance/TempRuntimeDir.h"
 #include "tests/shell/main/ForwardedPhone.h"
 
+#include <nlohmann/json.hpp>
+
 #include <QProcess>
 #include <QProcessEnvironment>
 
@@ -28,6 +30,7 @@ namespace pivrel {
 namespace {
 
 using namespace std::chrono_literals;
+using nlohmann::json;
 using test::FakeAdb;
 
 constexpr std::uint16_t kTunnelPort = 27183;
