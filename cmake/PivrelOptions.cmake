@@ -33,6 +33,9 @@ if(PIVREL_WERROR)
 endif()
 if(PIVREL_SANITIZE)
   add_compile_options(-fsanitize=${PIVREL_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
+  # GCC's flow analysis misreads the sanitizers' instrumentation of optimised code (in the
+  # standard library's std::function, for one) as reads of uninitialised values.
+  add_compile_options($<$<CXX_COMPILER_ID:GNU>:-Wno-maybe-uninitialized>)
   add_link_options(-fsanitize=${PIVREL_SANITIZE})
 endif()
 if(PIVREL_BUILD_FUZZ)
