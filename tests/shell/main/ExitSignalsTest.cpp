@@ -9,6 +9,7 @@
 #include "tests/platform/ProcessCommandLines.h"
 #include "tests/platform/TempConfigHome.h"
 #include "tests/platform/instance/TempRuntimeDir.h"
+#include "tests/shell/main/ClientEnvironment.h"
 #include "tests/shell/main/ForwardedPhone.h"
 
 #include <nlohmann/json.hpp>
@@ -88,17 +89,8 @@ protected:
 
     void Start()
     {
-        QProcessEnvironment env;
+        QProcessEnvironment env = test::ClientEnvironment(home_, runtime_, folder_);
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("HOME"), QString::fromStdString(home_.Root() + "/home"));
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString(home_.ConfigHome()));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString(runtime_.Folder()));
-        env.insert(QStringLiteral("PATH"), QString::fromStdString(folder_));
-        env.insert(QStringLiteral("PIVREL_SERVICE_URL"), QStringLiteral("http://127.0.0.1:9"));
-        for (const char *name :
-             {"FAKE_ADB_SCENARIO", "FAKE_ADB_LOG", "ASAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS", "LSAN_OPTIONS"})
-            if (const char *value = std::getenv(name))
-                env.insert(QString::fromUtf8(name), QString::fromUtf8(value));
         client_.setProcessEnvironment(env);
         client_.setProcessChannelMode(QProcess::ForwardedChannels);
         client_.start(QString::fromStdString(folder_ + "Pivrel"), {});
@@ -188,17 +180,9 @@ protected:
 
     QProcessEnvironment Environment() const
     {
-        QProcessEnvironment env;
+        QProcessEnvironment env =
+            test::ClientEnvironment(home_, runtime_, std::filesystem::path(adbPath_).parent_path());
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("HOME"), QString::fromStdString(home_.Root() + "/home"));
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString(home_.ConfigHome()));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString(runtime_.Folder()));
-        env.insert(QStringLiteral("PATH"), QString::fromStdString(std::filesystem::path(adbPath_).parent_path()));
-        env.insert(QStringLiteral("PIVREL_SERVICE_URL"), QStringLiteral("http://127.0.0.1:9"));
-        for (const char *name :
-             {"FAKE_ADB_SCENARIO", "FAKE_ADB_LOG", "ASAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS", "LSAN_OPTIONS"})
-            if (const char *value = std::getenv(name))
-                env.insert(QString::fromUtf8(name), QString::fromUtf8(value));
         return env;
     }
 

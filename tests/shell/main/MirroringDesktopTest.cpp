@@ -4,6 +4,7 @@
 #include "tests/fakes/FakeAdb.h"
 #include "tests/platform/TempConfigHome.h"
 #include "tests/platform/instance/TempRuntimeDir.h"
+#include "tests/shell/main/ClientEnvironment.h"
 #include "tests/shell/main/ForwardedPhone.h"
 #include "tests/shell/main/XDesktop.h"
 
@@ -60,20 +61,11 @@ protected:
     {
         ASSERT_TRUE(desktop_.Run(QStringLiteral("setxkbmap"), {QStringLiteral("-layout"), layout}).has_value());
         test::TempConfigHome::Write(home_.SettingsFolder() + "settings.cfg", R"({"firstrun":false})");
-        QProcessEnvironment env;
+        QProcessEnvironment env = test::ClientEnvironment(home_, runtime_, folder_);
         env.insert(QStringLiteral("DISPLAY"), desktop_.Display());
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         // A desktop session's locale: its compose table is the one input methods use.
         env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
-        env.insert(QStringLiteral("HOME"), QString::fromStdString(home_.Root() + "/home"));
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString(home_.ConfigHome()));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString(runtime_.Folder()));
-        env.insert(QStringLiteral("PATH"), QString::fromStdString(folder_));
-        env.insert(QStringLiteral("PIVREL_SERVICE_URL"), QStringLiteral("http://127.0.0.1:9"));
-        for (const char *name :
-             {"FAKE_ADB_SCENARIO", "FAKE_ADB_LOG", "ASAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS", "LSAN_OPTIONS"})
-            if (const char *value = std::getenv(name))
-                env.insert(QString::fromUtf8(name), QString::fromUtf8(value));
         client_.setProcessEnvironment(env);
         client_.setProcessChannelMode(QProcess::ForwardedChannels);
         client_.start(QString::fromStdString(folder_ + "Pivrel"), {});

@@ -3,6 +3,7 @@
 // closing the floating icon, and the autostart argument.
 #include "tests/platform/TempConfigHome.h"
 #include "tests/platform/instance/TempRuntimeDir.h"
+#include "tests/shell/main/ClientEnvironment.h"
 #include "tests/shell/main/XDesktop.h"
 
 #include <QProcess>
@@ -46,18 +47,10 @@ protected:
     void Start(const std::string &settings, const QStringList &arguments = {})
     {
         test::TempConfigHome::Write(home_.SettingsFolder() + "settings.cfg", settings);
-        QProcessEnvironment env;
+        // No adb anywhere: the client waits for a phone.
+        QProcessEnvironment env = test::ClientEnvironment(home_, runtime_, folder_);
         env.insert(QStringLiteral("DISPLAY"), desktop_.Display());
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        env.insert(QStringLiteral("HOME"), QString::fromStdString(home_.Root() + "/home"));
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString(home_.ConfigHome()));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString(runtime_.Folder()));
-        // No adb anywhere: the client waits for a phone.
-        env.insert(QStringLiteral("PATH"), QString::fromStdString(folder_));
-        env.insert(QStringLiteral("PIVREL_SERVICE_URL"), QStringLiteral("http://127.0.0.1:9"));
-        for (const char *sanitizer : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS", "LSAN_OPTIONS"})
-            if (const char *value = std::getenv(sanitizer))
-                env.insert(QString::fromUtf8(sanitizer), QString::fromUtf8(value));
         client_.setProcessEnvironment(env);
         client_.setProcessChannelMode(QProcess::ForwardedChannels);
         client_.start(QString::fromStdString(folder_ + "Pivrel"), arguments);
