@@ -24,12 +24,11 @@ std::string TableAddress(const sockaddr_in &address)
     return text;
 }
 
-constexpr char kEstablished[] = "01";
-
 // Scans one table for the live socket at local -> remote: uid is its eighth
 // column, the inode its tenth. A socket its owner has closed lingers in the
-// table (FIN_WAIT2, say) with inode 0 and uid 0, whoever owned it: only an
-// established connection that a process still holds tells its owner.
+// table (FIN_WAIT2, say) with inode 0 and uid 0, whoever owned it: only a socket
+// that a process still holds (an inode) tells its owner, whether or not it has
+// already ended its side of the connection.
 std::optional<uid_t> FindOwner(const char *table, const std::string &local, const std::string &remote)
 {
     std::ifstream in(table);
@@ -43,7 +42,7 @@ std::optional<uid_t> FindOwner(const char *table, const std::string &local, cons
         if (!(fields >> slot >> localField >> remoteField >> state >> queues >> timer >> retransmits >> uid >>
               timeout >> inode))
             continue;
-        if (localField == local && remoteField == remote && state == kEstablished && inode != 0 && uid >= 0)
+        if (localField == local && remoteField == remote && inode != 0 && uid >= 0)
             return static_cast<uid_t>(uid);
     }
     return std::nullopt;

@@ -94,7 +94,10 @@ bool DeviceServer::Connect()
     if (config_.fault == ServerFault::ShortInfo) {
         info.resize(30);
         Send(Which::Video, info);
-        CloseConnections();
+        // Ends both connections but holds them, as a server still running does: the
+        // client checks who its peer is after accepting, which a closed socket no longer tells.
+        ShutdownConnection(Which::Video);
+        ShutdownConnection(Which::Control);
         log_.Event("short-info-sent");
         WaitForStop(Clock::time_point::max());
         return false;
