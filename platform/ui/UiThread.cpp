@@ -10,6 +10,7 @@
 #include <latch>
 #include <memory>
 #include <mutex>
+#include <new>
 
 namespace pivrel {
 
@@ -39,11 +40,22 @@ QEvent::Type WakeType()
     return type;
 }
 
-// Made under queueLock by the queuing thread; read only under queueLock, so
-// ThreadSanitizer sees the making ordered before the reading.
+// Made under queueLock by the queuing thread; its own field is read only under
+// queueLock, so ThreadSanitizer sees the making ordered before the reading.
 class WakeEvent : public QEvent {
 public:
     WakeEvent() : QEvent(WakeType()) {}
+    // The memory comes from Qt, as that of the events Qt posts itself: the
+    // application's event filters read an event's type before it reaches us,
+    // and memory our code allocated on the queuing thread would seem, to
+    // ThreadSanitizer, written there and read here with nothing in between.
+    static void *operator new(std::size_t size)
+    {
+        if (void *memory = qMallocAligned(size, alignof(WakeEvent)))
+            return memory;
+        throw std::bad_alloc();
+    }
+    static void operator delete(void *memory) { qFreeAligned(memory); }
     ~WakeEvent() override
     {
         std::function<void()> dropped; // goes after the lock is released
