@@ -141,7 +141,10 @@ Client::~Client()
     QEventLoop loop;
     std::thread closer([this, &loop] {
         devices_.reset();
-        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+        // By name: the queued call is then made and freed by Qt alone; a call
+        // object made here would cross to this thread by Qt's locks, which
+        // ThreadSanitizer cannot see, and read as a race.
+        QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
     });
     loop.exec();
     closer.join();

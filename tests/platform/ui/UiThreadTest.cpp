@@ -24,7 +24,7 @@ protected:
         QDeadlineTimer deadline(30000);
         while (!returned.load() && !deadline.hasExpired()) {
             if (dropping)
-                QCoreApplication::removePostedEvents(&app);
+                QCoreApplication::removePostedEvents(nullptr);
             else
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         }
