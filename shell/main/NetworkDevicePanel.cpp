@@ -164,14 +164,23 @@ void NetworkDevicePanel::EnableWiFiJob(std::int32_t localSeq, const std::string 
     const CommandResult connect = RunShellAdb({"connect", IP}, kAdbConnectLimit);
     if (localSeq != FSwitchingSeq.load())
         return;
+    // The user may leave while the body waits for the user-interface thread: it checks again there.
     if (ConnectFailed(connect)) {
-        SynchronizeWithUi([this] {
+        SynchronizeWithUi([this, localSeq] {
+            if (localSeq != FSwitchingSeq.load())
+                return;
             ui_.WiFiDevicesWaitPanel->hide();
             ui_.WiFiDevicesErrorPanel->show();
         });
         return;
     }
-    SynchronizeWithUi([this] { SwitchDone(); });
+    SynchronizeWithUi([this, localSeq] { SwitchDoneUnlessLeft(localSeq); });
+}
+
+void NetworkDevicePanel::SwitchDoneUnlessLeft(std::int32_t localSeq)
+{
+    if (localSeq == FSwitchingSeq.load())
+        SwitchDone();
 }
 
 void NetworkDevicePanel::SwitchDone()
@@ -216,7 +225,7 @@ void NetworkDevicePanel::WiFiItemJob(std::int32_t localSeq, const std::string &a
         Devices.Detect();
     if (localSeq != FSwitchingSeq.load() || ConnectFailed(result))
         return;
-    SynchronizeWithUi([this] { SwitchDone(); });
+    SynchronizeWithUi([this, localSeq] { SwitchDoneUnlessLeft(localSeq); });
 }
 
 void NetworkDevicePanel::WiFiDevicesRemoveBtnClick(const std::string &IP)

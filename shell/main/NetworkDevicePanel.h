@@ -80,6 +80,8 @@ private:
     void WiFiItemJob(std::int32_t localSeq, const std::string &action, const std::string &IP);
     // Leaves the waiting view and ends the session, whose end starts detection again.
     void SwitchDone();
+    // SwitchDone, unless the user left the switch since the job that finished began.
+    void SwitchDoneUnlessLeft(std::int32_t localSeq);
 
     const NetworkDevicePanelControls ui_;
     const std::string &FPhoneName;
