@@ -231,6 +231,40 @@ TEST(InstanceGuard, AFolderTooDeepForASocketAddressStillHoldsTheOwnerOnlySocket)
     }
 }
 
+// Takes every descriptor this process may still open (the limit lowered to at
+// most 1024 first, so filling it stays quick) until Release or the end of scope.
+class ExhaustedDescriptors {
+public:
+    explicit ExhaustedDescriptors(int model)
+    {
+        ok_ = ::getrlimit(RLIMIT_NOFILE, &saved_) == 0;
+        rlimit lowered = saved_;
+        lowered.rlim_cur = std::min<rlim_t>(saved_.rlim_cur, 1024);
+        ok_ = ok_ && ::setrlimit(RLIMIT_NOFILE, &lowered) == 0;
+        for (int fd; (fd = ::dup(model)) >= 0;)
+            fillers_.push_back(fd);
+        ok_ = ok_ && errno == EMFILE;
+    }
+    ~ExhaustedDescriptors() { Release(); }
+    ExhaustedDescriptors(const ExhaustedDescriptors &) = delete;
+    ExhaustedDescriptors &operator=(const ExhaustedDescriptors &) = delete;
+
+    bool Exhausted() const { return ok_; }
+    const std::vector<int> &Fillers() const { return fillers_; }
+    void Release()
+    {
+        for (const int fd : fillers_)
+            ::close(fd);
+        fillers_.clear();
+        ::setrlimit(RLIMIT_NOFILE, &saved_);
+    }
+
+private:
+    rlimit saved_{};
+    std::vector<int> fillers_;
+    bool ok_ = false;
+};
+
 TEST_F(InstanceGuardTest, AtTheDescriptorLimitTheListenerRestsAndAnswersOnceDescriptorsFree)
 {
     ASSERT_FALSE(first.Exists("Pivrel"));
@@ -244,15 +278,8 @@ TEST_F(InstanceGuardTest, AtTheDescriptorLimitTheListenerRestsAndAnswersOnceDesc
     const std::uint32_t msg = 0x1234;
     ASSERT_EQ(::send(peer, &msg, sizeof(msg), MSG_NOSIGNAL), static_cast<ssize_t>(sizeof(msg)));
 
-    rlimit saved{};
-    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
-    rlimit lowered = saved;
-    lowered.rlim_cur = std::min<rlim_t>(saved.rlim_cur, 1024);
-    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
-    std::vector<int> fillers;
-    for (int fd; (fd = ::dup(peer)) >= 0;)
-        fillers.push_back(fd);
-    ASSERT_EQ(errno, EMFILE);
+    ExhaustedDescriptors exhausted(peer);
+    ASSERT_TRUE(exhausted.Exhausted());
 
     // One second of the event loop: each wake-up is counted; a listener that
     // retries at once wakes it thousands of times.
@@ -266,9 +293,7 @@ TEST_F(InstanceGuardTest, AtTheDescriptorLimitTheListenerRestsAndAnswersOnceDesc
     EXPECT_LT(wakeUps, 200);
     EXPECT_TRUE(received.empty());
 
-    for (const int fd : fillers)
-        ::close(fd);
-    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+    exhausted.Release();
     EXPECT_TRUE(ServeUntil([this] { return !received.empty(); }));
     EXPECT_EQ(received, std::vector<std::uint32_t>{msg});
     std::uint32_t answer = 0;
@@ -284,21 +309,14 @@ TEST_F(InstanceGuardTest, SecondStartsWaitingAtTheDescriptorLimitAreAnsweredOnce
 {
     ASSERT_FALSE(first.Exists("Pivrel"));
     AnswerRecording();
-    rlimit saved{};
-    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
-    rlimit lowered = saved;
-    lowered.rlim_cur = std::min<rlim_t>(saved.rlim_cur, 1024);
-    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
-    std::vector<int> fillers;
-    for (int fd; (fd = ::dup(STDERR_FILENO)) >= 0;)
-        fillers.push_back(fd);
-    ASSERT_EQ(errno, EMFILE);
+    ExhaustedDescriptors exhausted(STDERR_FILENO);
+    ASSERT_TRUE(exhausted.Exhausted());
 
     std::vector<pid_t> starts;
     for (std::uint32_t msg = 0x501; msg <= 0x503; ++msg) {
         const pid_t start = ::fork();
         if (start == 0) {
-            for (const int fd : fillers)
+            for (const int fd : exhausted.Fillers())
                 ::close(fd);
             ::_exit(NotifyRunningInstance("Pivrel", msg, 5s) ? 0 : 1);
         }
@@ -308,9 +326,7 @@ TEST_F(InstanceGuardTest, SecondStartsWaitingAtTheDescriptorLimitAreAnsweredOnce
     ServeUntil([] { return false; }, 1000);
     EXPECT_TRUE(received.empty());
 
-    for (const int fd : fillers)
-        ::close(fd);
-    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+    exhausted.Release();
     const auto freed = std::chrono::steady_clock::now();
     EXPECT_TRUE(ServeUntil([this] { return received.size() == 3; }));
     EXPECT_LT(std::chrono::steady_clock::now() - freed, 2s);
