@@ -136,6 +136,7 @@ Client::~Client()
     remote_->OnConnected = nullptr;
     remote_->OnDisconnected = nullptr;
     remote_->Stop();
+    mainForm_->StopKeyRouting();
     // A tracker pass may be waiting for this thread in a synchronize; keep
     // serving it while the tracker winds down on another thread.
     QEventLoop loop;

@@ -25,7 +25,7 @@ MainWindow::MainWindow(ZOrder &zorder, ClientConfig &config, TDevices &devices, 
     AboutSettingsInfoLabel->setText(AboutSettingsInfoLabel->text() + QStringLiteral(" " PIVREL_VERSION));
     OnKeyDown = [this](QKeyEvent *event) { FormKey(*event); };
     OnKeyUp = [this](QKeyEvent *event) { FormKey(*event); };
-    auto *keys = new WindowKeyRouter(
+    FKeyRouter = new WindowKeyRouter(
         *this, [&remote = Remote] { return remote.UIAvaliable(); },
         [this](const QString &text, Qt::KeyboardModifiers modifiers) {
             for (const KeyStroke &s : KeyStrokesOfCommittedText(text, modifiers))
@@ -33,7 +33,7 @@ MainWindow::MainWindow(ZOrder &zorder, ClientConfig &config, TDevices &devices, 
         },
         // A key without code or character: it sends nothing, yet is another key.
         [&remote = Remote] { remote.KeyAction(false, 0, 0, ShiftState()); });
-    QCoreApplication::instance()->installEventFilter(keys);
+    QCoreApplication::instance()->installEventFilter(FKeyRouter);
     // Clicking the picture gives it the focus, so an input method has a control to commit its text to.
     RemoteCanvas->setAttribute(Qt::WA_InputMethodEnabled);
     RemoteCanvas->setFocusPolicy(Qt::ClickFocus);
@@ -60,6 +60,8 @@ WebPageControls MainWindow::ControlsForWebPages() const { return WebPageControls
 // The tray menu's open and close reach this window's members; none may arrive
 // while its children go.
 MainWindow::~MainWindow() { RightMenuPopup->disconnect(this); }
+
+void MainWindow::StopKeyRouting() { delete FKeyRouter.data(); }
 
 void MainWindow::ShowForm()
 {

@@ -25,6 +25,7 @@ struct UpdateCheckControls;
 struct WebPageControls;
 class ProcessActions;
 class TRemote;
+class WindowKeyRouter;
 class TrayIcon;
 class WorkerPool;
 struct TMessage;
@@ -104,6 +105,9 @@ public:
 
     // A key press or release of the window, as the strokes the session takes.
     void FormKey(const QKeyEvent &event);
+    // From here on no event of the application asks the session whether it takes
+    // keys: the owner calls it before the session goes, which is before this window.
+    void StopKeyRouting();
 
     // Every 5 minutes on a network worker: keeps an "oppo" phone's connection busy.
     void KeepAliveJob();
@@ -126,6 +130,7 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    QPointer<WindowKeyRouter> FKeyRouter; // a child of this window, filtering the application's events
     void MultiDevicesSync(const PhoneList &Phones, const std::vector<std::string> &PhoneIds);
     void ManufacturerCheckJob(std::int32_t localSeq);
     void DeviceChanged(std::uintptr_t wParam, const DevBroadcastHeader *header);
