@@ -30,5 +30,7 @@ int main(int argc, char **argv)
     worker.join();
     if (!bodyRan)
         std::fputs("the queued body never ran\n", stderr);
+    // Read at the end, so the optimiser keeps both racing writes.
+    std::printf("raced %d\n", raced);
     return bodyRan ? 0 : 1;
 }

@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <thread>
 
@@ -53,6 +54,16 @@ bool ProcessWithArgument(const std::string &text)
 {
     return std::ranges::any_of(test::ProcessCommandLines(),
                                [&text](const std::string &line) { return line.find(text) != std::string::npos; });
+}
+
+// True once the process has a handler of its own for SIGTERM (its status lists caught signals as a hex mask).
+bool CatchesSigterm(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("SigCgt:", 0) == 0)
+            return (std::stoull(line.substr(7), nullptr, 16) >> (SIGTERM - 1)) & 1U;
+    return false;
 }
 
 bool SomethingListensOn(std::uint16_t port)
@@ -207,6 +218,8 @@ TEST_P(ExitAdb, EndsTheServerTheClientStartedAndTheUsersAdbOnlyInTheProgramFolde
     client_.start(QString::fromStdString(folder_ + "Pivrel"), {});
     ASSERT_TRUE(client_.waitForStarted(10000));
     ASSERT_TRUE(WaitUntil([&] { return ServerRuns(); }, 60s)) << "the client's adb started no server";
+    // Its adb may start before the client has taken over SIGTERM (slow under the sanitizers).
+    ASSERT_TRUE(WaitUntil([&] { return CatchesSigterm(static_cast<pid_t>(client_.processId())); }, 60s));
 
     ASSERT_EQ(kill(static_cast<pid_t>(client_.processId()), SIGTERM), 0);
     ASSERT_TRUE(client_.waitForFinished(30000));
