@@ -36,7 +36,8 @@ void TRemote::ControlSendLoop()
     const std::shared_ptr<TcpConnection> control = CurrentControlSocket();
     if (!control)
         return;
-    auto buffer = std::make_unique<ControlMsgBuffer>();
+    // Only the bytes each message writes are sent: the buffer's pages stay untouched until used.
+    auto buffer = std::make_unique_for_overwrite<ControlMsgBuffer>();
     while (FRunning.load()) {
         MsgObj.Enter();
         while (FRunning.load() && queue.is_empty()) {

@@ -43,7 +43,13 @@ void VideoPipeline::SetCanvas(RemoteCanvasWidget *canvas)
 void VideoPipeline::InitSession()
 {
     codec = avcodec_find_decoder(AV_CODEC_ID_H264);
-    codec_ctx.reset(avcodec_alloc_context3(codec));
+    // The parser's context names the codec but carries none of the decoder's
+    // state (the H.264 decoder's alone is most of a megabyte).
+    codec_ctx.reset(avcodec_alloc_context3(nullptr));
+    if (codec_ctx) {
+        codec_ctx->codec_type = AVMEDIA_TYPE_VIDEO;
+        codec_ctx->codec_id = AV_CODEC_ID_H264;
+    }
     // One decoder thread (the default): frame threading would delay every frame.
     decoder_codec_ctx.reset(avcodec_alloc_context3(codec));
     if (decoder_codec_ctx) {
