@@ -22,6 +22,9 @@ namespace pivrel::bench {
 namespace {
 
 constexpr auto kDrainTime = std::chrono::milliseconds(400);
+// How often the bench looks whether the stream has been sent: its wakeups of
+// the user-interface thread count as the client's CPU, so only a few a second.
+constexpr int kWatchTickMs = 50;
 
 // Every command succeeds; the server launch marks that the tunnel stands (other
 // programs on this machine may hold the first ports) and stays up until the
@@ -186,7 +189,7 @@ int RunClientCommand(int argc, char **argv, const H264Stream &stream, const std:
         if (Clock::now() - state.finishedAt >= kDrainTime)
             app.exit(0);
     });
-    watch.start(5);
+    watch.start(kWatchTickMs);
     const int exitCode = app.exec();
     const double cpuMs = ProcessCpuMs() - state.cpuAtStart;
     connector.join();

@@ -8,8 +8,6 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
-#include <utility>
-
 namespace pivrel::bench {
 
 std::vector<Payload> FramePayloads(const H264Stream &stream)
@@ -20,10 +18,14 @@ std::vector<Payload> FramePayloads(const H264Stream &stream)
         pending.insert(pending.end(), packet.payload.begin(), packet.payload.end());
         if (packet.config)
             continue;
+        // Exactly the frame and its padding: the memory reference takes off
+        // the stream's size for this copy, so it must not hold more.
         Payload payload;
         payload.size = static_cast<int>(pending.size());
-        payload.bytes = std::exchange(pending, {});
+        payload.bytes.reserve(pending.size() + AV_INPUT_BUFFER_PADDING_SIZE);
+        payload.bytes.assign(pending.begin(), pending.end());
         payload.bytes.resize(payload.bytes.size() + AV_INPUT_BUFFER_PADDING_SIZE, 0);
+        pending.clear();
         frames.push_back(std::move(payload));
     }
     return frames;
