@@ -2,10 +2,12 @@
 //   pivrel-bench reference <stream.h264> <hashes> [fps]
 //   pivrel-bench client <stream.h264> <hashes> <throughput|latency|control> <window> [fps]
 //   pivrel-bench startup <serial> <path of the real adb> [runs]
+//   pivrel-bench floor <window> <frame width>x<frame height>
 #include "bench/ClientMain.h"
 #include "bench/H264Stream.h"
 #include "bench/ReferenceMain.h"
 #include "bench/StartupMain.h"
+#include "bench/WindowFloorMain.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -20,7 +22,8 @@ int Usage()
     std::fprintf(stderr,
                  "usage: pivrel-bench reference <stream.h264> <hashes> [fps]\n"
                  "       pivrel-bench client <stream.h264> <hashes> <throughput|latency|control> <window> [fps]\n"
-                 "       pivrel-bench startup <serial> <path of the real adb> [runs]\n");
+                 "       pivrel-bench startup <serial> <path of the real adb> [runs]\n"
+                 "       pivrel-bench floor <window> <frame width>x<frame height>\n");
     return 2;
 }
 
@@ -33,6 +36,8 @@ int main(int argc, char **argv)
     const std::string command = argv[1];
     if (command == "startup")
         return RunStartupCommand(argc, argv, argv[2], argv[3], argc > 4 ? std::atoi(argv[4]) : 5);
+    if (command == "floor")
+        return RunWindowFloorCommand(argc, argv, argv[2], argv[3]);
     H264Stream stream;
     std::string error;
     if (!LoadH264Stream(argv[2], stream, error)) {

@@ -11,8 +11,21 @@
 
 using namespace pivrel::bench;
 
+namespace {
+
+double PeakRssMb()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+} // namespace
+
 int main(int argc, char **argv)
 {
+    // The process before it reads or decodes anything: its libraries loaded, untouched.
+    const double startRss = PeakRssMb();
     int width = 0;
     int height = 0;
     if (argc != 3 || std::sscanf(argv[2], "%dx%d", &width, &height) != 2 || width < 1 || height < 1) {
@@ -34,9 +47,8 @@ int main(int argc, char **argv)
             return 1;
         }
     }
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    Report("rssref.peak_rss_mb", static_cast<double>(usage.ru_maxrss) / 1024.0);
+    Report("rssref.peak_rss_mb", PeakRssMb());
+    Report("rssref.start_rss_mb", startRss);
     // It holds the stream twice (as read and cut into frames); not the decoder's memory.
     Report("rssref.bench_data_mb", 2.0 * static_cast<double>(stream.bytes) / 1e6);
     return 0;
