@@ -87,10 +87,9 @@ def main():
                         None if ref_rss is None else ref_rss - (v("rssref.bench_data_mb") or 0), "<= 1.30"))
         floor = v("floor.peak_rss_mb")
         ref_start = v("rssref.start_rss_mb")
-        rows.append(row("    of which the window without video, MB (no session, a still picture repainted at 60 fps) "
-                        "vs the reference before it reads", floor, ref_start))
+        rows.append(row("    of which the window with no session, MB (vs the reference before it reads)", floor, ref_start))
         if None not in (rss, ref_rss, floor, ref_start):
-            rows.append(row("    the video path alone, MB (client less the window vs reference less its start)",
+            rows.append(row("    the video path alone, MB (client less that window vs reference less its start)",
                             rss - (v("client.latency.bench_data_mb") or 0) - floor,
                             ref_rss - (v("rssref.bench_data_mb") or 0) - ref_start))
         for window in WINDOWS:
