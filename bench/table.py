@@ -1,17 +1,19 @@
 #!/usr/bin/python3
 """Prints the benchmark table from the "size key value" lines that bench/run gathers."""
 
+import statistics
 import sys
 
 
 def load(path):
-    values = {}
+    """Each figure's median over the runs that gave it."""
+    runs = {}
     with open(path) as f:
         for line in f:
             parts = line.split()
             if len(parts) == 3:
-                values[(parts[0], parts[1])] = float(parts[2])
-    return values
+                runs.setdefault((parts[0], parts[1]), []).append(float(parts[2]))
+    return {key: statistics.median(found) for key, found in runs.items()}
 
 
 # As in bench/BenchWindows.h and bench/run: the client's default window first.
@@ -133,7 +135,8 @@ def main():
     print("\nLate and never-painted frames are named on stderr. Unless a window is named, the client runs in its"
           "\ndefault window (%s). It converts to the size it shows the picture at; the reference does the same"
           "\n(decode + swscale to that size), and also at full size. The latency ends when the paint into Qt's back"
-          "\nbuffer ends (offscreen: the copy to the screen is not measured)." % DEFAULT_WINDOW)
+          "\nbuffer ends (offscreen: the copy to the screen is not measured). A figure measured more than once is"
+          "\nthe median of its runs." % DEFAULT_WINDOW)
 
 
 if __name__ == "__main__":
