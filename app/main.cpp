@@ -7,6 +7,7 @@
 
 #include "platform/instance/InstanceGuard.h"
 #include "platform/signals/ExitSignals.h"
+#include "platform/threading/QtPoolThreads.h"
 #include "shell/hook/WinMessage.h"
 #include "shell/main/MainWindow.h"
 
@@ -28,6 +29,8 @@ int main(int argc, char **argv)
     // The program's own first argument, read before Qt takes its options out of the list.
     const bool bootRun = pivrel::GetBootRun(argc, argv);
     QApplication app(argc, argv);
+    // While descriptors are still there: a window shown later must not need a new thread.
+    pivrel::KeepQtPoolThreads();
     pivrel::LoadResources();
     pivrel::ClientStart start;
     start.ProgramFile = QCoreApplication::applicationFilePath().toStdString();

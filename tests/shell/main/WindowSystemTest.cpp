@@ -1,6 +1,9 @@
 // The real program on a real X desktop with a window manager: the stay-on-top
 // layer over maximise and restore, the floating icon's menu, dragging and
-// closing the floating icon, and the autostart argument.
+// closing the floating icon, the autostart argument, and a window shown while
+// the client is short of descriptors.
+#include "platform/instance/InstanceGuard.h"
+#include "shell/hook/WinMessage.h"
 #include "tests/platform/TempConfigHome.h"
 #include "tests/platform/instance/TempRuntimeDir.h"
 #include "tests/shell/main/ClientEnvironment.h"
@@ -14,11 +17,14 @@
 #include <algorithm>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
+#include <sys/resource.h>
 
 namespace pivrel {
 namespace {
 
+using namespace std::chrono_literals;
 using test::Eventually;
 using test::XDesktop;
 
@@ -269,6 +275,70 @@ INSTANTIATE_TEST_SUITE_P(
                              {QStringLiteral("boot"), QStringLiteral("-platform"), QStringLiteral("xcb")},
                              false}),
     [](const testing::TestParamInfo<BootCase> &param) { return std::string(param.param.name); });
+
+// Leaves a running process one free descriptor: its limit lowered to its lowest
+// free descriptor number plus one, until Release or the end of scope.
+class OneFreeDescriptor {
+public:
+    explicit OneFreeDescriptor(pid_t pid) : pid_(pid)
+    {
+        std::set<int> open;
+        for (const auto &entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd"))
+            open.insert(std::stoi(entry.path().filename().string()));
+        int lowestFree = 0;
+        while (open.count(lowestFree) != 0)
+            ++lowestFree;
+        held_ = ::prlimit(pid_, RLIMIT_NOFILE, nullptr, &saved_) == 0;
+        rlimit lowered = saved_;
+        lowered.rlim_cur = static_cast<rlim_t>(lowestFree) + 1;
+        held_ = held_ && ::prlimit(pid_, RLIMIT_NOFILE, &lowered, nullptr) == 0;
+    }
+    ~OneFreeDescriptor() { Release(); }
+    OneFreeDescriptor(const OneFreeDescriptor &) = delete;
+    OneFreeDescriptor &operator=(const OneFreeDescriptor &) = delete;
+
+    bool Held() const { return held_; }
+    void Release()
+    {
+        if (held_)
+            ::prlimit(pid_, RLIMIT_NOFILE, &saved_, nullptr);
+        held_ = false;
+    }
+
+private:
+    pid_t pid_;
+    rlimit saved_{};
+    bool held_ = false;
+};
+
+// The main window, kept hidden by the autostart, is shown while the client is
+// short of descriptors (as a second start that waited through a shortage shows
+// it): painting its pictures starts no thread that would need a descriptor, and
+// second starts are answered during the shortage and after it.
+TEST_F(WindowSystemTest, TheWindowShownWhileDescriptorsAreShortLeavesTheClientAnswering)
+{
+#ifdef PIVREL_TYPE_CHECKS_OPEN_PIPES
+    GTEST_SKIP() << "the sanitizer's type checks need descriptors of their own";
+#endif
+    Start(R"({"firstrun":false})", {QStringLiteral("boot")});
+    std::optional<XDesktop::Window> icon;
+    ASSERT_TRUE(Eventually([&] { return (icon = FloatingIcon()).has_value(); })) << "the floating icon never showed";
+    ASSERT_FALSE(Largest().has_value());
+
+    OneFreeDescriptor shortage(static_cast<pid_t>(client_.processId()));
+    ASSERT_TRUE(shortage.Held());
+    const QPoint centre = icon->geometry.center();
+    ASSERT_TRUE(Xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(centre.x()),
+                         QString::number(centre.y()), QStringLiteral("click"), QStringLiteral("--repeat"),
+                         QStringLiteral("2"), QStringLiteral("1")}));
+    ASSERT_TRUE(Eventually([&] { return Largest().has_value() || client_.waitForFinished(0); }))
+        << "the window was not shown";
+    EXPECT_TRUE(NotifyRunningInstance("Pivrel", WM_SHOW_CLIENT, 30s)) << "no answer while descriptors are short";
+
+    shortage.Release();
+    EXPECT_TRUE(NotifyRunningInstance("Pivrel", WM_SHOW_CLIENT, 30s)) << "no answer once descriptors are back";
+    EXPECT_EQ(client_.state(), QProcess::Running);
+}
 
 } // namespace
 } // namespace pivrel
