@@ -36,6 +36,14 @@ std::string BuiltSetup()
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// Starts the program with its standard error into the pipe, of which this process keeps the read end only.
+ProcessHandle SpawnWithErrorsInto(const std::string &program, OutputPipe &errors)
+{
+    ProcessHandle child = SpawnProcess({{program}, {}, errors.WriteFd()});
+    errors.CloseWriteEnd();
+    return child;
+}
+
 } // namespace
 
 SetupRoad::SetupRoad()
@@ -221,8 +229,7 @@ SetupRoad::Run SetupRoad::InstallByClick(const std::string &setup, const char *b
 {
     Run run;
     OutputPipe errors;
-    ProcessHandle installer = SpawnProcess({{setup}, {}, errors.WriteFd()});
-    errors.CloseWriteEnd();
+    ProcessHandle installer = SpawnWithErrorsInto(setup, errors);
     if (!installer.Valid()) {
         ADD_FAILURE() << "cannot start " << setup;
         return run;
@@ -271,8 +278,7 @@ SetupRoad::Run SetupRoad::RunToEnd(const std::string &program)
 {
     Run run;
     OutputPipe errors;
-    ProcessHandle child = SpawnProcess({{program}, {}, errors.WriteFd()});
-    errors.CloseWriteEnd();
+    ProcessHandle child = SpawnWithErrorsInto(program, errors);
     if (!child.Valid())
         return run;
     run.Ended = child.WaitFor(60000);
@@ -285,8 +291,7 @@ SetupRoad::Run SetupRoad::RunAnswering(const std::string &program)
 {
     Run run;
     OutputPipe errors;
-    ProcessHandle child = SpawnProcess({{program}, {}, errors.WriteFd()});
-    errors.CloseWriteEnd();
+    ProcessHandle child = SpawnWithErrorsInto(program, errors);
     if (!child.Valid())
         return run;
     const auto deadline = std::chrono::steady_clock::now() + kWindowBound;
