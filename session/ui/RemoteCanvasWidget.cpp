@@ -108,9 +108,10 @@ void RemoteCanvasWidget::ShowPicture(const QImage &picture, QSize frameSize)
         !FrameSizeAllowed(frameSize.width(), frameSize.height()))
         return;
     bitmap_ = picture;
-    // The margins stay as they are while the frame keeps its size.
+    // The margins stay as they are while the frame keeps its size. A frame is
+    // painted now rather than from a queued update: one event-loop pass less a frame.
     if (frameSize == frameSize_) {
-        update(PictureRect().toAlignedRect());
+        repaint(PictureRect().toAlignedRect());
         return;
     }
     frameSize_ = frameSize;

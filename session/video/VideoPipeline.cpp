@@ -302,15 +302,15 @@ void VideoPipeline::PaintFrame(std::int32_t generation, PictureSize frameSize, b
         if (picture_shown.constBits() != frame_shown->data[0] || picture_shown.width() != frame_shown->width ||
             picture_shown.height() != frame_shown->height)
             picture_shown = WrapBgraFrame(*frame_shown);
+        // The step ends when the canvas has painted the picture, which may be at
+        // once; a canvas that does not paint (hidden, no room) ends it after a while.
+        awaiting_paint = true;
         FRemoteCanvas->ShowPicture(picture_shown, QSize(frameSize.Width, frameSize.Height));
     }
     ++counts.Painted;
     if (change_size && Host.FrameSizeChanged)
         Host.FrameSizeChanged(frameSize.Width, frameSize.Height);
-    // The step ends when the canvas has painted the picture; a canvas that does
-    // not paint (hidden, no room) ends it after a while.
-    awaiting_paint = true;
-    if (PaintPacer)
+    if (awaiting_paint && PaintPacer)
         PaintPacer->start(kPaintWaitMs);
 }
 

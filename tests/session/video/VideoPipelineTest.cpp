@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <mutex>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -78,12 +79,14 @@ Stream Encode(int count, simphone::FrameSize size = {kStreamWidth, kStreamHeight
 
 // The pipeline and its render task painting on a canvas, as a session runs them.
 struct PipelineRun {
-    explicit PipelineRun(RemoteCanvasWidget &canvas)
+    using PostToUi = std::function<void(std::function<void()>)>;
+
+    explicit PipelineRun(RemoteCanvasWidget &canvas, PostToUi post = QueueToUi)
         : pipeline(running, VideoPipelineHost{
                                 .Accepting = [this] { return accepting.load(); },
                                 .ConversionFailed = [this] { running.store(false); },
                                 .FrameSizeChanged = [this](int w, int h) { sizes.emplace_back(w, h); },
-                                .PostToUi = [](std::function<void()> body) { QueueToUi(std::move(body)); },
+                                .PostToUi = std::move(post),
                             })
     {
         pipeline.SetCanvas(&canvas);
@@ -197,6 +200,64 @@ TEST_F(VideoPipelineTest, AFloodIsDroppedNotQueuedAndTheNewestFrameEndsOnScreen)
     // Each frame is either painted or counted as dropped, once.
     EXPECT_EQ(counts.Painted + counts.DroppedAtHandOver + counts.DroppedWaiting, counts.Decoded);
     EXPECT_LT(counts.Painted, static_cast<unsigned>(kFrames));
+}
+
+// Painting steps kept back from the event loop: the test runs each itself.
+class HeldPaintingSteps {
+public:
+    void Post(std::function<void()> body)
+    {
+        std::lock_guard hold(lock_);
+        bodies_.push_back(std::move(body));
+    }
+
+    // Runs the oldest step once the render task has queued it; false if none comes.
+    bool RunNext()
+    {
+        std::function<void()> body;
+        const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+        while (!body && std::chrono::steady_clock::now() < bound) {
+            {
+                std::lock_guard hold(lock_);
+                if (!bodies_.empty()) {
+                    body = std::move(bodies_.front());
+                    bodies_.erase(bodies_.begin());
+                }
+            }
+            if (!body)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        if (body)
+            body();
+        return static_cast<bool>(body);
+    }
+
+private:
+    std::mutex lock_;
+    std::vector<std::function<void()>> bodies_;
+};
+
+TEST(VideoPipelinePaintTest, AFramePaintedAtOnceLetsTheNextOneBeConvertedWithoutTheEventLoop)
+{
+    RemoteCanvasWidget canvas;
+    canvas.resize(kStreamWidth, kStreamHeight);
+    canvas.show();
+    HeldPaintingSteps steps;
+    PipelineRun run(canvas, [&steps](std::function<void()> body) { steps.Post(std::move(body)); });
+    const Stream stream = Encode(3);
+    ASSERT_TRUE(run.Push(stream.configuration, true));
+    // The first frame sets the size; the canvas paints it from the event loop.
+    ASSERT_TRUE(run.Push(stream.frames[0], false));
+    ASSERT_TRUE(steps.RunNext());
+    ASSERT_TRUE(run.Push(stream.frames[1], false));
+    ASSERT_TRUE(test::WaitUntil([&] { return run.pipeline.Counts().Converted == 2; }));
+    // The second keeps the size: its painting step paints it and ends, with no event processed.
+    ASSERT_TRUE(steps.RunNext());
+    ASSERT_TRUE(run.Push(stream.frames[2], false));
+    const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (run.pipeline.Counts().Converted < 3 && std::chrono::steady_clock::now() < bound)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(run.pipeline.Counts().Converted, 3u);
 }
 
 TEST_F(VideoPipelineTest, NothingIsHandedOverWhileNotAcceptingAndDecodingGoesOn)
