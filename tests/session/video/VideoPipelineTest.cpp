@@ -77,6 +77,18 @@ Stream Encode(int count, simphone::FrameSize size = {kStreamWidth, kStreamHeight
     return stream;
 }
 
+// Waits for the render task's progress without processing any event; false once the bound passes.
+bool WaitWithoutEvents(const std::function<bool()> &done)
+{
+    const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= bound)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
 // The pipeline and its render task painting on a canvas, as a session runs them.
 struct PipelineRun {
     using PostToUi = std::function<void(std::function<void()>)>;
@@ -215,21 +227,17 @@ public:
     bool RunNext()
     {
         std::function<void()> body;
-        const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-        while (!body && std::chrono::steady_clock::now() < bound) {
-            {
-                std::lock_guard hold(lock_);
-                if (!bodies_.empty()) {
-                    body = std::move(bodies_.front());
-                    bodies_.erase(bodies_.begin());
-                }
-            }
-            if (!body)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        if (body)
+        const bool queued = WaitWithoutEvents([&] {
+            std::lock_guard hold(lock_);
+            if (bodies_.empty())
+                return false;
+            body = std::move(bodies_.front());
+            bodies_.erase(bodies_.begin());
+            return true;
+        });
+        if (queued)
             body();
-        return static_cast<bool>(body);
+        return queued;
     }
 
 private:
@@ -254,10 +262,7 @@ TEST(VideoPipelinePaintTest, AFramePaintedAtOnceLetsTheNextOneBeConvertedWithout
     // The second keeps the size: its painting step paints it and ends, with no event processed.
     ASSERT_TRUE(steps.RunNext());
     ASSERT_TRUE(run.Push(stream.frames[2], false));
-    const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-    while (run.pipeline.Counts().Converted < 3 && std::chrono::steady_clock::now() < bound)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    EXPECT_EQ(run.pipeline.Counts().Converted, 3u);
+    EXPECT_TRUE(WaitWithoutEvents([&] { return run.pipeline.Counts().Converted == 3; }));
 }
 
 TEST_F(VideoPipelineTest, NothingIsHandedOverWhileNotAcceptingAndDecodingGoesOn)
@@ -281,9 +286,7 @@ TEST_F(VideoPipelineTest, APaintingStepLeftQueuedByAnEndedSessionChangesNothing)
     ASSERT_TRUE(Push(stream.configuration, true));
     ASSERT_TRUE(Push(stream.frames[0], false));
     // The conversion is done and its painting step queued, but not run.
-    const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-    while (pipeline.Counts().Converted == 0 && std::chrono::steady_clock::now() < bound)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(WaitWithoutEvents([&] { return pipeline.Counts().Converted != 0; }));
     ASSERT_EQ(pipeline.Counts().Converted, 1u);
     run.EndSession();
     test::WaitUntil([] { return false; }, std::chrono::milliseconds(100));
