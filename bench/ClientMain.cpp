@@ -11,7 +11,6 @@
 #include <QMouseEvent>
 #include <QTimer>
 
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -268,9 +267,7 @@ int RunClientCommand(int argc, char **argv, const H264Stream &stream, const std:
         Report(key + ".late_frames", late);
         const double clientCpu = cpuMs - server.CpuMs() - observer.OwnCpuMs();
         Report(key + ".cpu_ms_per_frame", shown.empty() ? 0 : clientCpu / static_cast<double>(shown.size()));
-        rusage usage{};
-        getrusage(RUSAGE_SELF, &usage);
-        Report(key + ".peak_rss_mb", static_cast<double>(usage.ru_maxrss) / 1024.0);
+        Report(key + ".peak_rss_mb", PeakRssMb());
         // The bench holds the stream twice (as read and as sent); not the client's memory.
         Report(key + ".bench_data_mb", 2.0 * static_cast<double>(stream.bytes) / 1e6);
     }

@@ -5,22 +5,9 @@
 #include "bench/FfmpegPass.h"
 #include "bench/H264Stream.h"
 
-#include <sys/resource.h>
-
 #include <cstdio>
 
 using namespace pivrel::bench;
-
-namespace {
-
-double PeakRssMb()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0;
-}
-
-} // namespace
 
 int main(int argc, char **argv)
 {

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <ctime>
+#include <sys/resource.h>
 #include <vector>
 
 namespace pivrel::bench {
@@ -22,6 +23,14 @@ inline double CpuClockMs(clockid_t clock)
 // CPU time of the calling thread, and of the whole process, in ms.
 inline double ThreadCpuMs() { return CpuClockMs(CLOCK_THREAD_CPUTIME_ID); }
 inline double ProcessCpuMs() { return CpuClockMs(CLOCK_PROCESS_CPUTIME_ID); }
+
+// The process's peak resident memory so far, in MB.
+inline double PeakRssMb()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
 
 // Nearest-rank percentile (p in 0..100) of samples; 0 for none.
 inline double Percentile(std::vector<double> samples, double p)

@@ -6,8 +6,6 @@
 #include <QApplication>
 #include <QTimer>
 
-#include <sys/resource.h>
-
 #include <cstdio>
 
 namespace pivrel::bench {
@@ -52,9 +50,7 @@ int RunWindowFloorCommand(int argc, char **argv, const std::string &windowName, 
     });
     frames.start(kFrameMs);
     app.exec();
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    Report("floor.peak_rss_mb", static_cast<double>(usage.ru_maxrss) / 1024.0);
+    Report("floor.peak_rss_mb", PeakRssMb());
     return 0;
 }
 
