@@ -47,10 +47,12 @@ TDevices::TDevices(WorkerPool &workers, std::chrono::milliseconds passPause) : w
 {
 }
 
-TDevices::~TDevices()
+TDevices::~TDevices() { EndJobs(); }
+
+void TDevices::EndJobs()
 {
     std::unique_lock lock(jobsMutex_);
-    destroying_ = true;
+    ending_ = true;
     jobsChanged_.notify_all();
     jobsChanged_.wait(lock, [this] { return runningJobs_ == 0; });
 }
@@ -59,6 +61,8 @@ std::shared_ptr<TDevices::JobToken> TDevices::NewJobToken()
 {
     {
         std::lock_guard lock(jobsMutex_);
+        if (ending_)
+            return nullptr;
         ++runningJobs_;
     }
     return std::make_shared<JobToken>(*this);
@@ -94,13 +98,19 @@ void TDevices::Detect()
     std::lock_guard lock(scanMutex_);
     if (FHasConnection.load() || IsScaning.load())
         return;
+    std::shared_ptr<JobToken> token = NewJobToken();
+    if (!token)
+        return;
     IsScaning.store(true);
-    workers_.Post([this, token = NewJobToken()] { DetectionJob(); });
+    workers_.Post([this, token = std::move(token)] { DetectionJob(); });
 }
 
 void TDevices::RefreshWiFi()
 {
-    workers_.Post([this, token = NewJobToken()] {
+    std::shared_ptr<JobToken> token = NewJobToken();
+    if (!token)
+        return;
+    workers_.Post([this, token = std::move(token)] {
         const PhoneList phones = ListDevices();
         Fire(FOnWiFiDeviceChanged, phones);
     });
@@ -134,7 +144,7 @@ bool TDevices::ContinueScanning(bool wanted)
     bool goOn = wanted && !FHasConnection.load() && RetryCount.load() < kMaxPasses;
     if (goOn) {
         std::lock_guard jobsLock(jobsMutex_);
-        goOn = !destroying_;
+        goOn = !ending_;
     }
     if (!goOn)
         IsScaning.store(false);
@@ -144,7 +154,7 @@ bool TDevices::ContinueScanning(bool wanted)
 bool TDevices::PauseBetweenPasses()
 {
     std::unique_lock lock(jobsMutex_);
-    return !jobsChanged_.wait_for(lock, passPause_, [this] { return destroying_; });
+    return !jobsChanged_.wait_for(lock, passPause_, [this] { return ending_; });
 }
 
 TDevices::PassResult TDevices::DetectionPass()

@@ -40,8 +40,7 @@ public:
     // Jobs run on workers; the pool must outlive the tracker. A shorter
     // passPause is for tests only.
     explicit TDevices(WorkerPool &workers, std::chrono::milliseconds passPause = kPassPause);
-    // Stops a running detection job before its next pass and waits for the
-    // tracker's jobs to finish (or be dropped by the pool).
+    // Ends the tracker's jobs as EndJobs does.
     ~TDevices();
     TDevices(const TDevices &) = delete;
     TDevices &operator=(const TDevices &) = delete;
@@ -67,6 +66,11 @@ public:
     // Restarts the pass count; starts the detection job unless a session is up
     // or the job already runs. Any thread.
     void Detect();
+    // Stops a running detection job before its next pass, waits for the
+    // tracker's jobs to finish (or be dropped by the pool), and from then on
+    // Detect and RefreshWiFi start nothing: jobs of others that still run may
+    // call them until the pool has ended. Not on a thread that a job waits for.
+    void EndJobs();
     // Posts one listing job, which fires OnWiFiDeviceChanged. Any thread.
     void RefreshWiFi();
     // One device-change message (see platform/usb/DeviceChange.h): arrival or
@@ -98,6 +102,7 @@ private:
     std::string FSelectedDevice; // guarded by SelectedDeviceObj
     std::string FSingleDevice;   // guarded by SingleDeviceObj
 
+    // Null once EndJobs has begun: no job may start then.
     std::shared_ptr<JobToken> NewJobToken();
     void DetectionJob();
     PassResult DetectionPass();
@@ -105,7 +110,7 @@ private:
     // the loop condition holds); when it does not, it clears IsScaning in the
     // same step, so no Detect call falls in between and is lost.
     bool ContinueScanning(bool wanted);
-    // Sleeps the pass pause; false when the tracker is being destroyed.
+    // Sleeps the pass pause; false once the tracker's jobs are ending.
     bool PauseBetweenPasses();
 
     WorkerPool &workers_;
@@ -114,8 +119,8 @@ private:
 
     std::mutex jobsMutex_;
     std::condition_variable jobsChanged_;
-    int runningJobs_ = 0;     // guarded by jobsMutex_; jobs posted and not yet finished or dropped
-    bool destroying_ = false; // guarded by jobsMutex_
+    int runningJobs_ = 0; // guarded by jobsMutex_; jobs posted and not yet finished or dropped
+    bool ending_ = false; // guarded by jobsMutex_; set by EndJobs
 };
 
 } // namespace pivrel

@@ -137,10 +137,14 @@ Client::~Client()
     remote_->OnDisconnected = nullptr;
     remote_->Stop();
     mainForm_->StopKeyRouting();
-    // A tracker pass may be waiting for this thread in a synchronize; keep
-    // serving it while the tracker winds down on another thread.
+    // The tracker's jobs and the shell's one-shot jobs may be waiting for this
+    // thread in a synchronize; keep serving them while they wind down on
+    // another thread. The shell's jobs call the tracker and the session, so the
+    // pool ends before the tracker does.
     QEventLoop loop;
     std::thread closer([this, &loop] {
+        devices_->EndJobs();
+        workers_.reset();
         devices_.reset();
         // By name: the queued call is then made and freed by Qt alone; a call
         // object made here would cross to this thread by Qt's locks, which
@@ -149,7 +153,6 @@ Client::~Client()
     });
     loop.exec();
     closer.join();
-    workers_.reset();
     remote_.reset();
     configControls_.reset();
     mainForm_.reset();

@@ -39,18 +39,21 @@ public:
     MainWindowFixture() { SetAppPath(adb.Folder()); }
     ~MainWindowFixture() { EndJobs(); }
 
-    // A detection job still running may be waiting for this thread: let it end
-    // first. The window's jobs end before the window. A derived fixture whose
-    // members the jobs use (a configuration folder in the environment, which
-    // every adb they start reads) calls this in its own destructor.
+    // Jobs still running may be waiting for this thread: they end on another
+    // one while this thread serves them. The window's jobs call the tracker, so
+    // the pool ends before it, and both before the window. A derived fixture
+    // whose members the jobs use (a configuration folder in the environment,
+    // which every adb they start reads) calls this in its own destructor.
     void EndJobs()
     {
         if (!pool)
             return;
-        WaitUntil([this] { return !devices.Scanning(); });
         remote.Stop();
-        tracker.reset();
-        pool.reset();
+        RunAsTrackerJob([this] {
+            devices.EndJobs();
+            pool.reset();
+            tracker.reset();
+        });
     }
 
     FakeAdb adb;

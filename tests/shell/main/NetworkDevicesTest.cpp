@@ -489,5 +489,30 @@ TEST(NetworkDevicesClient, RowsComeFromTheFileAndTheirStatesFromAdb)
     EXPECT_TRUE(WaitUntil([&] { return !client->Devices().Scanning(); }));
 }
 
+// A click on a network row runs "adb connect" and then asks the tracker to
+// detect; a client that ends while that job is still waiting for adb must not
+// have freed the tracker (the sanitizers see a late call on freed memory).
+TEST(NetworkDevicesClient, EndingTheClientWhileARowsConnectIsInFlightIsSafe)
+{
+    test::TempConfigHome home;
+    test::FakeAdb adb;
+    test::TempConfigHome::Write(home.SettingsFolder() + "devices.cfg", "{\"127.0.0.2\":\"Two\"}");
+    adb.SetScenario(
+        {{"rules", json::array({FakeAdb::Rule({"connect", "*"}, Slow(FakeAdb::Reply("connected\n"), 1))})}});
+    ClientStart start;
+    start.ProgramFile = adb.Folder() + "Pivrel";
+    start.PassPause = std::chrono::milliseconds(20);
+    auto client = std::make_unique<Client>(start);
+    MainWindow &form = client->MainForm();
+    form.show();
+    form.Controls().DeviceManagerBtn->click();
+    QCoreApplication::processEvents(); // lays the rows out
+    QWidget *row = form.Controls().WiFiDevicesListBox->RowWidget(0);
+    ASSERT_NE(row, nullptr);
+    QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(row->width() / 3, row->height() / 2));
+    ASSERT_TRUE(adb.WaitForCall("connect 127.0.0.2"));
+    client.reset();
+}
+
 } // namespace
 } // namespace pivrel
