@@ -64,6 +64,16 @@ void WorkerPool::Cancel(JobId id)
     std::erase_if(repeating_, [id](const Repeating &r) { return r.id == id; });
 }
 
+void WorkerPool::CancelAndWait(JobId id)
+{
+    std::unique_lock lock(mutex_);
+    runEnded_.wait(lock, [this, id] {
+        return std::none_of(repeating_.begin(), repeating_.end(),
+                            [id](const Repeating &r) { return r.id == id && r.running; });
+    });
+    std::erase_if(repeating_, [id](const Repeating &r) { return r.id == id; });
+}
+
 void WorkerPool::SpawnWorkerIfNeeded()
 {
     if (idleWorkers_ == 0 && threads_.size() < maxWorkers_)
@@ -109,6 +119,7 @@ void WorkerPool::WorkerMain()
                     it->due += it->interval;
             }
             wakeUp_.notify_all();
+            runEnded_.notify_all();
             continue;
         }
         ++idleWorkers_;

@@ -32,6 +32,10 @@ public:
     JobId PostRepeating(std::chrono::milliseconds interval, std::function<void()> job);
     // Stops future runs of a repeating job; a run in progress completes.
     void Cancel(JobId id);
+    // As Cancel, and returns only once a run in progress has completed, so
+    // what the job uses may go. Not from the job itself, nor from a thread
+    // that its runs wait for.
+    void CancelAndWait(JobId id);
 
     unsigned MaxWorkers() const { return maxWorkers_; }
 
@@ -52,6 +56,7 @@ private:
     const unsigned maxWorkers_;
     std::mutex mutex_;
     std::condition_variable wakeUp_;
+    std::condition_variable runEnded_; // a repeating job's run has completed
     // All below guarded by mutex_.
     std::deque<std::function<void()>> oneShots_;
     std::vector<Repeating> repeating_;

@@ -130,7 +130,8 @@ void Client::BindSettingsButtons()
 
 Client::~Client()
 {
-    NetWorkers().Cancel(keepAliveJob_);
+    // The keep-alive job reads the window and the session, which go below.
+    NetWorkers().CancelAndWait(keepAliveJob_);
     devices_->UnregisterMsg();
     // Nothing the session still reports may reach the tracker from here on.
     remote_->OnConnected = nullptr;

@@ -102,3 +102,25 @@ TEST(WorkerPool, CancelledRepeatingJobStops)
     std::lock_guard lock(runs.mutex);
     EXPECT_LE(runs.count, after + 1);
 }
+
+TEST(WorkerPool, CancelAndWaitReturnsOnlyAfterTheRunInProgress)
+{
+    std::atomic<bool> inRun{false}, mayEnd{false}, runEnded{false};
+    WorkerPool pool(1);
+    const auto id = pool.PostRepeating(1ms, [&] {
+        inRun = true;
+        while (!mayEnd)
+            std::this_thread::yield();
+        runEnded = true;
+    });
+    while (!inRun)
+        std::this_thread::yield();
+    // Correct either way; only a cancel that does not wait can see the run unfinished.
+    std::thread release([&] {
+        std::this_thread::sleep_for(50ms);
+        mayEnd = true;
+    });
+    pool.CancelAndWait(id);
+    EXPECT_TRUE(runEnded);
+    release.join();
+}
