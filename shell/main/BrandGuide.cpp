@@ -42,6 +42,9 @@ BrandGuide::BrandGuide(const BrandGuideControls &controls, const nlohmann::order
                        std::string wizardFolder, QObject *parent)
     : QObject(parent), ui_(controls), brands_(brands), wizardFolder_(std::move(wizardFolder))
 {
+    // Without a brand the brand choice is a dead end (nothing to choose, a next
+    // button that does nothing, no way back), so the guide is not offered.
+    ui_.WaitHelpBtn->setVisible(ui_.WaitBrandComboBox->count() > 0);
     connect(ui_.WaitHelpBtn, &QAbstractButton::clicked, this, &BrandGuide::WaitHelpBtnClick);
     connect(ui_.WaitNextBtn, &QAbstractButton::clicked, this, &BrandGuide::WaitNextBtnClick);
     connect(ui_.WaitWizardNextBtn, &QAbstractButton::clicked, this, &BrandGuide::WaitWizardNextBtnClick);

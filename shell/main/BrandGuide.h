@@ -51,7 +51,8 @@ class BrandGuide : public QObject {
     Q_OBJECT
 public:
     // brands: the guide file's content, read again at every click and
-    // outliving the guide. wizardFolder: where the pictures are.
+    // outliving the guide. wizardFolder: where the pictures are. The brand
+    // choice is filled first: without a brand the help button is hidden.
     BrandGuide(const BrandGuideControls &controls, const nlohmann::ordered_json &brands, std::string wizardFolder,
                QObject *parent);
 

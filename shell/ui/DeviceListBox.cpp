@@ -1,5 +1,6 @@
 #include "shell/ui/DeviceListBox.h"
 
+#include "shell/ui/ElidedLabel.h"
 #include "shell/ui/LayoutKit.h"
 #include "shell/ui/PictureBox.h"
 
@@ -76,7 +77,8 @@ DeviceListBox::RowControls DeviceListBox::MakeRow()
     line->addWidget(row.status);
     auto *texts = new QWidget(row.panel);
     QVBoxLayout *textColumn = Column(texts, 0, 2);
-    row.name = MakeLabel(texts, "WiFiDevicesNameLabel", QString(), "settings1");
+    // A long name is cut short; the row's remove button stays in sight.
+    row.name = SetUpLabel(new ElidedLabel(texts), "WiFiDevicesNameLabel", QString(), "settings1");
     row.name->setWordWrap(false);
     row.ip = MakeLabel(texts, "WiFiDevicesIPLabel", QString(), "settings4");
     row.ip->setWordWrap(false);
@@ -98,6 +100,7 @@ void DeviceListBox::DrawRow(std::size_t index)
     const DeviceRow &row = model_.Rows()[index];
     RowControls &controls = drawn_[index];
     controls.name->setText(QString::fromStdString(row.Caption));
+    controls.name->setToolTip(controls.name->text());
     controls.ip->setText(QString::fromStdString(row.Detail));
     if (controls.picture != row.PictureIndex) {
         controls.status->SetPicture(ActionBtnPicture(row.PictureIndex));

@@ -222,6 +222,22 @@ TEST_F(BrandGuideTest, ABrandNameWithPathCharactersFindsItsOwnSteps)
     EXPECT_EQ(PictureWidth(), 3);
 }
 
+TEST_F(BrandGuideTest, TheHelpButtonIsOfferedOnlyWithABrandList)
+{
+    QPushButton *const help = form_.Controls().WaitHelpBtn;
+    for (const char *file : {"", "[]", "not json", "{}"}) {
+        SCOPED_TRACE(file);
+        Start(file);
+        EXPECT_EQ(Shown(), "waiting");
+        EXPECT_FALSE(help->isVisible());
+        delete guide_;
+    }
+    Start(R"({"Alpha": [{"txt": "Open Settings"}]})");
+    EXPECT_TRUE(help->isVisible());
+    help->click();
+    EXPECT_EQ(Shown(), "brand");
+}
+
 TEST_F(BrandGuideTest, WithoutABrandListTheNextButtonDoesNothing)
 {
     for (const char *file : {"", "[]", "not json", "{}"}) {

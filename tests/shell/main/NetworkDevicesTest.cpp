@@ -8,6 +8,7 @@
 #include "tests/shell/main/MainWindowFixture.h"
 #include "tests/tools/support/AdbLab.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 
@@ -424,6 +425,26 @@ TEST_F(NetworkDevicesTest, ForgettingARowDisconnectsItsAddressAndRewritesTheFile
     EXPECT_EQ(form.NetworkDevices().SwitchingSeq(), seq);
     EXPECT_TRUE(OwnVisible(form.Controls().WiFiDevicesPanel));
     EXPECT_TRUE(form.findChild<QWidget *>(QStringLiteral("WiFiDevicesEmptyPanel"))->isVisible());
+}
+
+TEST_F(NetworkDevicesTest, ALongPhoneNameLeavesEachRowsForgetButtonInSight)
+{
+    const std::string name = "Samsung Galaxy S23 Ultra 5G";
+    form.AddListItem("192.168.1.23", false, name);
+    form.AddListItem("192.168.1.24", true, name);
+    form.UpdateRowStates({"192.168.1.24:5555"}, "192.168.1.24:5555"); // the second row's name is bold
+    OpenPanel();
+    DeviceListBox *list = form.Controls().WiFiDevicesListBox;
+    for (int index = 0; index < 2; ++index) {
+        SCOPED_TRACE("row " + std::to_string(index));
+        QWidget *row = list->RowWidget(index);
+        ASSERT_NE(row, nullptr);
+        const auto *remove = row->findChild<QPushButton *>(QStringLiteral("WiFiDevicesRemoveBtn"));
+        ASSERT_TRUE(remove->isVisible());
+        const QRect removeArea(remove->mapTo(list->viewport(), QPoint(0, 0)), remove->size());
+        EXPECT_TRUE(list->viewport()->rect().contains(removeArea));
+        EXPECT_EQ(row->findChild<QLabel *>(QStringLiteral("WiFiDevicesNameLabel"))->toolTip().toStdString(), name);
+    }
 }
 
 TEST_F(NetworkDevicesTest, WithTheRealAdbThePhoneMovesToTheNetworkAndBack)
