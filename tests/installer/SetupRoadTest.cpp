@@ -84,6 +84,10 @@ TEST_F(SetupRoad, AFreshInstallByClickRecordsItselfAndStartsTheClient)
     EXPECT_NE(sections.find(".text"), std::string::npos) << sections;
     EXPECT_EQ(sections.find(".debug_"), std::string::npos);
     EXPECT_EQ(sections.find(".symtab"), std::string::npos);
+    // So does the uninstaller, the installer's own program.
+    const std::string own = Capture({"readelf", "--section-headers", "--wide", folder + "Uninstall"});
+    EXPECT_NE(own.find(".text"), std::string::npos) << own;
+    EXPECT_EQ(own.find(".debug_"), std::string::npos);
     EXPECT_EQ(ReadFile(folder + "Pivrel.png").substr(0, 8), "\x89PNG\r\n\x1a\n");
 
     for (const std::string &shortcut : {DesktopShortcut(), MenuShortcut()}) {
