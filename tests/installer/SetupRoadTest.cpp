@@ -226,9 +226,12 @@ class DamagedSetup : public SetupRoad, public testing::WithParamInterface<Damage
 TEST_P(DamagedSetup, SaysSoInAWindowAndChangesNothing)
 {
     std::string bytes = ReadFile(PIVREL_SETUP);
-    if (GetParam().damage == DamagedCase::Truncated)
-        bytes.resize(bytes.size() * 2 / 3);
-    else
+    if (GetParam().damage == DamagedCase::Truncated) {
+        // Cut among the resources: a program cut short does not start at all.
+        const std::optional<ResourceTable> table = ParseResourceTrailer(bytes);
+        ASSERT_TRUE(table);
+        bytes.resize(table->ProgramSize + (bytes.size() - table->ProgramSize) / 2);
+    } else
         std::fill(bytes.end() - 64, bytes.end(), '\0');
     const std::string setup = Download("PivrelSetup", &bytes);
 
