@@ -9,7 +9,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool MoveEntries(const fs::path &from, const fs::path &to)
+// With move false nothing moves: only whether something is in the way.
+bool MoveEntries(const fs::path &from, const fs::path &to, bool move)
 {
     // Named first: the folder being read loses its entries as they move.
     std::vector<fs::path> names;
@@ -27,12 +28,14 @@ bool MoveEntries(const fs::path &from, const fs::path &to)
             return false;
         const bool sourceIsFolder = fs::is_directory(here);
         if (sourceIsFolder && fs::is_directory(there)) {
-            if (!MoveEntries(source, target))
+            if (!MoveEntries(source, target, move))
                 return false;
             continue;
         }
         if (fs::is_directory(there))
             return false;
+        if (!move)
+            continue;
         // A folder cannot be renamed over a file or a link; a file replaces either in one step.
         if (sourceIsFolder && fs::exists(there) && !fs::remove(target, error))
             return false;
@@ -45,6 +48,8 @@ bool MoveEntries(const fs::path &from, const fs::path &to)
 
 } // namespace
 
-bool MoveEntriesInto(const std::string &from, const std::string &to) { return MoveEntries(from, to); }
+bool MoveEntriesInto(const std::string &from, const std::string &to) { return MoveEntries(from, to, true); }
+
+bool CanMoveEntriesInto(const std::string &from, const std::string &to) { return MoveEntries(from, to, false); }
 
 } // namespace pivrel

@@ -12,4 +12,8 @@ namespace pivrel {
 // where to holds a folder); what moved before stays moved.
 bool MoveEntriesInto(const std::string &from, const std::string &to);
 
+// Whether MoveEntriesInto(from, to) finds nothing in its way (no file where to
+// holds a folder). Nothing moves.
+bool CanMoveEntriesInto(const std::string &from, const std::string &to);
+
 } // namespace pivrel

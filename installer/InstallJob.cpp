@@ -2,32 +2,18 @@
 
 #include "bridge/CommandLine.h"
 #include "bridge/ProcessRoutines.h"
-#include "installer/MissingLibraries.h"
-#include "installer/PackageExtraction.h"
-#include "installer/PackageRoom.h"
 #include "installer/SetupSettings.h"
 #include "installer/SetupStatistics.h"
 #include "installer/Shortcuts.h"
 #include "installer/UninstallPlan.h"
-#include "platform/files/FileIo.h"
 #include "platform/process/ChildProcess.h"
 #include "platform/registry/RegistryKey.h"
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace pivrel {
 
 namespace {
 
-// "Uninstall" is this program without its package, written whole under a
-// temporary name and only then put in place.
-bool WriteUninstaller(const SetupProgram &program, const std::string &folder)
-{
-    const std::optional<std::string> copy = WithoutResource(program.Bytes, "pak");
-    const std::string path = folder + "Uninstall";
-    return copy && WriteFileAtomically(path, *copy) && ::chmod(path.c_str(), 0700) == 0;
-}
+constexpr const char *kCannotRecord = "Cannot record the installation.";
 
 bool WriteUninstallEntry(const SetupTexts &texts)
 {
@@ -40,19 +26,31 @@ bool WriteUninstallEntry(const SetupTexts &texts)
            key->WriteString("UninstallString", texts.InstallDir + "Uninstall");
 }
 
+// Writes the recorded "UninstallString" again as it is: the store takes the
+// record that the update writes once the old uninstaller has removed it.
+bool RecordTakesWrites(const std::string &uninstallString)
+{
+    std::optional<RegistryKey> key = RegistryKey::Open(kUninstallKey, true);
+    return !key || key->WriteString("UninstallString", uninstallString);
+}
+
 } // namespace
 
-JobFailure PrepareInstall(SetupTexts &texts, const SetupProgram &program)
+JobFailure PrepareInstall(SetupTexts &texts, const SetupProgram &program, StagedInstall &staged,
+                          const std::function<void()> &replacing)
 {
     if (texts.InstallDir.empty()) {
         PostStatistics("/stat/install/", texts);
         return {};
     }
     const std::string folder = FolderOf(texts.InstallDir);
-    // The old uninstaller takes the record, the shortcuts and itself: once it has
-    // run, a package that does not fit would leave no way to uninstall.
-    if (JobFailure failure = CheckRoomForPackage(program, folder); failure.Failed())
+    // The old uninstaller takes the client, the record, the shortcuts and itself:
+    // whatever could fail afterwards is done or proven before it runs.
+    if (JobFailure failure = staged.Stage(program, folder); failure.Failed())
         return failure;
+    if (!RecordTakesWrites(texts.InstallDir))
+        return kCannotRecord;
+    replacing();
     std::uint32_t exitCode = 0;
     static_cast<void>(RunCommand(QuoteCommandArgument(texts.InstallDir), exitCode, folder));
     texts.InstallDir = folder;
@@ -60,26 +58,25 @@ JobFailure PrepareInstall(SetupTexts &texts, const SetupProgram &program)
     return {};
 }
 
-JobFailure PerformInstall(const SetupTexts &texts, const SetupProgram &program)
+JobFailure PerformInstall(const SetupTexts &texts, const SetupProgram &program, StagedInstall &staged)
 {
     const std::string &folder = texts.InstallDir;
-    if (JobFailure failure = ExtractPackage(program, folder); failure.Failed())
+    const bool fresh = !staged.Ready();
+    if (fresh) {
+        if (JobFailure failure = staged.Stage(program, folder); failure.Failed())
+            return failure;
+    }
+    JobFailure failure = staged.MoveIntoPlace();
+    if (!failure.Failed() && !WriteUninstallEntry(texts))
+        failure = kCannotRecord;
+    if (failure.Failed()) {
+        // The old installation is gone after an update: its new one stays, however far it got.
+        if (fresh)
+            staged.Withdraw();
         return failure;
-    const std::string client = folder + "Pivrel";
-    if (::access(client.c_str(), X_OK) != 0)
-        return "The package holds no Pivrel program.";
-    std::uint32_t exitCode = 0;
-    const std::string listing = RunCommand("/usr/bin/ldd " + QuoteCommandArgument(client), exitCode, folder);
-    if (const std::vector<std::string> missing = MissingLibraries(listing); !missing.empty())
-        return MissingLibrariesMessage(missing);
-    if (exitCode != 0)
-        return "Cannot check the libraries of " + client;
-    if (!WriteUninstaller(program, folder))
-        return "Cannot write the uninstaller into " + folder;
+    }
     static_cast<void>(WriteShortcuts(folder));
-    if (!WriteUninstallEntry(texts))
-        return "Cannot record the installation.";
-    static_cast<void>(StartDetached({client}, folder));
+    static_cast<void>(StartDetached({folder + "Pivrel"}, folder));
     return {};
 }
 

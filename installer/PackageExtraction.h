@@ -7,12 +7,11 @@
 
 namespace pivrel {
 
-// Extracts the program's package ("pak") into folder (made when missing) with
-// its own 7-Zip program ("7ZA"). 7-Zip writes into a private folder inside
-// folder, from which the entries then move into place without following any
-// link; nothing outside folder is written. The tools' temporary folder and the
-// private folder are removed on every path; the password reaches 7-Zip on its
-// standard input. No failure on success.
-JobFailure ExtractPackage(const SetupProgram &program, const std::string &folder);
+// Extracts the program's package ("pak") with its own 7-Zip program ("7ZA")
+// into target, a new private folder inside installFolder: 7-Zip writes through
+// links it finds, so it never writes into the install folder itself. The
+// tools' temporary folder is removed on every path; the password reaches 7-Zip
+// on its standard input. No failure on success; a failure names installFolder.
+JobFailure ExtractPackage(const SetupProgram &program, const std::string &target, const std::string &installFolder);
 
 } // namespace pivrel

@@ -5,6 +5,7 @@
 #include "platform/window/Compositing.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QCursor>
 #include <QFrame>
@@ -119,7 +120,7 @@ SetupWindow::SetupWindow(const SetupProgram &program, SetupTexts texts, const st
     const auto placeBar = [this] { ProgressBar->setGeometry(1, MainPanel->height() - 11, MainPanel->width() - 2, 10); };
     placeBar();
 
-    connect(CloseBtn, &QPushButton::clicked, this, [] { std::_Exit(0); });
+    connect(CloseBtn, &QPushButton::clicked, this, &QWidget::close);
     connect(CheckBox, &QCheckBox::toggled, this, [this, placeBar] {
         CheckBoxChange();
         placeBar();
@@ -206,6 +207,17 @@ bool SetupWindow::eventFilter(QObject *watched, QEvent *event)
     }
 }
 
+void SetupWindow::closeEvent(QCloseEvent *event)
+{
+    // Ended now, the update would leave neither the old installation nor the new one.
+    if (replacing_) {
+        event->ignore();
+        StatusLabel->setText(QStringLiteral("Please wait: the old installation is being replaced."));
+        return;
+    }
+    std::_Exit(0);
+}
+
 void SetupWindow::InstallButtonClick()
 {
     InstallButton->setEnabled(false);
@@ -214,7 +226,13 @@ void SetupWindow::InstallButtonClick()
     Timer->start();
     QPointer<SetupWindow> self(this);
     std::thread([self, texts = texts_, &program = program_]() mutable {
-        JobFailure failure = PrepareInstall(texts, program);
+        StagedInstall staged;
+        JobFailure failure = PrepareInstall(texts, program, staged, [&self] {
+            SynchronizeWithUi([&self] {
+                if (self)
+                    self->replacing_ = true;
+            });
+        });
         if (!failure.Failed()) {
             SynchronizeWithUi([&] {
                 if (self)
@@ -223,14 +241,16 @@ void SetupWindow::InstallButtonClick()
             // No folder: only the request was sent; the window keeps its disabled button.
             if (texts.InstallDir.empty())
                 return;
-            failure = PerformInstall(texts, program);
+            failure = PerformInstall(texts, program, staged);
         }
         if (!failure.Failed())
             std::_Exit(0);
         std::fprintf(stderr, "PivrelSetup: %s\n", failure.Line().c_str());
         QueueToUi([self, text = failure.Text] {
-            if (self)
-                self->StatusLabel->setText(QString::fromStdString(text));
+            if (!self)
+                return;
+            self->replacing_ = false;
+            self->StatusLabel->setText(QString::fromStdString(text));
         });
     }).detach();
 }

@@ -46,6 +46,8 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // Ends the installer, except while an update replaces the old installation.
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     void CheckBoxChange();
@@ -60,6 +62,7 @@ private:
     bool composited_ = true;
     QPoint dragOffset_;
     Qt::MouseButton dragButton_ = Qt::NoButton; // the button of the card's own drag; none while none runs
+    bool replacing_ = false;                    // from the old uninstaller's start to the job's end
 };
 
 } // namespace pivrel

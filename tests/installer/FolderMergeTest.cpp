@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
+using pivrel::CanMoveEntriesInto;
 using pivrel::MoveEntriesInto;
 using pivrel::test::TempFolder;
 namespace fs = std::filesystem;
@@ -48,6 +49,8 @@ TEST(FolderMerge, FilesReplaceFilesAndLinksFoldersMergeAndNothingOutsideIsWritte
     fs::create_symlink(outside + "pictures", to + "wizard/pictures");
     Write(to + "assets", "a file where the package has a folder"); // replaced by the folder
 
+    ASSERT_TRUE(CanMoveEntriesInto(from, to));
+    EXPECT_EQ(Read(to + "Pivrel"), "old client"); // the check moved nothing
     ASSERT_TRUE(MoveEntriesInto(from, to));
     EXPECT_EQ(Read(to + "Pivrel"), "new client");
     EXPECT_EQ(Read(to + "piv-rel"), "new server");
@@ -69,6 +72,7 @@ TEST(FolderMerge, AFileWhereTheFolderHoldsAFolderIsRefused)
     const std::string from = temp / "staging/", to = temp / "install/";
     Write(from + "wizard", "a file");
     Write(to + "wizard/brand.cfg", "mine");
+    EXPECT_FALSE(CanMoveEntriesInto(from, to)); // found before anything moves
     EXPECT_FALSE(MoveEntriesInto(from, to));
     EXPECT_EQ(Read(to + "wizard/brand.cfg"), "mine");
 }

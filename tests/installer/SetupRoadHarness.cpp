@@ -225,7 +225,8 @@ WindowGeometry SetupRoad::ShapeOf(const std::string &window)
     return extents;
 }
 
-SetupRoad::Run SetupRoad::InstallByClick(const std::string &setup, const char *buttonTitle)
+SetupRoad::Run SetupRoad::InstallByClick(const std::string &setup, const char *buttonTitle,
+                                         const std::function<bool()> &closeWhen)
 {
     Run run;
     OutputPipe errors;
@@ -246,6 +247,9 @@ SetupRoad::Run SetupRoad::InstallByClick(const std::string &setup, const char *b
     const auto click = [&] {
         Capture({"xdotool", "mousemove", "--sync", std::to_string(buttonX), std::to_string(buttonY), "click", "1"});
     };
+    // The close button's middle: at 568,1 on the card, 40 x 40.
+    const int closeX = x + 16 + 568 + 20, closeY = y + 16 + 1 + 20;
+    auto nextClose = std::chrono::steady_clock::now();
     // On a busy machine a click soon after the window shows may be lost. Until the job
     // shows it runs (its first request, an end, an error line) the click is repeated:
     // a running job has disabled the button.
@@ -263,6 +267,11 @@ SetupRoad::Run SetupRoad::InstallByClick(const std::string &setup, const char *b
         errors.ReadAvailable(run.Errors, 4096);
         if (run.Errors.find('\n') != std::string::npos)
             break; // the job failed; its window stays with the close button only
+        // Clicked again while it holds: on a busy machine a click may be lost.
+        if (closeWhen && std::chrono::steady_clock::now() >= nextClose && closeWhen()) {
+            Capture({"xdotool", "mousemove", "--sync", std::to_string(closeX), std::to_string(closeY), "click", "1"});
+            nextClose = std::chrono::steady_clock::now() + 1s;
+        }
         if (Hits().size() == hitsBefore && std::chrono::steady_clock::now() >= nextClick) {
             click();
             nextClick = std::chrono::steady_clock::now() + 3s;

@@ -66,14 +66,16 @@ protected:
     void HoldStatistics() { holding_ = true; }
 
     // Starts the installer, clicks its button in the X server and waits for
-    // the installer to end (true) or for the job's failure line on stderr.
+    // the installer to end (true) or for the job's failure line on stderr. Once
+    // closeWhen (when given) holds, the card's close button is clicked as well.
     struct Run {
         bool Ended = false;
         std::uint32_t ExitCode = 0;
         std::string Errors;
         bool MessageShown = false; // RunAnswering: a message window showed and was closed
     };
-    Run InstallByClick(const std::string &setup, const char *buttonTitle = "Install Pivrel");
+    Run InstallByClick(const std::string &setup, const char *buttonTitle = "Install Pivrel",
+                       const std::function<bool()> &closeWhen = {});
     // Runs a program (the uninstaller) to its end within a minute.
     Run RunToEnd(const std::string &program);
     // The same, closing with its OK button the message window the program shows, if any.

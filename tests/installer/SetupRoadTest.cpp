@@ -84,6 +84,10 @@ TEST_F(SetupRoad, AFreshInstallByClickRecordsItselfAndStartsTheClient)
     EXPECT_NE(sections.find(".text"), std::string::npos) << sections;
     EXPECT_EQ(sections.find(".debug_"), std::string::npos);
     EXPECT_EQ(sections.find(".symtab"), std::string::npos);
+    // So does the uninstaller, the installer's own program.
+    const std::string own = Capture({"readelf", "--section-headers", "--wide", folder + "Uninstall"});
+    EXPECT_NE(own.find(".text"), std::string::npos) << own;
+    EXPECT_EQ(own.find(".debug_"), std::string::npos);
     EXPECT_EQ(ReadFile(folder + "Pivrel.png").substr(0, 8), "\x89PNG\r\n\x1a\n");
 
     for (const std::string &shortcut : {DesktopShortcut(), MenuShortcut()}) {
@@ -222,9 +226,12 @@ class DamagedSetup : public SetupRoad, public testing::WithParamInterface<Damage
 TEST_P(DamagedSetup, SaysSoInAWindowAndChangesNothing)
 {
     std::string bytes = ReadFile(PIVREL_SETUP);
-    if (GetParam().damage == DamagedCase::Truncated)
-        bytes.resize(bytes.size() * 2 / 3);
-    else
+    if (GetParam().damage == DamagedCase::Truncated) {
+        // Cut among the resources: a program cut short does not start at all.
+        const std::optional<ResourceTable> table = ParseResourceTrailer(bytes);
+        ASSERT_TRUE(table);
+        bytes.resize(table->ProgramSize + (bytes.size() - table->ProgramSize) / 2);
+    } else
         std::fill(bytes.end() - 64, bytes.end(), '\0');
     const std::string setup = Download("PivrelSetup", &bytes);
 
@@ -269,11 +276,24 @@ private:
 
 struct BrokenCase {
     const char *name;
-    enum { WrongPassword, DamagedPackage, UnwritableFolder, FullDisk } broken;
+    enum { WrongPassword, DamagedPackage, UnwritableFolder, FullDisk, NoRoomForTheUninstaller } broken;
     const char *line;      // what the job says
     bool namesFolder;      // followed by the install folder
     bool sevenZipExitCode; // the line on stderr keeps 7-Zip's exit code
 };
+
+// The names in a folder; none when there is no such folder.
+std::optional<std::vector<std::string>> Names(const std::string &folder)
+{
+    std::error_code error;
+    std::vector<std::string> names;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+        names.push_back(it->path().filename().string());
+    if (error)
+        return std::nullopt;
+    std::sort(names.begin(), names.end());
+    return names;
+}
 void PrintTo(const BrokenCase &c, std::ostream *out) { *out << c.name; }
 
 class BrokenInstall : public SetupRoad, public testing::WithParamInterface<BrokenCase> {};
@@ -304,20 +324,35 @@ TEST_P(BrokenInstall, EndsWithALineOnTheCardAndLeavesNothing)
         break;
     case BrokenCase::FullDisk:
         break;
+    case BrokenCase::NoRoomForTheUninstaller: {
+        const std::string bytes = SetupWithPackage(SmallClientPackage({{"Pivrel.png", "icon"}}));
+        setup = Download("PivrelSetup.small", &bytes);
+        break;
     }
-    // Far too small for the client, even stripped (near 1 MB).
-    const std::optional<SmallFileSystem> small = GetParam().broken == BrokenCase::FullDisk
-                                                     ? std::make_optional<SmallFileSystem>(InstallFolder(), "256k")
-                                                     : std::nullopt;
+    }
+    // Far too small for the client, even stripped (near 1 MB); or room for a small client,
+    // not for the uninstaller (the installer without its package, over 2 MB).
+    std::optional<SmallFileSystem> small;
+    if (GetParam().broken == BrokenCase::FullDisk)
+        small.emplace(InstallFolder(), "256k");
+    else if (GetParam().broken == BrokenCase::NoRoomForTheUninstaller)
+        small.emplace(InstallFolder(), "512k");
     if (small && !small->Mounted())
         GTEST_SKIP() << "cannot mount a small file system here (needs root in the test's mount namespace)";
+    // A user's file there stays.
+    if (small)
+        std::ofstream(InstallFolder() + "notes.txt") << "mine";
+    const std::optional<std::vector<std::string>> before = Names(InstallFolder());
 
     const Run run = InstallByClick(setup);
     EXPECT_FALSE(run.Ended);
     const std::string line = GetParam().line + (GetParam().namesFolder ? InstallFolder() : std::string()) +
                              (GetParam().sevenZipExitCode ? " (7-Zip exit code 2)" : "");
     EXPECT_NE(run.Errors.find(line), std::string::npos) << run.Errors;
-    EXPECT_FALSE(fs::exists(InstallFolder() + "Uninstall"));
+    EXPECT_EQ(Names(InstallFolder()), before) << "the folder keeps files of the failed install";
+    if (small) {
+        EXPECT_EQ(ReadFile(InstallFolder() + "notes.txt"), "mine");
+    }
     EXPECT_FALSE(fs::exists(DesktopShortcut()));
     EXPECT_FALSE(fs::exists(MenuShortcut()));
     EXPECT_FALSE(EntryValue(kUninstallKey, "UninstallString"));
@@ -332,7 +367,9 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(BrokenCase{"WrongPassword", BrokenCase::WrongPassword, "Wrong package password", false, true},
                     BrokenCase{"DamagedPackage", BrokenCase::DamagedPackage, "The package is damaged", false, true},
                     BrokenCase{"UnwritableFolder", BrokenCase::UnwritableFolder, "", true, false},
-                    BrokenCase{"FullDisk", BrokenCase::FullDisk, "Not enough space in ", true, true}),
+                    BrokenCase{"FullDisk", BrokenCase::FullDisk, "Not enough space in ", true, false},
+                    BrokenCase{"NoRoomForTheUninstaller", BrokenCase::NoRoomForTheUninstaller, "Not enough space in ",
+                               true, false}),
     [](const testing::TestParamInfo<BrokenCase> &param) { return std::string(param.param.name); });
 
 TEST_F(SetupRoad, AFolderWithBlanksQuotesDollarsAndPercentsWorksAndItsShortcutLaunches)
@@ -424,15 +461,16 @@ TEST_F(SetupRoad, AnUpdateThatDoesNotFitSaysSoAndChangesNothing)
 
 struct UnreadableCase {
     const char *name;
-    enum { WrongPassword, CutShort } broken;
+    enum { WrongPassword, CutShort, DamagedData } broken;
     const char *line; // what the job says, with 7-Zip's exit code on stderr
 };
 void PrintTo(const UnreadableCase &c, std::ostream *out) { *out << c.name; }
 
 class UnreadableUpdate : public SetupRoad, public testing::WithParamInterface<UnreadableCase> {};
 
-// The package is read before the old uninstaller runs: one that cannot be read is named in
-// the same words as a failed extraction, and the installation stays as it was.
+// The package is read, and unpacked, before the old uninstaller runs: one that cannot be read
+// or unpacked (its data broken behind headers that list fine) is named in the same words as a
+// failed extraction, and the installation stays as it was.
 TEST_P(UnreadableUpdate, SaysWhyAndChangesNothing)
 {
     REQUIRE_OWN_PID_NAMESPACE();
@@ -444,7 +482,8 @@ TEST_P(UnreadableUpdate, SaysWhyAndChangesNothing)
     ASSERT_FALSE(uninstaller.empty());
     const std::string package = GetParam().broken == UnreadableCase::WrongPassword
                                     ? PackageWithPassword("not the password")
-                                    : DamagedPackage().substr(0, 4096);
+                                : GetParam().broken == UnreadableCase::CutShort ? DamagedPackage().substr(0, 4096)
+                                                                                : DamagedPackage();
     const std::string bytes = SetupWithPackage(package);
 
     const Run update = InstallByClick(Download("PivrelSetup.new", &bytes), "Update Pivrel");
@@ -452,18 +491,44 @@ TEST_P(UnreadableUpdate, SaysWhyAndChangesNothing)
     EXPECT_NE(update.Errors.find(std::string(GetParam().line) + " (7-Zip exit code 2)"), std::string::npos)
         << update.Errors;
     EXPECT_TRUE(ReadFile(folder + "Uninstall") == uninstaller) << "the uninstaller is gone or changed";
-    EXPECT_TRUE(fs::is_regular_file(folder + "Pivrel"));
+    EXPECT_EQ(ReadFile(folder + "Pivrel"), ReadFile("/bin/true"));
     EXPECT_TRUE(fs::exists(DesktopShortcut()));
+    EXPECT_TRUE(fs::exists(MenuShortcut()));
     EXPECT_EQ(EntryValue(kUninstallKey, "UninstallString"), folder + "Uninstall");
     EXPECT_EQ(Paths(Hits()), std::vector<std::string>{"/stat/install/"});
     EXPECT_EQ(SetupTemporaries(TempDir()), std::vector<std::string>{});
+    EXPECT_EQ(Names(folder), (std::vector<std::string>{"Pivrel", "Uninstall"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Packages, UnreadableUpdate,
     testing::Values(UnreadableCase{"WrongPassword", UnreadableCase::WrongPassword, "Wrong package password"},
-                    UnreadableCase{"CutShort", UnreadableCase::CutShort, "The package is damaged"}),
+                    UnreadableCase{"CutShort", UnreadableCase::CutShort, "The package is damaged"},
+                    UnreadableCase{"DamagedData", UnreadableCase::DamagedData, "The package is damaged"}),
     [](const testing::TestParamInfo<UnreadableCase> &param) { return std::string(param.param.name); });
+
+// Once the old uninstaller runs, the card's close button no longer ends the installer: the
+// update goes on to a whole new installation.
+TEST_F(SetupRoad, TheCardDoesNotCloseWhileTheUpdateReplacesTheOldInstallation)
+{
+    REQUIRE_OWN_PID_NAMESPACE();
+    const std::string folder = InstallFolder();
+    const std::string small = SetupWithPackage(SmallClientPackage());
+    ASSERT_TRUE(InstallByClick(Download("PivrelSetup", &small)).Ended);
+    // The old uninstaller's request is held for seconds: the close button is clicked meanwhile.
+    HoldStatistics();
+    const Run update = InstallByClick(Download("PivrelSetup.new"), "Update Pivrel", [&] { return Hits().size() >= 2; });
+    ASSERT_TRUE(update.Ended) << update.Errors;
+    EXPECT_EQ(update.ExitCode, 0u);
+    EXPECT_EQ(Paths(Hits()), (std::vector<std::string>{"/stat/install/", "/stat/uninstall/", "/stat/updateinstall/"}));
+    EXPECT_EQ(::access((folder + "Uninstall").c_str(), X_OK), 0);
+    EXPECT_TRUE(fs::is_regular_file(folder + "Pivrel.png"));
+    EXPECT_NE(ReadFile(folder + "Pivrel"), ReadFile("/bin/true"));
+    EXPECT_TRUE(fs::exists(DesktopShortcut()));
+    EXPECT_TRUE(fs::exists(MenuShortcut()));
+    EXPECT_EQ(EntryValue(kUninstallKey, "UninstallString"), folder + "Uninstall");
+    EXPECT_TRUE(AwaitProcess(folder + "Pivrel", true, 20s));
+}
 
 TEST_F(SetupRoad, AStatisticsServiceThatNeverAnswersHoldsNoRoleForLong)
 {

@@ -3,8 +3,9 @@
 // program files in a 7-Zip archive with encrypted headers) appended.
 //
 // Usage: pivrel_setup_pack <bare installer> <output> <version> <7za> <strip> <client> <icon>
-// The package holds the client stripped by <strip> as "Pivrel" and the icon as
-// "Pivrel.png"; "wizard" and "piv-rel" beside the client go in when present.
+// The bare installer and the client are stripped by <strip>; the package holds
+// the client as "Pivrel" and the icon as "Pivrel.png"; "wizard" and "piv-rel"
+// beside the client go in when present.
 #include "installer/ResourceTrailer.h"
 #include "installer/SetupSettings.h"
 #include "installer/UninstallPlan.h"
@@ -54,7 +55,8 @@ bool MakePackage(const std::string &sevenZip, const std::string &archive, const 
     return child.Valid() && child.Wait() == 0;
 }
 
-// Debug information is no use to a user and makes the client ten times larger.
+// Debug information is no use to a user and makes either program many times larger
+// (the installer's goes into every "Uninstall" too).
 bool WriteStrippedCopy(const std::string &strip, const std::string &program, const std::string &copy)
 {
     ProcessHandle child = SpawnProcess({{strip, "--strip-all", "-o", copy, program}});
@@ -88,9 +90,12 @@ int main(int argc, char **argv)
     if (!MakePackage(sevenZip, archive, inputs))
         return Fail("7-Zip could not make the package");
 
+    const std::string strippedBare = temp.Path() + "PivrelSetup";
+    if (!WriteStrippedCopy(strip, bare, strippedBare))
+        return Fail("cannot strip " + bare);
     std::string program, sevenZipBytes, package;
-    if (!ReadWholeFile(bare, program, kMaxInputBytes) || !ReadWholeFile(sevenZip, sevenZipBytes, kMaxInputBytes) ||
-        !ReadWholeFile(archive, package, kMaxInputBytes))
+    if (!ReadWholeFile(strippedBare, program, kMaxInputBytes) ||
+        !ReadWholeFile(sevenZip, sevenZipBytes, kMaxInputBytes) || !ReadWholeFile(archive, package, kMaxInputBytes))
         return Fail("cannot read the inputs");
     const std::optional<std::string> setup =
         AppendResources(program, {{"VER", version}, {"7ZA", sevenZipBytes}, {"pak", package}});
