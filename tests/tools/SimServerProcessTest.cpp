@@ -239,6 +239,9 @@ TEST_F(SimServerTest, ForwardStandInBehavesLikeAdbsForwardListener)
     ASSERT_TRUE(first.Valid());
     control = ConnectTcp("127.0.0.1", port);
     ASSERT_TRUE(control.Valid());
+    // The server writes its device information once it holds the control connection too: only
+    // then are both joined. A removal before that drops the one still waiting, as adb's does.
+    ASSERT_TRUE(WaitReadable(first.Get(), kBound));
 
     const auto removal =
         RunCommand({ServerProgram(), "--forward-stand-in", "--", "-s", "SIM", "forward", "--remove", spec});
