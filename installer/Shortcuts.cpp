@@ -42,6 +42,21 @@ bool WriteIfMissing(const std::string &file, const std::string &text)
     return written;
 }
 
+// The entry the installer writes for the client in installFolder.
+std::string ShortcutText(const std::string &installFolder)
+{
+    return ShortcutEntryText(installFolder + "Pivrel", installFolder, installFolder + kClientIconName);
+}
+
+// A regular file, not a link, holding exactly text.
+bool HoldsExactly(const std::string &file, const std::string &text)
+{
+    struct stat st {};
+    std::string held;
+    return ::lstat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ReadWholeFile(file, held, text.size()) &&
+           held == text;
+}
+
 } // namespace
 
 std::string DesktopShortcutPath()
@@ -58,8 +73,7 @@ std::string MenuShortcutPath()
 
 bool WriteShortcuts(const std::string &installFolder)
 {
-    const std::string text =
-        ShortcutEntryText(installFolder + "Pivrel", installFolder, installFolder + kClientIconName);
+    const std::string text = ShortcutText(installFolder);
     bool written = true;
     const std::string desktop = DesktopShortcutPath();
     if (!desktop.empty() && FolderExists(desktop.substr(0, desktop.rfind('/'))))
@@ -70,10 +84,11 @@ bool WriteShortcuts(const std::string &installFolder)
     return WriteIfMissing(menu, text) && written;
 }
 
-void RemoveShortcuts()
+void RemoveShortcuts(const std::string &installFolder)
 {
+    const std::string text = ShortcutText(installFolder);
     for (const std::string &file : {DesktopShortcutPath(), MenuShortcutPath()})
-        if (!file.empty())
+        if (!file.empty() && HoldsExactly(file, text))
             ::unlink(file.c_str());
 }
 

@@ -15,7 +15,8 @@ std::string MenuShortcutPath();
 // left so. False when a shortcut could not be written.
 bool WriteShortcuts(const std::string &installFolder);
 
-// Removes both shortcuts, whatever they point to.
-void RemoveShortcuts();
+// Removes each shortcut that holds exactly what WriteShortcuts writes for
+// installFolder; one the user made or changed, or another folder's, stays.
+void RemoveShortcuts(const std::string &installFolder);
 
 } // namespace pivrel

@@ -5,6 +5,7 @@
 #include "installer/Shortcuts.h"
 #include "installer/UninstallPlan.h"
 #include "platform/instance/InstanceGuard.h"
+#include "platform/process/ProgramOfProcess.h"
 #include "platform/registry/RegistryKey.h"
 #include "shell/hook/WinMessage.h"
 
@@ -48,6 +49,15 @@ bool IsRemovableFile(const std::string &path)
     return ::lstat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
+// The uninstall entry is this folder's when it names the folder's "Uninstall";
+// the installer spells the folder as the user's settings do, links and all.
+bool RecordNamesFolder(const std::string &recorded, const std::string &folder)
+{
+    const std::string recordedFolder = FolderOf(recorded);
+    return !recordedFolder.empty() &&
+           CanonicalPath(recordedFolder) + "/" + recorded.substr(recordedFolder.size()) == folder + "Uninstall";
+}
+
 // Only this installation's programs: another installation, a development
 // build or an adb from elsewhere is none of the uninstaller's business.
 void EndClientProcesses(const std::string &folder)
@@ -73,21 +83,23 @@ void RemoveFolder(const std::string &path)
 
 int RunUninstall(const SetupProgram &program, SetupTexts texts, std::string &refusal)
 {
+    // Without its resources this may be a damaged installer rather than an uninstaller:
+    // whatever lies beside it, nothing is removed.
+    if (!program.Table) {
+        refusal = program.Path + " is damaged; nothing was installed or removed. Download PivrelSetup again.";
+        std::fprintf(stderr, "PivrelSetup: %s\n", refusal.c_str());
+        return 1;
+    }
     const std::string folder = FolderOf(program.Path);
-    if (folder.empty() ||
-        !IsInstallation(folder, RegistryText(kUninstallKey, "UninstallString"), IsRegularFile(folder + "Pivrel"))) {
-        // Without its resources this may be a damaged installer rather than an uninstaller.
-        if (program.Table) {
-            refusal = folder + " is not a Pivrel installation; nothing was removed.";
-            std::fprintf(stderr, "Uninstall: %s\n", refusal.c_str());
-        } else {
-            refusal = program.Path + " is damaged; nothing was installed or removed. Download PivrelSetup again.";
-            std::fprintf(stderr, "PivrelSetup: %s\n", refusal.c_str());
-        }
+    const std::string recorded = RegistryText(kUninstallKey, "UninstallString");
+    if (folder.empty() || !IsInstallation(folder, recorded, IsRegularFile(folder + "Pivrel"))) {
+        refusal = folder + " is not a Pivrel installation; nothing was removed.";
+        std::fprintf(stderr, "Uninstall: %s\n", refusal.c_str());
         return 1;
     }
 
-    static_cast<void>(NotifyRunningInstance("Pivrel", WM_QUIT_CLIENT, kQuitAnswerLimit));
+    // The instance socket is the user's: only a client started from this folder is asked.
+    static_cast<void>(NotifyRunningInstanceOf("Pivrel", folder + "Pivrel", WM_QUIT_CLIENT, kQuitAnswerLimit));
     std::this_thread::sleep_for(kPause);
     EndClientProcesses(folder);
     std::this_thread::sleep_for(kPause);
@@ -99,8 +111,11 @@ int RunUninstall(const SetupProgram &program, SetupTexts texts, std::string &ref
             ::unlink((folder + name).c_str());
     for (const std::string &name : UninstallFolderNames())
         RemoveFolder(folder + name);
-    RemoveShortcuts();
-    static_cast<void>(RegistryKey::DeleteKey(kUninstallKey));
+    // Shortcuts and entry of another installation stay with it.
+    if (RecordNamesFolder(recorded, folder)) {
+        RemoveShortcuts(FolderOf(recorded));
+        static_cast<void>(RegistryKey::DeleteKey(kUninstallKey));
+    }
 
     texts.InstallUuid = RegistryText(kPivrelKey, "uuid");
     texts.ChannelTag = RegistryText(kPivrelKey, "fl");

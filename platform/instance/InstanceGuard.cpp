@@ -4,6 +4,7 @@
 #include "platform/files/FileLock.h"
 #include "platform/files/UniqueFd.h"
 #include "platform/folders/UserFolders.h"
+#include "platform/process/ProgramOfProcess.h"
 
 #include <QObject>
 #include <QSocketNotifier>
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -78,11 +80,29 @@ private:
     bool valid_ = false;
 };
 
-bool PeerIsThisUser(int fd)
+std::optional<ucred> PeerOf(int fd)
 {
     ucred cred{};
     socklen_t size = sizeof(cred);
-    return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &size) == 0 && cred.uid == ::getuid();
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &size) != 0)
+        return std::nullopt;
+    return cred;
+}
+
+bool PeerIsThisUser(int fd)
+{
+    const std::optional<ucred> peer = PeerOf(fd);
+    return peer && peer->uid == ::getuid();
+}
+
+// The listening process's program file is program (empty: any program). The
+// socket's credentials name the process that listens on it, the running client.
+bool PeerRuns(int fd, const std::string &program)
+{
+    if (program.empty())
+        return true;
+    const std::optional<ucred> peer = PeerOf(fd);
+    return peer && peer->pid > 0 && ProgramPathOf(peer->pid) == CanonicalPath(program);
 }
 
 // Outcome of one connection attempt to the socket.
@@ -126,7 +146,8 @@ bool WaitFor(int fd, short events, std::chrono::steady_clock::time_point deadlin
     }
 }
 
-bool NotifyAt(const std::string &path, std::uint32_t msg, std::chrono::milliseconds limit)
+bool NotifyAt(const std::string &path, std::uint32_t msg, std::chrono::milliseconds limit,
+              const std::string &program = {})
 {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     UniqueFd fd(-1);
@@ -136,7 +157,7 @@ bool NotifyAt(const std::string &path, std::uint32_t msg, std::chrono::milliseco
         std::this_thread::sleep_for(kBusyRetry);
         state = ConnectTo(path, fd);
     }
-    if (state != ConnectOutcome::Connected || !PeerIsThisUser(fd.Get()))
+    if (state != ConnectOutcome::Connected || !PeerIsThisUser(fd.Get()) || !PeerRuns(fd.Get(), program))
         return false;
     if (!WaitFor(fd.Get(), POLLOUT, deadline) ||
         ::send(fd.Get(), &msg, sizeof(msg), MSG_NOSIGNAL) != static_cast<ssize_t>(sizeof(msg)))
@@ -351,8 +372,14 @@ void SaveInstanceHandle(InstanceGuard::Handler handler)
 
 bool NotifyRunningInstance(const std::string &name, std::uint32_t msg, std::chrono::milliseconds limit)
 {
+    return NotifyRunningInstanceOf(name, {}, msg, limit);
+}
+
+bool NotifyRunningInstanceOf(const std::string &name, const std::string &program, std::uint32_t msg,
+                             std::chrono::milliseconds limit)
+{
     const std::string folder = RuntimeFolder(name);
-    return !folder.empty() && NotifyAt(folder + name + ".instance", msg, limit);
+    return !folder.empty() && NotifyAt(folder + name + ".instance", msg, limit, program);
 }
 
 void NotifyInstanceAndExit(std::uint32_t msg)

@@ -57,6 +57,11 @@ void SaveInstanceHandle(InstanceGuard::Handler handler);
 // most `limit` for its answer; only connects, so the socket is never taken
 // when no client runs. False when nobody answered.
 bool NotifyRunningInstance(const std::string &name, std::uint32_t msg, std::chrono::milliseconds limit);
+// The same, only when the running client was started from the program file
+// program (compared canonically): the socket is the user's, whichever
+// installation or build holds it. False, with nothing sent, for another one.
+bool NotifyRunningInstanceOf(const std::string &name, const std::string &program, std::uint32_t msg,
+                             std::chrono::milliseconds limit);
 
 // Folder of the user's runtime sockets: $XDG_RUNTIME_DIR when it is an
 // owner-only folder of this user, else <config home>/<prefix>/runtime, created

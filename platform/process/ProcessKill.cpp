@@ -1,5 +1,6 @@
 #include "ProcessKill.h"
 
+#include "ProgramOfProcess.h"
 #include "StartMark.h"
 
 #include <dirent.h>
@@ -47,16 +48,6 @@ pid_t ParsePid(const char *name)
     return static_cast<pid_t>(value);
 }
 
-std::string ProgramPathOf(pid_t pid)
-{
-    char target[PATH_MAX];
-    const std::string link = "/proc/" + std::to_string(pid) + "/exe";
-    const ssize_t length = readlink(link.c_str(), target, sizeof target);
-    if (length <= 0 || static_cast<size_t>(length) >= sizeof target)
-        return {};
-    return std::string(target, static_cast<size_t>(length));
-}
-
 // The process is pinned by a pidfd before its program file is read, so a pid
 // reused in between gets the signal refused (the pidfd names the old process).
 void KillMatching(const std::function<bool(pid_t pid, const std::string &programPath)> &matches)
@@ -84,12 +75,6 @@ void KillMatching(const std::function<bool(pid_t pid, const std::string &program
         else
             kill(pid, SIGKILL);
     }
-}
-
-std::string CanonicalPath(const std::string &path)
-{
-    std::unique_ptr<char, decltype(&std::free)> resolved(realpath(path.c_str(), nullptr), &std::free);
-    return resolved ? std::string(resolved.get()) : path;
 }
 
 } // namespace

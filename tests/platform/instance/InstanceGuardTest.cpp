@@ -390,5 +390,28 @@ TEST_F(InstanceGuardTest, ASendThatOnlyConnectsReachesTheRunningClientAndNeverTa
     EXPECT_EQ(received, std::vector<std::uint32_t>{0x403});
 }
 
+TEST_F(InstanceGuardTest, ASendForOneProgramReachesOnlyAClientStartedFromThatFile)
+{
+    ASSERT_FALSE(first.Exists("Pivrel"));
+    AnswerRecording();
+    // The running client is this process; a link to its program file names the same file.
+    const std::string own = std::filesystem::read_symlink("/proc/self/exe").string();
+    const std::string link = runtime.Folder() + "own-program";
+    std::filesystem::create_symlink(own, link);
+    // Another file of the same name and bytes is another program.
+    const std::string copy = runtime.Folder() + std::filesystem::path(own).filename().string();
+    std::filesystem::copy_file(own, copy);
+
+    for (const std::string &program : {copy, runtime.Folder() + "missing"})
+        EXPECT_FALSE(NotifyRunningInstanceOf("Pivrel", program, 0x403, 5s)) << program;
+    bool delivered = false;
+    ASSERT_TRUE(RunServing([&] {
+        delivered = NotifyRunningInstanceOf("Pivrel", link, 0x403, 5s);
+        notifyReturned = true;
+    }));
+    EXPECT_TRUE(delivered);
+    EXPECT_EQ(received, std::vector<std::uint32_t>{0x403});
+}
+
 } // namespace
 } // namespace pivrel
