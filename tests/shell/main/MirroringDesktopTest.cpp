@@ -1,7 +1,7 @@
 // The real program mirroring a simulated phone on a real X desktop (Xvfb,
 // openbox), driven by xdotool: what the phone receives for dead keys of the
 // layout the user types with, and for a drag that leaves the window; what the
-// window shows beside the picture.
+// window shows beside the picture, and where a double click beside it puts the window.
 #include "tests/fakes/FakeAdb.h"
 #include "tests/platform/TempConfigHome.h"
 #include "tests/platform/instance/TempRuntimeDir.h"
@@ -38,6 +38,7 @@ using test::XDesktop;
 constexpr int kFrameWidth = 100; // the simulated phone's frame
 constexpr int kFrameHeight = 200;
 constexpr int kPaneWidth = 40; // the collapsed side pane, left of the picture's page
+const QRect kScreen(0, 0, 1280, 1024);
 
 class MirroringDesktopTest : public testing::Test {
 protected:
@@ -322,6 +323,28 @@ TEST_F(MirroringDesktopTest, MarginsBesideThePictureAreBlack)
                            << " is not black: first pixel " << int(std::uint8_t(pixels[0])) << ","
                            << int(std::uint8_t(pixels[1])) << "," << int(std::uint8_t(pixels[2]));
     }
+}
+
+TEST_F(MirroringDesktopTest, DoubleClickBesideALyingPictureKeepsTheWindowOnTheScreen)
+{
+    // At the window's height the picture and its bar are wider than the screen.
+    ASSERT_NO_FATAL_FAILURE(StartMirroring(QStringLiteral("us"), "234x108"));
+    const std::optional<QRect> before = desktop_.ClientArea(main_.id);
+    ASSERT_TRUE(before.has_value());
+    const QPoint band(before->left() + kPaneWidth + (before->width() - kPaneWidth) / 2, before->top() + 20);
+    ASSERT_TRUE(Xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(band.x()),
+                         QString::number(band.y()), QStringLiteral("click"), QStringLiteral("--repeat"),
+                         QStringLiteral("2"), QStringLiteral("1")}));
+    // Wider, as wide as the screen holds, and on it.
+    QRect frame;
+    ASSERT_TRUE(Eventually([&] {
+        const std::optional<QRect> area = desktop_.ClientArea(main_.id);
+        if (!area || area->width() == before->width())
+            return false;
+        frame = desktop_.Frame(main_.id).value_or(QRect());
+        return frame.width() == kScreen.width() && kScreen.contains(frame);
+    })) << "the window's frame is "
+        << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
 }
 
 } // namespace

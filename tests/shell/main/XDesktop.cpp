@@ -5,6 +5,7 @@
 #include <QStandardPaths>
 #include <QThread>
 
+#include <cstdio>
 #include <sstream>
 
 namespace pivrel::test {
@@ -166,6 +167,23 @@ std::optional<QRect> XDesktop::ClientArea(unsigned long id) const
     if (!x || !y || !width || !height)
         return std::nullopt;
     return QRect(*x, *y, *width, *height);
+}
+
+std::optional<QRect> XDesktop::Frame(unsigned long id) const
+{
+    const auto client = ClientArea(id);
+    // "_NET_FRAME_EXTENTS(CARDINAL) = left, right, top, bottom"
+    const auto text = Run(QStringLiteral("xprop"),
+                          {QStringLiteral("-id"), QString::number(id), QStringLiteral("_NET_FRAME_EXTENTS")});
+    if (!client || !text)
+        return std::nullopt;
+    const auto equals = text->find('=');
+    if (equals == std::string::npos)
+        return std::nullopt;
+    int left = 0, right = 0, top = 0, bottom = 0;
+    if (std::sscanf(text->c_str() + equals + 1, " %d , %d , %d , %d", &left, &right, &top, &bottom) != 4)
+        return std::nullopt;
+    return client->adjusted(-left, -top, right, bottom);
 }
 
 std::optional<std::string> XDesktop::Pixels(const QRect &area) const

@@ -43,6 +43,8 @@ public:
     // The window's client area as the X server places it (xdotool's geometry
     // counts the offset of the window manager's frame twice).
     std::optional<QRect> ClientArea(unsigned long id) const;
+    // The window with the borders and title bar the window manager put around it.
+    std::optional<QRect> Frame(unsigned long id) const;
     // The screen's pixels in a rectangle, three bytes (red, green, blue) each, row by row.
     std::optional<std::string> Pixels(const QRect &area) const;
     // The window's _NET_WM_STATE atoms, by name.
