@@ -3,6 +3,7 @@
 // layout the user types with, and for a drag that leaves the window; what the
 // window shows beside the picture, and where a double click beside it puts the window.
 #include "tests/fakes/FakeAdb.h"
+#include "tests/fakes/PhoneCommandPipe.h"
 #include "tests/platform/TempConfigHome.h"
 #include "tests/platform/instance/TempRuntimeDir.h"
 #include "tests/shell/main/ClientEnvironment.h"
@@ -11,9 +12,6 @@
 
 #include <QProcess>
 #include <QProcessEnvironment>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
@@ -101,17 +99,10 @@ protected:
         return desktop_.Run(QStringLiteral("xdotool"), arguments).has_value();
     }
 
-    // Hands the simulated phone a test command.
     bool PhoneCommand(const json &command) const
     {
-        int fd = -1;
-        Eventually([&] { return (fd = ::open(commandPipe_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) >= 0; });
-        if (fd < 0)
-            return false;
-        const std::string line = command.dump() + "\n";
-        const bool written = ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
-        ::close(fd);
-        return written;
+        return test::WritePhoneCommand(commandPipe_, command,
+                                       [](const std::function<bool()> &ready) { return Eventually(ready); });
     }
 
     // The control messages the phone has received, of the given kinds, in order.
