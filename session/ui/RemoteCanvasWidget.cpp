@@ -153,8 +153,9 @@ void RemoteCanvasWidget::paintEvent(QPaintEvent *)
         painter.setWorldTransform(QTransform::fromScale(1 / ratio, 1 / ratio));
         const QRect picture = PictureDeviceRect();
         const QRect all = QRectF(QPointF(), QSizeF(size()) * ratio).toAlignedRect();
+        // Black like the window around it, whatever the palette says.
         for (const QRect &margin : QRegion(all) - QRegion(picture))
-            painter.fillRect(margin, palette().window());
+            painter.fillRect(margin, Qt::black);
         // A picture of the size shown is drawn without scaling; until one
         // follows a resize it is scaled into the place.
         drawnScaled_ = bitmap_.size() != picture.size();

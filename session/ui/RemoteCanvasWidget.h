@@ -14,7 +14,7 @@ namespace pivrel {
 // memory, QImage::Format_RGB32), converted to the size it is shown at and drawn
 // 1:1 in device pixels at the place FitPicture gives, centred, with the aspect
 // of the phone's frame (drawn scaled only until a picture of the new size
-// follows a resize).
+// follows a resize), with black margins beside it.
 // Mouse input is handed to the hooks in the control's local coordinates.
 // User-interface thread only.
 class RemoteCanvasWidget : public QWidget {

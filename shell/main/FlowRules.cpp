@@ -26,6 +26,14 @@ int TrimmedClientWidth(float width, int collapsedPaneWidth)
     return static_cast<int>(std::min(total, 1e6));
 }
 
+TrimmedSpan BoundTrimmedWindow(int clientWidth, int frameLeft, int frameBorders, int areaLeft, int areaWidth)
+{
+    const int client = std::clamp(clientWidth, 0, std::max(0, areaWidth - frameBorders));
+    const int frameWidth = client + frameBorders;
+    const int left = std::max(areaLeft, std::min(frameLeft, areaLeft + areaWidth - frameWidth));
+    return {left, client};
+}
+
 bool IsOppoManufacturer(const std::string &getpropOutput)
 {
     std::size_t begin = 0;

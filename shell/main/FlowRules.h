@@ -15,6 +15,15 @@ std::int32_t SessionQuality(double trackBarValue);
 // beside the collapsed side pane, rounded half to even.
 int TrimmedClientWidth(float width, int collapsedPaneWidth);
 
+// Where a trimmed window goes across its screen: its client width no more than
+// the available area holds beside the frame's borders, and the frame moved only
+// as far as it must to lie inside that area.
+struct TrimmedSpan {
+    int FrameLeft;
+    int ClientWidth;
+};
+TrimmedSpan BoundTrimmedWindow(int clientWidth, int frameLeft, int frameBorders, int areaLeft, int areaWidth);
+
 // The manufacturer property names an "oppo" phone: blanks and control
 // characters at both ends do not count, nor does letter case.
 bool IsOppoManufacturer(const std::string &getpropOutput);

@@ -8,6 +8,8 @@
 #include "shell/main/FlowRules.h"
 #include "shell/main/ShellAdb.h"
 
+#include <QScreen>
+
 namespace pivrel {
 
 void MainWindow::Connected(const std::string &DeviceName, const std::string &IP)
@@ -68,6 +70,22 @@ void MainWindow::Disconnected(TDisconnectType)
 
 void MainWindow::ScreenChanged() { Remote.ResizeNavigationBar(); }
 
-void MainWindow::TrimScreen(float width) { resize(TrimmedClientWidth(width, SidePane::kCollapsedWidth), height()); }
+void MainWindow::TrimScreen(float width)
+{
+    const int client = TrimmedClientWidth(width, SidePane::kCollapsedWidth);
+    const QScreen *on = screen();
+    if (on == nullptr) {
+        resize(client, height());
+        return;
+    }
+    // A landscape picture at the window's height can be wider than the screen.
+    const QRect area = on->availableGeometry();
+    const QRect frame = frameGeometry();
+    const TrimmedSpan span =
+        BoundTrimmedWindow(client, frame.left(), frame.width() - this->width(), area.left(), area.width());
+    resize(span.ClientWidth, height());
+    if (span.FrameLeft != frame.left())
+        move(span.FrameLeft, frame.top());
+}
 
 } // namespace pivrel

@@ -1,10 +1,8 @@
 #include "SessionHarness.h"
 
 #include "bridge/ProcessRoutines.h"
+#include "tests/fakes/PhoneCommandPipe.h"
 #include "tests/session/SessionTestSupport.h"
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <fstream>
 
@@ -58,18 +56,8 @@ void SessionHarness::Script(const PhoneScript &script)
 
 bool SessionHarness::ServerCommand(const nlohmann::json &command)
 {
-    int fd = -1;
-    // The pipe takes a writer only once the server reads it.
-    WaitUntil([&] {
-        fd = ::open(commandPipe_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-        return fd >= 0;
-    });
-    if (fd < 0)
-        return false;
-    const std::string line = command.dump() + "\n";
-    const bool ok = ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
-    ::close(fd);
-    return ok;
+    return WritePhoneCommand(commandPipe_, command,
+                             [](const std::function<bool()> &ready) { return WaitUntil(ready); });
 }
 
 std::vector<std::string> SessionHarness::ServerMessagesHex() const

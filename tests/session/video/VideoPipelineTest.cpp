@@ -357,9 +357,6 @@ protected:
         QPalette window = host.palette();
         window.setColor(QPalette::Window, kWindowColor);
         host.setPalette(window);
-        QPalette margins = canvas.palette();
-        margins.setColor(QPalette::Window, kMarginColor);
-        canvas.setPalette(margins);
         canvas.installEventFilter(&paints);
         host.resize(1400, 1000);
         panel.setGeometry(7, 5, 440, 960);
@@ -378,7 +375,7 @@ protected:
     };
 
     static constexpr QRgb kWindowColor = qRgb(255, 0, 255);
-    static constexpr QRgb kMarginColor = qRgb(32, 32, 32);
+    static constexpr QRgb kMarginColor = qRgb(0, 0, 0);
 
     QWidget host;
     RemotePanelWidget panel{&host};

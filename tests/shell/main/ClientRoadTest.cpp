@@ -3,14 +3,12 @@
 // server closes the client waits and detects again. Also the quality each
 // connection asks for.
 #include "shell/main/Client.h"
+#include "tests/fakes/PhoneCommandPipe.h"
 #include "tests/platform/TempConfigHome.h"
 #include "tests/shell/main/MainWindowFixture.h"
 
 #include <QApplication>
 #include <QTest>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -106,15 +104,8 @@ protected:
 
     bool ServerCommand(const json &command) const
     {
-        const std::string pipe = adb.Folder() + "server.commands";
-        int fd = -1;
-        WaitUntil([&] { return (fd = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) >= 0; });
-        if (fd < 0)
-            return false;
-        const std::string line = command.dump() + "\n";
-        const bool written = ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
-        ::close(fd);
-        return written;
+        return test::WritePhoneCommand(adb.Folder() + "server.commands", command,
+                                       [](const std::function<bool()> &ready) { return WaitUntil(ready); });
     }
 
     test::TempConfigHome home;

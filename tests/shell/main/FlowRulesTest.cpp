@@ -32,6 +32,32 @@ TEST(FlowRules, TrimmedWidthAddsTheCollapsedPaneAndRoundsHalfToEven)
         EXPECT_EQ(TrimmedClientWidth(c.width, 40), c.client) << "width " << c.width;
 }
 
+TEST(FlowRules, TrimmedWindowStaysInsideTheAvailableArea)
+{
+    struct Case {
+        const char *name;
+        int client, frameLeft, borders, areaLeft, areaWidth;
+        TrimmedSpan span;
+    };
+    const Case cases[] = {
+        {"fits where it stands", 1000, 100, 2, 0, 1280, {100, 1000}},
+        {"narrower", 311, 600, 2, 0, 1280, {600, 311}},
+        {"wider than the screen", 1630, 120, 2, 0, 1280, {0, 1278}},
+        {"exactly as wide", 1278, 120, 2, 0, 1280, {0, 1278}},
+        {"moved left only as far as it must", 1000, 500, 2, 0, 1280, {278, 1000}},
+        {"the screen right of another one", 1630, 1400, 10, 1280, 1920, {1400, 1630}},
+        {"too wide on the right screen", 2500, 1400, 10, 1280, 1920, {1280, 1910}},
+        {"hanging off the area's left edge", 800, -50, 2, 0, 1280, {0, 800}},
+        {"area below a taskbar's width", 900, 300, 2, 64, 1216, {300, 900}},
+        {"no room beside the borders", 400, 0, 20, 0, 10, {0, 0}},
+    };
+    for (const Case &c : cases) {
+        const TrimmedSpan span = BoundTrimmedWindow(c.client, c.frameLeft, c.borders, c.areaLeft, c.areaWidth);
+        EXPECT_EQ(span.FrameLeft, c.span.FrameLeft) << c.name;
+        EXPECT_EQ(span.ClientWidth, c.span.ClientWidth) << c.name;
+    }
+}
+
 TEST(FlowRules, OppoIsTheWholeManufacturerNameInAnyCase)
 {
     struct Case {

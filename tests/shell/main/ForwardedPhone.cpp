@@ -4,13 +4,19 @@
 
 namespace pivrel::test {
 
-nlohmann::json ForwardedPhoneScenario(const std::string &serverLog)
+nlohmann::json ForwardedPhoneScenario(const std::string &serverLog, const std::string &frameSize,
+                                      const std::string &commandPipe)
 {
     using nlohmann::json;
     const json standIn = {PIVREL_SIMSERVER, "--forward-stand-in", "--", "{args}"};
-    const json server = {PIVREL_SIMSERVER, "--port",  "{port}", "--via-forward-stand-in",
-                         "--size",         "100x200", "--fps",  "15",
-                         "--log",          serverLog, "--",     "{args}"};
+    json server = {PIVREL_SIMSERVER, "--port", "{port}", "--via-forward-stand-in", "--size", frameSize, "--fps", "15",
+                   "--log",          serverLog};
+    if (!commandPipe.empty()) {
+        server.push_back("--commands");
+        server.push_back(commandPipe);
+    }
+    server.push_back("--");
+    server.push_back("{args}");
     json forward = FakeAdb::Reply("");
     forward["exec"] = standIn;
     json launch = FakeAdb::Reply("");

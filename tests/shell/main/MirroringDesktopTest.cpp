@@ -1,7 +1,9 @@
 // The real program mirroring a simulated phone on a real X desktop (Xvfb,
 // openbox), driven by xdotool: what the phone receives for dead keys of the
-// layout the user types with, and for a drag that leaves the window.
+// layout the user types with, and for a drag that leaves the window; what the
+// window shows beside the picture, and where a double click beside it puts the window.
 #include "tests/fakes/FakeAdb.h"
+#include "tests/fakes/PhoneCommandPipe.h"
 #include "tests/platform/TempConfigHome.h"
 #include "tests/platform/instance/TempRuntimeDir.h"
 #include "tests/shell/main/ClientEnvironment.h"
@@ -33,6 +35,8 @@ using test::XDesktop;
 
 constexpr int kFrameWidth = 100; // the simulated phone's frame
 constexpr int kFrameHeight = 200;
+constexpr int kPaneWidth = 40; // the collapsed side pane, left of the picture's page
+const QRect kScreen(0, 0, 1280, 1024);
 
 class MirroringDesktopTest : public testing::Test {
 protected:
@@ -46,7 +50,7 @@ protected:
         // A copy: the client's exit ends the program folder's adb by its path.
         std::filesystem::copy_file(FakeAdb::Program(), folder_ + "adb");
         serverLog_ = adb_.Folder() + "server.jsonl";
-        adb_.SetScenario(test::ForwardedPhoneScenario(serverLog_));
+        commandPipe_ = adb_.Folder() + "server.commands";
     }
     void TearDown() override
     {
@@ -56,9 +60,10 @@ protected:
         }
     }
 
-    // Starts the client with the keyboard layout and waits until it mirrors the phone.
-    void StartMirroring(const QString &layout)
+    // Starts the client with the keyboard layout and waits until it mirrors a phone of frameSize.
+    void StartMirroring(const QString &layout, const std::string &frameSize = "100x200")
     {
+        adb_.SetScenario(test::ForwardedPhoneScenario(serverLog_, frameSize, commandPipe_));
         ASSERT_TRUE(desktop_.Run(QStringLiteral("setxkbmap"), {QStringLiteral("-layout"), layout}).has_value());
         test::TempConfigHome::Write(home_.SettingsFolder() + "settings.cfg", R"({"firstrun":false})");
         QProcessEnvironment env = test::ClientEnvironment(home_, runtime_, folder_);
@@ -94,6 +99,12 @@ protected:
         return desktop_.Run(QStringLiteral("xdotool"), arguments).has_value();
     }
 
+    bool PhoneCommand(const json &command) const
+    {
+        return test::WritePhoneCommand(commandPipe_, command,
+                                       [](const std::function<bool()> &ready) { return Eventually(ready); });
+    }
+
     // The control messages the phone has received, of the given kinds, in order.
     std::vector<json> Received(const std::vector<std::string> &kinds) const
     {
@@ -114,6 +125,7 @@ protected:
     FakeAdb adb_;
     std::string folder_;
     std::string serverLog_;
+    std::string commandPipe_;
     QProcess client_;
     XDesktop::Window main_;
 };
@@ -249,6 +261,82 @@ INSTANTIATE_TEST_SUITE_P(Directions, DragOffTheWindowTest,
                          testing::Values(DragCase{"Down", QPoint(0, 25)}, DragCase{"Up", QPoint(0, -25)},
                                          DragCase{"Left", QPoint(-25, 0)}, DragCase{"Right", QPoint(25, 0)}),
                          [](const testing::TestParamInfo<DragCase> &param) { return std::string(param.param.name); });
+
+// ---- The window around the picture -----------------------------------------
+
+// A band of the picture's page, beside the picture: left of a standing picture,
+// above a lying one, at every window size these cases take.
+enum class Band { Left, Top };
+
+struct MarginStep {
+    const char *name;
+    QSize client; // the window's client size; empty keeps it
+    int rotation; // the phone's
+    Band band;
+};
+
+TEST_F(MirroringDesktopTest, MarginsBesideThePictureAreBlack)
+{
+    ASSERT_NO_FATAL_FAILURE(StartMirroring(QStringLiteral("us")));
+    const MarginStep steps[] = {
+        {"standing", {}, 0, Band::Left},
+        {"standing, smaller window", {900, 600}, 0, Band::Left},
+        {"standing, larger window", {1200, 900}, 0, Band::Left},
+        // The top band was the picture's status bar until the phone turned.
+        {"lying", {}, 1, Band::Top},
+        {"lying, smaller window", {900, 600}, 1, Band::Top},
+    };
+    for (const MarginStep &step : steps) {
+        SCOPED_TRACE(step.name);
+        if (!step.client.isEmpty()) {
+            ASSERT_TRUE(Xdotool({QStringLiteral("windowsize"), QStringLiteral("--sync"), QString::number(main_.id),
+                                 QString::number(step.client.width()), QString::number(step.client.height())}));
+            ASSERT_TRUE(Eventually([&] {
+                const auto main = MainWindow();
+                return main && main->geometry.size() == step.client && (main_ = *main, true);
+            })) << "the window never took the size";
+        }
+        ASSERT_TRUE(PhoneCommand({{"rotate", step.rotation}}));
+        const std::optional<QRect> area = desktop_.ClientArea(main_.id);
+        ASSERT_TRUE(area.has_value());
+        const QRect client = *area;
+        const int page = client.width() - kPaneWidth;
+        const QRect band =
+            step.band == Band::Left
+                ? QRect(client.left() + kPaneWidth + 4, client.top() + client.height() / 3, 8, client.height() / 3)
+                : QRect(client.left() + kPaneWidth + page / 3, client.top() + 4, page / 3, 8);
+        std::string pixels;
+        const bool black = Eventually([&] {
+            pixels = desktop_.Pixels(band).value_or("no pixels");
+            return pixels.find_first_not_of('\0') == std::string::npos;
+        });
+        ASSERT_TRUE(black) << "the band " << band.x() << "," << band.y() << " " << band.width() << "x" << band.height()
+                           << " is not black: first pixel " << int(std::uint8_t(pixels[0])) << ","
+                           << int(std::uint8_t(pixels[1])) << "," << int(std::uint8_t(pixels[2]));
+    }
+}
+
+TEST_F(MirroringDesktopTest, DoubleClickBesideALyingPictureKeepsTheWindowOnTheScreen)
+{
+    // At the window's height the picture and its bar are wider than the screen.
+    ASSERT_NO_FATAL_FAILURE(StartMirroring(QStringLiteral("us"), "234x108"));
+    const std::optional<QRect> before = desktop_.ClientArea(main_.id);
+    ASSERT_TRUE(before.has_value());
+    const QPoint band(before->left() + kPaneWidth + (before->width() - kPaneWidth) / 2, before->top() + 20);
+    ASSERT_TRUE(Xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(band.x()),
+                         QString::number(band.y()), QStringLiteral("click"), QStringLiteral("--repeat"),
+                         QStringLiteral("2"), QStringLiteral("1")}));
+    // Wider, as wide as the screen holds, and on it.
+    QRect frame;
+    ASSERT_TRUE(Eventually([&] {
+        const std::optional<QRect> area = desktop_.ClientArea(main_.id);
+        if (!area || area->width() == before->width())
+            return false;
+        frame = desktop_.Frame(main_.id).value_or(QRect());
+        return frame.width() == kScreen.width() && kScreen.contains(frame);
+    })) << "the window's frame is "
+        << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+}
 
 } // namespace
 } // namespace pivrel

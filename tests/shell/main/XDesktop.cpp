@@ -5,6 +5,7 @@
 #include <QStandardPaths>
 #include <QThread>
 
+#include <cstdio>
 #include <sstream>
 
 namespace pivrel::test {
@@ -27,7 +28,7 @@ void End(QProcess &process)
 
 XDesktop::XDesktop()
 {
-    for (const char *tool : {"Xvfb", "openbox", "xdotool", "wmctrl", "xprop"}) {
+    for (const char *tool : {"Xvfb", "openbox", "xdotool", "wmctrl", "xprop", "xwininfo", "import"}) {
         if (QStandardPaths::findExecutable(QString::fromUtf8(tool)).isEmpty()) {
             missing_ = std::string("no ") + tool + " (scripts/install-deps installs it)";
             return;
@@ -139,6 +140,62 @@ std::vector<XDesktop::Window> XDesktop::VisibleWindows(qint64 pid) const
         windows.push_back({id, QRect(x, y, width, height)});
     }
     return windows;
+}
+
+std::optional<QRect> XDesktop::ClientArea(unsigned long id) const
+{
+    const auto text = Run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(id)});
+    if (!text)
+        return std::nullopt;
+    std::optional<int> x, y, width, height;
+    std::istringstream lines(*text);
+    for (std::string line; std::getline(lines, line);) {
+        const auto colon = line.find(':');
+        if (colon == std::string::npos)
+            continue;
+        const std::string key = line.substr(line.find_first_not_of(' '), colon - line.find_first_not_of(' '));
+        const int value = std::atoi(line.c_str() + colon + 1);
+        if (key == "Absolute upper-left X")
+            x = value;
+        else if (key == "Absolute upper-left Y")
+            y = value;
+        else if (key == "Width")
+            width = value;
+        else if (key == "Height")
+            height = value;
+    }
+    if (!x || !y || !width || !height)
+        return std::nullopt;
+    return QRect(*x, *y, *width, *height);
+}
+
+std::optional<QRect> XDesktop::Frame(unsigned long id) const
+{
+    const auto client = ClientArea(id);
+    // "_NET_FRAME_EXTENTS(CARDINAL) = left, right, top, bottom"
+    const auto text = Run(QStringLiteral("xprop"),
+                          {QStringLiteral("-id"), QString::number(id), QStringLiteral("_NET_FRAME_EXTENTS")});
+    if (!client || !text)
+        return std::nullopt;
+    const auto equals = text->find('=');
+    if (equals == std::string::npos)
+        return std::nullopt;
+    int left = 0, right = 0, top = 0, bottom = 0;
+    if (std::sscanf(text->c_str() + equals + 1, " %d , %d , %d , %d", &left, &right, &top, &bottom) != 4)
+        return std::nullopt;
+    return client->adjusted(-left, -top, right, bottom);
+}
+
+std::optional<std::string> XDesktop::Pixels(const QRect &area) const
+{
+    const auto bytes =
+        Run(QStringLiteral("import"),
+            {QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("-crop"),
+             QStringLiteral("%1x%2+%3+%4").arg(area.width()).arg(area.height()).arg(area.x()).arg(area.y()),
+             QStringLiteral("-depth"), QStringLiteral("8"), QStringLiteral("rgb:-")});
+    if (!bytes || bytes->size() != static_cast<std::size_t>(area.width()) * area.height() * 3)
+        return std::nullopt;
+    return bytes;
 }
 
 std::vector<std::string> XDesktop::States(unsigned long id) const

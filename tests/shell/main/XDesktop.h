@@ -14,7 +14,8 @@
 namespace pivrel::test {
 
 // A real X desktop for window-system tests: a private Xvfb display with the
-// openbox window manager, driven and read by xdotool, wmctrl and xprop.
+// openbox window manager, driven and read by xdotool, wmctrl, xprop, xwininfo
+// and ImageMagick's import.
 // Everything started here ends with the object.
 class XDesktop {
 public:
@@ -39,6 +40,13 @@ public:
     };
     // The mapped windows of a process, as the window system places them.
     std::vector<Window> VisibleWindows(qint64 pid) const;
+    // The window's client area as the X server places it (xdotool's geometry
+    // counts the offset of the window manager's frame twice).
+    std::optional<QRect> ClientArea(unsigned long id) const;
+    // The window with the borders and title bar the window manager put around it.
+    std::optional<QRect> Frame(unsigned long id) const;
+    // The screen's pixels in a rectangle, three bytes (red, green, blue) each, row by row.
+    std::optional<std::string> Pixels(const QRect &area) const;
     // The window's _NET_WM_STATE atoms, by name.
     std::vector<std::string> States(unsigned long id) const;
     bool HasState(unsigned long id, const std::string &state) const;
