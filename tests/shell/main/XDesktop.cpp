@@ -5,6 +5,7 @@
 #include <QStandardPaths>
 #include <QThread>
 
+#include <array>
 #include <cstdio>
 #include <sstream>
 
@@ -22,6 +23,26 @@ void End(QProcess &process)
         process.kill();
         process.waitForFinished(5000);
     }
+}
+
+// A tool's "<key><separator><number>" lines (keys may be indented): the
+// rectangle of the four keys named, x, y, width and height, when all are there.
+std::optional<QRect> RectFromLines(const std::string &text, char separator, const std::array<std::string, 4> &keys)
+{
+    std::array<std::optional<int>, 4> values;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        const auto end = line.find(separator);
+        const auto begin = line.find_first_not_of(' ');
+        if (end == std::string::npos || begin >= end)
+            continue;
+        for (std::size_t i = 0; i < keys.size(); ++i)
+            if (line.compare(begin, end - begin, keys[i]) == 0)
+                values[i] = std::atoi(line.c_str() + end + 1);
+    }
+    if (!values[0] || !values[1] || !values[2] || !values[3])
+        return std::nullopt;
+    return QRect(*values[0], *values[1], *values[2], *values[3]);
 }
 
 } // namespace
@@ -120,24 +141,7 @@ std::vector<XDesktop::Window> XDesktop::VisibleWindows(qint64 pid) const
                                {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), QString::number(id)});
         if (!shell)
             continue;
-        int x = 0, y = 0, width = 0, height = 0;
-        std::istringstream lines(*shell);
-        for (std::string line; std::getline(lines, line);) {
-            const auto equals = line.find('=');
-            if (equals == std::string::npos)
-                continue;
-            const std::string key = line.substr(0, equals);
-            const int value = std::atoi(line.c_str() + equals + 1);
-            if (key == "X")
-                x = value;
-            else if (key == "Y")
-                y = value;
-            else if (key == "WIDTH")
-                width = value;
-            else if (key == "HEIGHT")
-                height = value;
-        }
-        windows.push_back({id, QRect(x, y, width, height)});
+        windows.push_back({id, RectFromLines(*shell, '=', {"X", "Y", "WIDTH", "HEIGHT"}).value_or(QRect())});
     }
     return windows;
 }
@@ -147,26 +151,7 @@ std::optional<QRect> XDesktop::ClientArea(unsigned long id) const
     const auto text = Run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(id)});
     if (!text)
         return std::nullopt;
-    std::optional<int> x, y, width, height;
-    std::istringstream lines(*text);
-    for (std::string line; std::getline(lines, line);) {
-        const auto colon = line.find(':');
-        if (colon == std::string::npos)
-            continue;
-        const std::string key = line.substr(line.find_first_not_of(' '), colon - line.find_first_not_of(' '));
-        const int value = std::atoi(line.c_str() + colon + 1);
-        if (key == "Absolute upper-left X")
-            x = value;
-        else if (key == "Absolute upper-left Y")
-            y = value;
-        else if (key == "Width")
-            width = value;
-        else if (key == "Height")
-            height = value;
-    }
-    if (!x || !y || !width || !height)
-        return std::nullopt;
-    return QRect(*x, *y, *width, *height);
+    return RectFromLines(*text, ':', {"Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"});
 }
 
 std::optional<QRect> XDesktop::Frame(unsigned long id) const
