@@ -9,6 +9,7 @@
 #include "shell/main/ShellAdb.h"
 
 #include <QScreen>
+#include <QWindow>
 
 namespace pivrel {
 
@@ -74,18 +75,24 @@ void MainWindow::TrimScreen(float width)
 {
     const int client = TrimmedClientWidth(width, SidePane::kCollapsedWidth);
     const QScreen *on = screen();
-    if (on == nullptr) {
+    if (on == nullptr || windowHandle() == nullptr) {
         resize(client, height());
         return;
     }
     // A landscape picture at the window's height can be wider than the screen.
+    // The frame's margins come from the window system as they are now: the
+    // widget's own copy dates from its last move or resize, which can precede
+    // the window manager's frame.
+    const QMargins frame = windowHandle()->frameMargins();
+    const QRect inner = geometry();
     const QRect area = on->availableGeometry();
-    const QRect frame = frameGeometry();
-    const TrimmedSpan span =
-        BoundTrimmedWindow(client, frame.left(), frame.width() - this->width(), area.left(), area.width());
-    resize(span.ClientWidth, height());
-    if (span.FrameLeft != frame.left())
-        move(span.FrameLeft, frame.top());
+    const TrimmedSpan span = BoundTrimmedWindow(client, inner.left() - frame.left(), frame.left() + frame.right(),
+                                                area.left(), area.width());
+    const int left = span.FrameLeft + frame.left();
+    if (left == inner.left())
+        resize(span.ClientWidth, inner.height());
+    else
+        setGeometry(left, inner.top(), span.ClientWidth, inner.height());
 }
 
 } // namespace pivrel

@@ -423,6 +423,20 @@ std::string SetupRoad::SmallClientPackage(const std::vector<std::pair<std::strin
     return PackageOf(folder, CurrentSetupSettings().PackagePassword);
 }
 
+std::string SetupRoad::DamagedDownload(DownloadDamage damage)
+{
+    std::string bytes = BuiltSetup();
+    if (damage == DownloadDamage::Truncated) {
+        const std::optional<ResourceTable> table = ParseResourceTrailer(bytes);
+        EXPECT_TRUE(table);
+        if (table)
+            bytes.resize(table->ProgramSize + (bytes.size() - table->ProgramSize) / 2);
+    } else {
+        std::fill(bytes.end() - 64, bytes.end(), '\0');
+    }
+    return bytes;
+}
+
 std::string SetupRoad::DamagedPackage()
 {
     const std::string setup = BuiltSetup();

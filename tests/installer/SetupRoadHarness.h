@@ -37,6 +37,11 @@ struct WindowGeometry {
     bool operator==(const WindowGeometry &) const = default;
 };
 
+// How a download of the installer went bad: cut short among its resources (a
+// program cut short does not start at all), or its last bytes, the resource
+// table's, overwritten.
+enum class DownloadDamage { Truncated, TrailerOverwritten };
+
 class SetupRoad : public testing::Test {
 protected:
     SetupRoad();
@@ -110,6 +115,8 @@ protected:
     std::string SmallClientPackage(const std::vector<std::pair<std::string, std::string>> &files = {}) const;
     // The built package with bytes in its middle changed.
     static std::string DamagedPackage();
+    // A bad download of the built installer, which cannot read its own resources.
+    static std::string DamagedDownload(DownloadDamage damage);
 
 private:
     // A package of everything at folder's top level, made with password.

@@ -217,7 +217,7 @@ TEST_F(SetupRoad, AnUninstallerCopiedIntoAnUnrelatedFolderChangesNothing)
 // A bad download: the installer cannot read its own resources, so it takes the uninstall role.
 struct DamagedCase {
     const char *name;
-    enum { Truncated, TrailerOverwritten } damage;
+    DownloadDamage damage;
 };
 void PrintTo(const DamagedCase &c, std::ostream *out) { *out << c.name; }
 
@@ -225,14 +225,7 @@ class DamagedSetup : public SetupRoad, public testing::WithParamInterface<Damage
 
 TEST_P(DamagedSetup, SaysSoInAWindowAndChangesNothing)
 {
-    std::string bytes = ReadFile(PIVREL_SETUP);
-    if (GetParam().damage == DamagedCase::Truncated) {
-        // Cut among the resources: a program cut short does not start at all.
-        const std::optional<ResourceTable> table = ParseResourceTrailer(bytes);
-        ASSERT_TRUE(table);
-        bytes.resize(table->ProgramSize + (bytes.size() - table->ProgramSize) / 2);
-    } else
-        std::fill(bytes.end() - 64, bytes.end(), '\0');
+    const std::string bytes = DamagedDownload(GetParam().damage);
     const std::string setup = Download("PivrelSetup", &bytes);
 
     const Run run = RunAnswering(setup);
@@ -246,8 +239,8 @@ TEST_P(DamagedSetup, SaysSoInAWindowAndChangesNothing)
 }
 
 INSTANTIATE_TEST_SUITE_P(Downloads, DamagedSetup,
-                         testing::Values(DamagedCase{"Truncated", DamagedCase::Truncated},
-                                         DamagedCase{"TrailerOverwritten", DamagedCase::TrailerOverwritten}),
+                         testing::Values(DamagedCase{"Truncated", DownloadDamage::Truncated},
+                                         DamagedCase{"TrailerOverwritten", DownloadDamage::TrailerOverwritten}),
                          [](const testing::TestParamInfo<DamagedCase> &param) {
                              return std::string(param.param.name);
                          });

@@ -51,7 +51,7 @@ protected:
 // A cut-short download lies beside the user's own file named Pivrel and a wizard folder.
 struct CutDownload {
     const char *name;
-    bool truncated; // else its last bytes are overwritten
+    DownloadDamage damage;
 };
 void PrintTo(const CutDownload &c, std::ostream *out) { *out << c.name; }
 
@@ -60,12 +60,7 @@ class DamagedSetupBesideAClient : public UninstallRoad, public testing::WithPara
 TEST_P(DamagedSetupBesideAClient, RemovesNothingAnywhere)
 {
     Install();
-    std::string bytes;
-    ASSERT_TRUE(ReadWholeFile(PIVREL_SETUP, bytes, std::size_t{1} << 30));
-    if (GetParam().truncated)
-        bytes.resize(bytes.size() * 2 / 3);
-    else
-        std::fill(bytes.end() - 64, bytes.end(), '\0');
+    const std::string bytes = DamagedDownload(GetParam().damage);
     const std::string setup = Download("PivrelSetup", &bytes);
     const std::string downloads = fs::path(setup).parent_path().string() + "/";
     std::ofstream(downloads + "Pivrel") << "the user's";
@@ -85,7 +80,8 @@ TEST_P(DamagedSetupBesideAClient, RemovesNothingAnywhere)
 }
 
 INSTANTIATE_TEST_SUITE_P(Downloads, DamagedSetupBesideAClient,
-                         testing::Values(CutDownload{"Truncated", true}, CutDownload{"TrailerOverwritten", false}),
+                         testing::Values(CutDownload{"Truncated", DownloadDamage::Truncated},
+                                         CutDownload{"TrailerOverwritten", DownloadDamage::TrailerOverwritten}),
                          [](const testing::TestParamInfo<CutDownload> &param) {
                              return std::string(param.param.name);
                          });
