@@ -423,6 +423,13 @@ std::string SetupRoad::SmallClientPackage(const std::vector<std::pair<std::strin
     return PackageOf(folder, CurrentSetupSettings().PackagePassword);
 }
 
+std::string DownloadDamageName(const testing::TestParamInfo<DownloadDamage> &info)
+{
+    return info.param == DownloadDamage::Truncated ? "Truncated" : "TrailerOverwritten";
+}
+
+void PrintTo(DownloadDamage damage, std::ostream *out) { *out << DownloadDamageName({damage, 0}); }
+
 std::string SetupRoad::DamagedDownload(DownloadDamage damage)
 {
     std::string bytes = BuiltSetup();

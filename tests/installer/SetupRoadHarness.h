@@ -41,6 +41,13 @@ struct WindowGeometry {
 // program cut short does not start at all), or its last bytes, the resource
 // table's, overwritten.
 enum class DownloadDamage { Truncated, TrailerOverwritten };
+// Both, for a table of tests, each case named after its damage.
+inline auto EveryDownloadDamage()
+{
+    return testing::Values(DownloadDamage::Truncated, DownloadDamage::TrailerOverwritten);
+}
+std::string DownloadDamageName(const testing::TestParamInfo<DownloadDamage> &info);
+void PrintTo(DownloadDamage damage, std::ostream *out);
 
 class SetupRoad : public testing::Test {
 protected:

@@ -215,17 +215,11 @@ TEST_F(SetupRoad, AnUninstallerCopiedIntoAnUnrelatedFolderChangesNothing)
 }
 
 // A bad download: the installer cannot read its own resources, so it takes the uninstall role.
-struct DamagedCase {
-    const char *name;
-    DownloadDamage damage;
-};
-void PrintTo(const DamagedCase &c, std::ostream *out) { *out << c.name; }
-
-class DamagedSetup : public SetupRoad, public testing::WithParamInterface<DamagedCase> {};
+class DamagedSetup : public SetupRoad, public testing::WithParamInterface<DownloadDamage> {};
 
 TEST_P(DamagedSetup, SaysSoInAWindowAndChangesNothing)
 {
-    const std::string bytes = DamagedDownload(GetParam().damage);
+    const std::string bytes = DamagedDownload(GetParam());
     const std::string setup = Download("PivrelSetup", &bytes);
 
     const Run run = RunAnswering(setup);
@@ -238,12 +232,7 @@ TEST_P(DamagedSetup, SaysSoInAWindowAndChangesNothing)
     EXPECT_TRUE(Hits().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Downloads, DamagedSetup,
-                         testing::Values(DamagedCase{"Truncated", DownloadDamage::Truncated},
-                                         DamagedCase{"TrailerOverwritten", DownloadDamage::TrailerOverwritten}),
-                         [](const testing::TestParamInfo<DamagedCase> &param) {
-                             return std::string(param.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Downloads, DamagedSetup, EveryDownloadDamage(), DownloadDamageName);
 
 // A tmpfs mounted over a folder for the test's life; the test's own mount namespace keeps it from the system.
 class SmallFileSystem {

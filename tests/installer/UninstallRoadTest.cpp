@@ -48,19 +48,13 @@ protected:
     }
 };
 
-// A cut-short download lies beside the user's own file named Pivrel and a wizard folder.
-struct CutDownload {
-    const char *name;
-    DownloadDamage damage;
-};
-void PrintTo(const CutDownload &c, std::ostream *out) { *out << c.name; }
-
-class DamagedSetupBesideAClient : public UninstallRoad, public testing::WithParamInterface<CutDownload> {};
+// A bad download lies beside the user's own file named Pivrel and a wizard folder.
+class DamagedSetupBesideAClient : public UninstallRoad, public testing::WithParamInterface<DownloadDamage> {};
 
 TEST_P(DamagedSetupBesideAClient, RemovesNothingAnywhere)
 {
     Install();
-    const std::string bytes = DamagedDownload(GetParam().damage);
+    const std::string bytes = DamagedDownload(GetParam());
     const std::string setup = Download("PivrelSetup", &bytes);
     const std::string downloads = fs::path(setup).parent_path().string() + "/";
     std::ofstream(downloads + "Pivrel") << "the user's";
@@ -79,12 +73,7 @@ TEST_P(DamagedSetupBesideAClient, RemovesNothingAnywhere)
     EXPECT_TRUE(Hits().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Downloads, DamagedSetupBesideAClient,
-                         testing::Values(CutDownload{"Truncated", DownloadDamage::Truncated},
-                                         CutDownload{"TrailerOverwritten", DownloadDamage::TrailerOverwritten}),
-                         [](const testing::TestParamInfo<CutDownload> &param) {
-                             return std::string(param.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Downloads, DamagedSetupBesideAClient, EveryDownloadDamage(), DownloadDamageName);
 
 TEST_F(UninstallRoad, OneInAnotherClientsFolderLeavesTheRecordedInstallationsEntryAndShortcuts)
 {
