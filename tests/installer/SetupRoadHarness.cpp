@@ -2,6 +2,8 @@
 
 #include "installer/ResourceTrailer.h"
 #include "installer/SetupSettings.h"
+#include "platform/files/FileIo.h"
+#include "platform/files/UniqueFd.h"
 #include "platform/process/OutputPipe.h"
 #include "platform/registry/RegistryKey.h"
 
@@ -10,6 +12,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -87,6 +90,21 @@ SetupRoad::SetupRoad()
     env_.Set("PIVREL_SERVICE_URL", server_.Url(""));
     env_.Set("QT_QPA_PLATFORM", "xcb");
 
+    // On a busy machine an openbox has been seen to end at once, its X server
+    // just started: a new pair then starts, a few times at most.
+    std::string failure;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        failure = StartDesktop();
+        if (failure.empty())
+            return;
+        openbox_.Terminate();
+        xvfb_.Terminate();
+    }
+    ADD_FAILURE() << failure;
+}
+
+std::string SetupRoad::StartDesktop()
+{
     // Xvfb writes the display number it took as a line of digits; its warnings share the pipe.
     OutputPipe display;
     xvfb_ = SpawnProcess(
@@ -102,18 +120,24 @@ SetupRoad::SetupRoad()
                 number = line;
         std::this_thread::sleep_for(20ms);
     }
-    if (number.empty()) {
-        ADD_FAILURE() << "Xvfb did not start: " << output;
-        return;
-    }
+    if (number.empty())
+        return "Xvfb did not start: " + output;
     env_.Set("DISPLAY", ":" + number);
 
     // Ready once it has set up its desktop: it announces itself earlier, when a window
     // mapped may still go unmanaged.
-    openbox_ = SpawnProcess({{"openbox", "--sm-disable"}});
+    // Its words go to a file: a pipe nobody reads any more would end it at its next warning.
+    const std::string log = root_ / "openbox.log";
+    {
+        const UniqueFd said(::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+        openbox_ = SpawnProcess({{"openbox", "--sm-disable"}, {}, said.Get()});
+    }
     const auto ready = [] { return Capture({"xprop", "-root", "_NET_WORKAREA"}).find(" = ") != std::string::npos; };
-    if (!AwaitCondition([&] { return ready() || !openbox_.Valid() || openbox_.WaitFor(0); }, kWindowBound) || !ready())
-        ADD_FAILURE() << "openbox did not start";
+    if (AwaitCondition([&] { return ready() || !openbox_.Valid() || openbox_.WaitFor(0); }, kWindowBound) && ready())
+        return {};
+    std::string words;
+    static_cast<void>(ReadWholeFile(log, words, 4096));
+    return "openbox did not start on :" + number + ": " + words;
 }
 
 SetupRoad::~SetupRoad()

@@ -126,6 +126,8 @@ protected:
     static std::string DamagedDownload(DownloadDamage damage);
 
 private:
+    // Starts the X server and the window manager; what went wrong, or empty.
+    std::string StartDesktop();
     // A package of everything at folder's top level, made with password.
     std::string PackageOf(const std::string &folder, const std::string &password) const;
 
